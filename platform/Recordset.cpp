@@ -502,6 +502,14 @@ bool Recordset::FindLast(const QString &criteria, const QList<DaoValue> &params)
     return Find(criteria, params, qsizetype(m_keys.size()) - 1, -1);
 }
 
+void Recordset::TrimRight(QString &text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1).isSpace())
+        --n;
+    text.truncate(n);
+}
+
 void Recordset::BindField(const QString &column, qint32 *member) { m_bindings.push_back({column, member, {}}); }
 void Recordset::BindField(const QString &column, bool *member) { m_bindings.push_back({column, member, {}}); }
 void Recordset::BindField(const QString &column, float *member) { m_bindings.push_back({column, member, {}}); }

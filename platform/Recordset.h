@@ -92,6 +92,8 @@ protected:
     void BindField(const QString &column, QDateTime *member);
     // Runs after bound members were loaded (for trimming texts).
     virtual void OnFieldsLoaded() {}
+    // Strips trailing white space, as the bound texts of several tables are.
+    static void TrimRight(QString &text);
 
     // A field of a row other than the current one, the current row left as it is.
     DaoValue GetFieldValueAt(Bookmark bookmark, const QString &name) const;
