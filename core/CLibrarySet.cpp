@@ -1,10 +1,5 @@
 #include "core/CLibrarySet.h"
 
-namespace {
-
-
-} // namespace
-
 const QStringList &CLibrarySet::ClassNames()
 {
     static const QStringList names = {
