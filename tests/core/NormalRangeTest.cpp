@@ -1,4 +1,5 @@
 #include "core/NormalRange.h"
+#include "QStringPrinter.h"
 
 #include <QDate>
 #include <QLocale>
