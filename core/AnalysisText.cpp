@@ -1,8 +1,13 @@
 #include "core/AnalysisText.h"
 
+#include "platform/CSettingsStore.h"
+
 #include <algorithm>
 
 namespace {
+
+const QString kAnalyseSection = QStringLiteral("Analyse");
+const QString kValidEntry = QStringLiteral("Valid");
 
 QString trimmedRight(const QString &text)
 {
@@ -32,6 +37,27 @@ QStringList BuiltInAnalysePhrases()
         QStringLiteral("高凝血症倾向。"),
         QStringLiteral("血流变测试重度异常。"),
     };
+}
+
+QStringList &AnalysePhrases()
+{
+    static QStringList phrases;
+    return phrases;
+}
+
+void LoadAnalysePhrases()
+{
+    QStringList &phrases = AnalysePhrases();
+    if (phrases.size() == kAnalysePhraseCount)
+        return;
+    const CSettingsStore settings(CSettingsStore::kWorkstation);
+    if (settings.GetProfileInt(kAnalyseSection, kValidEntry, 0) != 0) {
+        phrases.clear();
+        for (int i = 0; i < kAnalysePhraseCount; ++i)
+            phrases << settings.GetProfileString(kAnalyseSection, QString::number(i));
+    } else {
+        phrases = BuiltInAnalysePhrases();
+    }
 }
 
 QStringList AnalysisItemNames()

@@ -14,6 +14,15 @@ constexpr int kAnalysePhraseCount = 10;
 // The built-in phrases, used while the stored ones are not switched on.
 QStringList BuiltInAnalysePhrases();
 
+// The one shared phrase list of the run, edited in place by the phrase set-up dialog.
+// Used on the user-interface thread only.
+QStringList &AnalysePhrases();
+
+// Fills the shared list once: the stored phrases of settings section "Analyse" (values
+// "0" to "9", empty when missing) when its value "Valid" is non-zero, else the built-in
+// ones. A list that already holds ten phrases is left as it is.
+void LoadAnalysePhrases();
+
 // The comparison results (-1 below, 1 above, 0 in range or not comparable) of one record.
 struct AnalysisFacts
 {

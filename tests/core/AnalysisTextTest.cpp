@@ -1,6 +1,8 @@
 #include "core/AnalysisText.h"
 #include "QStringPrinter.h"
 
+#include "platform/CSettingsStore.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,4 +85,25 @@ TEST(AnalysisText, EmptyPhrasesCollapseTheirLineEnds)
     f.cholesterol = 1;
     // phrases 1 and 5 are empty: their doubled line ends fold into one
     EXPECT_EQ(ComposeAnalysisText(f, some), kCrLf + QStringLiteral("lipids"));
+}
+
+TEST(AnalysisText, PhrasesComeFromSettingsOnlyWhenSwitchedOn)
+{
+    CSettingsStore settings(CSettingsStore::kWorkstation);
+    settings.WriteProfileString(QStringLiteral("Analyse"), QStringLiteral("3"), QStringLiteral("own three"));
+
+    AnalysePhrases().clear();
+    LoadAnalysePhrases();
+    EXPECT_EQ(AnalysePhrases(), BuiltInAnalysePhrases());
+
+    settings.WriteProfileInt(QStringLiteral("Analyse"), QStringLiteral("Valid"), 1);
+    LoadAnalysePhrases();   // loaded once: ten phrases are kept
+    EXPECT_EQ(AnalysePhrases(), BuiltInAnalysePhrases());
+
+    AnalysePhrases().clear();
+    LoadAnalysePhrases();
+    QStringList expected(kAnalysePhraseCount, QString());
+    expected[3] = QStringLiteral("own three");
+    EXPECT_EQ(AnalysePhrases(), expected);
+    AnalysePhrases().clear();
 }
