@@ -104,10 +104,7 @@ float CPointArray::MovingAverage(int index, int n) const
     if (index < 0 || index >= count)
         throw std::invalid_argument("point index out of range");
     n = std::max(0, std::min({n, index, count - 1 - index}));
-    double sum = 0.0;
-    for (int i = index - n; i <= index + n; ++i)
-        sum += m_points[static_cast<size_t>(i)].y;
-    return static_cast<float>(sum / (2 * n + 1));
+    return meanY(index - n, index + n + 1);
 }
 
 float CPointArray::BlockAverage(int index, int n) const
@@ -120,8 +117,13 @@ float CPointArray::BlockAverage(int index, int n) const
     n = std::min(n, count - index);
     if (n < 1)
         return 0.0f;   // an empty block has no mean
+    return meanY(index, index + n);
+}
+
+float CPointArray::meanY(int from, int to) const
+{
     double sum = 0.0;
-    for (int i = index; i < index + n; ++i)
+    for (int i = from; i < to; ++i)
         sum += m_points[static_cast<size_t>(i)].y;
-    return static_cast<float>(sum / n);
+    return static_cast<float>(sum / (to - from));
 }

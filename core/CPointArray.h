@@ -50,5 +50,8 @@ public:
     friend bool operator==(const CPointArray &a, const CPointArray &b) { return a.m_points == b.m_points; }
 
 private:
+    // Mean y of points from .. to - 1 (a non-empty range).
+    float meanY(int from, int to) const;
+
     std::vector<CPointF> m_points;
 };
