@@ -297,13 +297,15 @@ void CArchive::WriteObject(const CObject *object)
     const_cast<CObject *>(object)->Serialize(*this);
 }
 
-CObject *CArchive::ReadObject(const CRuntimeClass *expected)
+CObject *CArchive::ReadObject(const CRuntimeClass *expected, bool *created)
 {
-    return readObject(expected, true);
+    return readObject(expected, newOrReference, created);
 }
 
-CObject *CArchive::readObject(const CRuntimeClass *expected, bool allowReference)
+CObject *CArchive::readObject(const CRuntimeClass *expected, Accept accept, bool *created)
 {
+    if (created)
+        *created = false;
     if (m_schemas.size() >= maxNesting)
         fail(CArchiveException::badFormat, QStringLiteral("对象嵌套太深"));
 
@@ -346,7 +348,7 @@ CObject *CArchive::readObject(const CRuntimeClass *expected, bool allowReference
                 return nullptr;
             if (entry.kind != Loaded::objectEntry)
                 fail(CArchiveException::badIndex, QStringLiteral("编号 %1 不是一个对象").arg(index));
-            if (!allowReference)
+            if (accept == onlyNew)
                 fail(CArchiveException::badIndex, QStringLiteral("对象 %1 出现了两次").arg(index));
             if (expected && !entry.object->IsKindOf(expected))
                 fail(CArchiveException::badClass,
@@ -355,6 +357,8 @@ CObject *CArchive::readObject(const CRuntimeClass *expected, bool allowReference
         }
     }
 
+    if (accept == onlyReference)
+        fail(CArchiveException::badIndex, QStringLiteral("这里只能引用已读的对象"));
     if (expected && !cls->IsDerivedFrom(expected))
         fail(CArchiveException::badClass,
              QStringLiteral("类 %1 不是所需的 %2").arg(QString::fromLatin1(cls->m_lpszClassName),
@@ -374,9 +378,15 @@ CObject *CArchive::readObject(const CRuntimeClass *expected, bool allowReference
         StackEntry schemaEntry(m_schemas, schema);
         object->Serialize(*this);
     } catch (...) {
-        m_loaded[index] = Loaded {Loaded::dropped};
+        // The object goes, and with it whatever its record had read so far.
+        for (size_t i = index; i < m_loaded.size(); ++i) {
+            if (m_loaded[i].kind == Loaded::objectEntry)
+                m_loaded[i] = Loaded {Loaded::dropped};
+        }
         throw;
     }
+    if (created)
+        *created = true;
     return object.release();
 }
 

@@ -27,9 +27,10 @@ class QBuffer;
 // Every fault of the data raises CArchiveException; no length read from the data is
 // allocated before it is checked against the bytes that are left.
 //
-// Objects read: a new object belongs to the caller (ReadObject returns it raw;
-// ReadNewObject wraps it in a unique_ptr and refuses a reference, so that a damaged file
-// cannot give one object two owners). An object whose record fails to read is deleted.
+// Objects read: a new object belongs to the caller. ReadNewObject wraps it in a unique_ptr
+// and refuses a reference, so that a damaged file cannot give one object two owners;
+// ReadObjectRef accepts only a reference, so that nothing read there is left unowned.
+// An object whose record fails to read is deleted.
 class CArchive
 {
 public:
@@ -98,16 +99,20 @@ public:
     // written before in this archive is written as a reference.
     void WriteObject(const CObject *object);
     // Any object of the expected class (or derived from it; null: any class), new or a
-    // reference, or null for the null tag.
-    CObject *ReadObject(const CRuntimeClass *expected);
+    // reference, or null for the null tag. *created (when given) tells whether the object
+    // is new, and so the caller's.
+    CObject *ReadObject(const CRuntimeClass *expected, bool *created = nullptr);
     // A new object of class T, or null for the null tag; a reference is badIndex.
     template <class T> std::unique_ptr<T> ReadNewObject()
     {
-        return std::unique_ptr<T>(static_cast<T *>(readObject(RUNTIME_CLASS(T), false)));
+        return std::unique_ptr<T>(static_cast<T *>(readObject(RUNTIME_CLASS(T), onlyNew, nullptr)));
     }
-    // An object of class T that the caller does not own (a reference or a new object
-    // that is also reachable through another owner).
-    template <class T> T *ReadObjectRef() { return static_cast<T *>(ReadObject(RUNTIME_CLASS(T))); }
+    // An object of class T read before (the caller does not own it), or null for the null
+    // tag; a new object is badIndex.
+    template <class T> T *ReadObjectRef()
+    {
+        return static_cast<T *>(readObject(RUNTIME_CLASS(T), onlyReference, nullptr));
+    }
     // The stored schema of the object being read (for a versionable class), or the
     // class's schema while storing.
     quint16 GetObjectSchema() const;
@@ -136,7 +141,8 @@ private:
 
     template <class T> void writeLE(T v);
     template <class T> T readLE();
-    CObject *readObject(const CRuntimeClass *expected, bool allowReference);
+    enum Accept { onlyNew, onlyReference, newOrReference };
+    CObject *readObject(const CRuntimeClass *expected, Accept accept, bool *created);
     quint32 newIndex();
     qint64 offset() const;
     [[noreturn]] void fail(CArchiveException::Cause cause, const QString &what) const;

@@ -201,7 +201,9 @@ TEST(Archive, ObjectReferencesResolveToTheSameObject)
     EXPECT_EQ(static_cast<CPTGroup *>(read->children[0].get())->partner, read.get());
     EXPECT_EQ(read->version, 9);
     EXPECT_EQ(ar.ReadObjectRef<CPTLabel>(), read->partner);
-    EXPECT_EQ(ar.ReadObject(nullptr), nullptr);
+    bool created = true;
+    EXPECT_EQ(ar.ReadObject(nullptr, &created), nullptr);
+    EXPECT_FALSE(created);
 }
 
 TEST(Archive, VersionableClassesReadOlderSchemas)
@@ -239,9 +241,11 @@ TEST(Archive, DamagedArchivesAreRejected)
         {"object number used as a class", hex("0200") + newRect + hex("0280"), list, E::badIndex},
         {"32-bit reference past the end", hex("0100ff7f00000100"), list, E::badIndex},
         {"owned object stored twice", hex("0200") + newRect + hex("0200"), list, E::badIndex},
+        {"new object where a reference belongs", hex("0100") + newRect,
+         [](CArchive &ar) { ar.ReadObjectRefList<CObject>(); }, E::badIndex},
         {"wrong class", newRect, [](CArchive &ar) { ar.ReadNewObject<CPTLabel>(); }, E::badClass},
         {"reference of a wrong class", newRect + hex("0200"),
-         [](CArchive &ar) { ar.ReadObject(nullptr); ar.ReadObjectRef<CPTGroup>(); }, E::badClass},
+         [](CArchive &ar) { auto first = ar.ReadNewObject<CObject>(); ar.ReadObjectRef<CPTGroup>(); }, E::badClass},
         {"schema mismatch", hex("ffff02000b00") + "CStrictItem" + hex("01000000"),
          [](CArchive &ar) { ar.ReadNewObject<CStrictItem>(); }, E::badSchema},
         {"count past the end", hex("ffff00000010") + newRect, list, E::badLength},

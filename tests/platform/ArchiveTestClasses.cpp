@@ -30,7 +30,7 @@ void CPTGroup::Serialize(CArchive &ar)
         ar << version;
     } else {
         children = ar.ReadObjectList<CObject>();
-        partner = ar.ReadObject(nullptr);
+        partner = ar.ReadObjectRef<CObject>();
         if (ar.GetObjectSchema() >= 2)
             ar >> version;
     }
