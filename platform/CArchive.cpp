@@ -245,7 +245,7 @@ QStringList CArchive::ReadStringArray()
 {
     const quint32 count = ReadCount(1);
     QStringList strings;
-    strings.reserve(count);
+    strings.reserve(qsizetype(reserveFor(count)));
     for (quint32 i = 0; i < count; ++i)
         strings.append(ReadString());
     return strings;

@@ -7,8 +7,10 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <iterator>
 #include <vector>
 
 class CClassRegistry;
@@ -89,7 +91,9 @@ public:
 
     void WriteCount(quint32 count);
     // A count of elements that each take at least elementSize bytes; a count that cannot
-    // fit in the bytes left is badLength, so the caller may reserve that many elements.
+    // fit in the bytes left is badLength. Elements that are read at once (raw numbers) may
+    // be allocated for the whole count; elements that hold records should not be reserved
+    // for more than a few, as records nested in records would multiply the memory.
     quint32 ReadCount(qint64 elementSize = 1);
 
     void WriteString(const QString &text);
@@ -139,6 +143,9 @@ private:
         CObject *object = nullptr;
     };
 
+    // Lists inside records reserve room before their elements are read; a stored count
+    // only ever reserves a little, so nested lists cannot multiply the memory taken.
+    static size_t reserveFor(quint32 count) { return std::min<size_t>(count, 1024); }
     template <class T> void writeLE(T v);
     template <class T> T readLE();
     enum Accept { onlyNew, onlyReference, newOrReference };
@@ -167,14 +174,14 @@ template <class Range> void CArchive::WriteObjectList(const Range &objects)
 {
     WriteCount(static_cast<quint32>(std::size(objects)));
     for (const auto &object : objects)
-        WriteObject(&*object);
+        WriteObject(std::to_address(object));   // raw pointers and unique_ptrs, null ones too
 }
 
 template <class T> std::vector<std::unique_ptr<T>> CArchive::ReadObjectList()
 {
     const quint32 count = ReadCount(2);
     std::vector<std::unique_ptr<T>> list;
-    list.reserve(count);
+    list.reserve(reserveFor(count));
     for (quint32 i = 0; i < count; ++i)
         list.push_back(ReadNewObject<T>());
     return list;
@@ -184,7 +191,7 @@ template <class T> std::vector<T *> CArchive::ReadObjectRefList()
 {
     const quint32 count = ReadCount(2);
     std::vector<T *> list;
-    list.reserve(count);
+    list.reserve(reserveFor(count));
     for (quint32 i = 0; i < count; ++i)
         list.push_back(ReadObjectRef<T>());
     return list;

@@ -35,7 +35,12 @@ public:                                                                  \
 
 // In the class's .cpp. The schema may carry VERSIONABLE_SCHEMA.
 #define IMPLEMENT_SERIAL(ClassName, BaseClassName, wSchema)              \
+    IMPLEMENT_SERIAL_NAMED(ClassName, BaseClassName, wSchema, #ClassName)
+
+// The same, for a class whose name in the files differs from its C++ name (two modules'
+// classes that share a stored name, or a class inside a namespace).
+#define IMPLEMENT_SERIAL_NAMED(ClassName, BaseClassName, wSchema, storedName) \
     CObject *ClassName::CreateObject() { return new ClassName; }         \
     const CRuntimeClass ClassName::runtimeClass = {                      \
-        #ClassName, (wSchema), &ClassName::CreateObject, RUNTIME_CLASS(BaseClassName)}; \
+        storedName, (wSchema), &ClassName::CreateObject, RUNTIME_CLASS(BaseClassName)}; \
     const CRuntimeClass *ClassName::GetRuntimeClass() const { return RUNTIME_CLASS(ClassName); }

@@ -172,6 +172,7 @@ TEST(Archive, ObjectReferencesResolveToTheSameObject)
     group->children.push_back(std::move(inner));
     for (int i = 0; i < 0x8000; ++i)
         group->children.push_back(rect(float(i)));
+    group->children.push_back(nullptr);
     group->children.push_back(std::make_unique<CPTLabel>());   // a class numbered past 0x7FFF
     group->children.push_back(std::make_unique<CPTLabel>());
     group->partner = group->children.back().get();
@@ -194,7 +195,8 @@ TEST(Archive, ObjectReferencesResolveToTheSameObject)
     CArchive ar(bytes, &testClasses());
     auto read = ar.ReadNewObject<CPTGroup>();
     ASSERT_TRUE(read);
-    ASSERT_EQ(read->children.size(), 0x8003u);
+    ASSERT_EQ(read->children.size(), 0x8004u);
+    EXPECT_EQ(read->children[0x8001], nullptr);
     EXPECT_EQ(static_cast<CPTRect *>(read->children[0x8000].get())->x, float(0x7FFF));
     EXPECT_EQ(read->partner, read->children.back().get());
     EXPECT_EQ(read->partner->GetRuntimeClass(), RUNTIME_CLASS(CPTLabel));
@@ -286,4 +288,16 @@ TEST(Archive, WorksOverAFile)
     ar >> version;
     EXPECT_EQ(version, 1);
     EXPECT_EQ(ar.ReadNewObject<CPTRect>()->x, 3.0f);
+}
+
+// A module's registry finds its own class first and the workstation's through its fallback.
+TEST(Archive, ModuleRegistriesShadowTheirFallback)
+{
+    static const CRuntimeClass moduleRect = {"CPTRect", 5, &CPTLabel::CreateObject, RUNTIME_CLASS(CObject)};
+    CClassRegistry module(&testClasses());
+    module.add(&moduleRect);
+    EXPECT_EQ(module.find("CPTRect"), &moduleRect);
+    EXPECT_EQ(module.find("CPTGroup"), RUNTIME_CLASS(CPTGroup));
+    EXPECT_EQ(module.find("CPTNone"), nullptr);
+    EXPECT_EQ(testClasses().find("CPTRect"), RUNTIME_CLASS(CPTRect));
 }
