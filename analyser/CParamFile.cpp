@@ -102,9 +102,10 @@ bool CParamFile::readStreams(const QByteArray &file, QMap<QString, QByteArray> *
             continue;
         const char *name = gsf_infile_name_by_index(ole.get(), i);
         const gsf_off_t size = gsf_input_size(child.get());
-        if (!name || size < 0 || size > MaxStreamSize || GSF_IS_INFILE(child.get())) {
+        const bool storage =
+            GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0;
+        if (!name || size < 0 || size > MaxStreamSize || storage)
             continue;   // storages and oversized streams are none of ours
-        }
         QByteArray bytes(qsizetype(size), '\0');
         if (size > 0
             && !gsf_input_read(child.get(), size, reinterpret_cast<guint8 *>(bytes.data()))) {
@@ -127,8 +128,7 @@ QByteArray CParamFile::writeStreams(const QList<QPair<QString, QByteArray>> &str
         gsf_output_write(child.get(), bytes.size(), reinterpret_cast<const guint8 *>(bytes.constData()));
         gsf_output_close(child.get());
     }
-    gsf_output_close(GSF_OUTPUT(ole.get()));
-    gsf_output_close(sink.get());
+    gsf_output_close(GSF_OUTPUT(ole.get()));   // closes the sink too
     const auto *data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.get()));
     return QByteArray(reinterpret_cast<const char *>(data), qsizetype(gsf_output_size(sink.get())));
 }
