@@ -1,29 +1,14 @@
 #include "analyser/CParamBlock.h"
 
+#include "analyser/AnalyserFrame.h"
 #include "analyser/IStream.h"
 #include "analyser/LeBytes.h"
-
-namespace {
-
-// CRC-16/CCITT-FALSE: polynomial 0x1021, initial 0xFFFF, no reflection, no final XOR.
-quint16 crc16(const char *data, int length)
-{
-    quint16 crc = 0xFFFF;
-    for (int i = 0; i < length; ++i) {
-        crc ^= quint16(quint8(data[i]) << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
-    }
-    return crc;
-}
-
-} // namespace
 
 const char *const CParamBlock::TooLargeMessage = "要保存的数据量太大, 无法保存!";
 
 quint16 CParamBlock::crc(const QByteArray &block, int from, int to)
 {
-    return crc16(block.constData() + from, to - from);
+    return Crc16Ccitt(block.constData() + from, to - from);
 }
 
 QString CParamBlock::serialNumber() const

@@ -1,10 +1,10 @@
 #include "analyser/CParamFile.h"
 
+#include "analyser/AnalyserLog.h"
 #include "analyser/CMemoryStream.h"
 #include "analyser/CParamBlock.h"
 
 #include <QFile>
-#include <QLoggingCategory>
 #include <QSaveFile>
 
 #include <gsf/gsf-infile-msole.h>
@@ -19,8 +19,6 @@
 #include <mutex>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcParamFile, "hemra.analyser.paramfile")
 
 struct GObjectUnref
 {
@@ -67,7 +65,7 @@ QList<Entry> entries(const CParamFile::Blocks &b)
 
 void note(QStringList *messages, const QString &text)
 {
-    qCWarning(lcParamFile).noquote() << text;
+    qCWarning(lcAnalyser).noquote() << text;
     if (messages)
         messages->append(text);
 }
@@ -184,7 +182,7 @@ bool CParamFile::load(const QString &path, const Blocks &blocks, QStringList *me
     if (file.size() > MaxFileSize || !file.open(QIODevice::ReadOnly)
         || !readStreams(file.readAll(), &streams, &error)) {
         note(messages, QStringLiteral("参数文件已损坏, 无法读取: %1").arg(path));
-        qCWarning(lcParamFile) << error;
+        qCWarning(lcAnalyser) << error;
         resetAll();
         return false;
     }
