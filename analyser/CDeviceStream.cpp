@@ -2,29 +2,26 @@
 
 #include "analyser/CDeviceDesc.h"
 
-IStream::Status CDeviceStream::Read(void *buffer, quint32 count, quint32 *done)
+IStream::Status CDeviceStream::Moved(const CCommandResult &result, quint32 *done)
 {
-    const CCommandResult r = m_unit->ReadBlock(static_cast<quint8 *>(buffer), int(count), int(m_position));
-    const bool ok = !r.Failed();
+    const bool ok = !result.Failed();
     if (done)
-        *done = ok ? quint32(r.nCode) : 0;
+        *done = ok ? quint32(result.nCode) : 0;
     if (!ok)
         return Status::Fail;
-    m_position += quint32(r.nCode);
+    m_position += quint32(result.nCode);
     return Status::Ok;
+}
+
+IStream::Status CDeviceStream::Read(void *buffer, quint32 count, quint32 *done)
+{
+    return Moved(m_unit->ReadBlock(static_cast<quint8 *>(buffer), int(count), int(m_position)), done);
 }
 
 IStream::Status CDeviceStream::Write(const void *buffer, quint32 count, quint32 *done)
 {
-    const CCommandResult r =
-        m_unit->WriteBlock(static_cast<const quint8 *>(buffer), int(count), int(m_position));
-    const bool ok = !r.Failed();
-    if (done)
-        *done = ok ? quint32(r.nCode) : 0;
-    if (!ok)
-        return Status::Fail;
-    m_position += quint32(r.nCode);
-    return Status::Ok;
+    return Moved(m_unit->WriteBlock(static_cast<const quint8 *>(buffer), int(count), int(m_position)),
+                 done);
 }
 
 IStream::Status CDeviceStream::Seek(qint64 move, Origin origin, quint64 *newPosition)

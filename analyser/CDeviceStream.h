@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyser/CCommandResult.h"
 #include "analyser/IStream.h"
 
 class CDeviceDesc;
@@ -22,6 +23,9 @@ public:
     quint32 position() const { return m_position; }
 
 private:
+    // Reports a block transfer's byte count and advances the position past it.
+    Status Moved(const CCommandResult &result, quint32 *done);
+
     quint32 m_position;
     CDeviceDesc *m_unit;
 };

@@ -116,19 +116,7 @@ void CMotorParams::decode(const QByteArray &b)
 bool CMotorParams::save(IStream &stream, QString *error)
 {
     m_version = 2;
-    QByteArray calibration;
-    if (m_carriesCalibration && m_calibration) {
-        calibration = m_calibration->saveBlob();
-        if (calibration.size() > MaxCalibration) {
-            if (error)
-                *error = QString::fromUtf8(TooLargeMessage);
-            return false;
-        }
-    }
-    QByteArray block = encode();
-    setU8(block, CalibrationLengthAt, quint8(calibration.size()));
-    block.append(calibration);
-    return writeBlock(stream, block);
+    return writeWithCalibration(stream, encode(), m_carriesCalibration, MaxCalibration, error);
 }
 
 CParamBlock::LoadResult CMotorParams::load(IStream &stream)

@@ -1,6 +1,7 @@
 #include "analyser/CParamBlock.h"
 
 #include "analyser/AnalyserFrame.h"
+#include "analyser/ICaliBlob.h"
 #include "analyser/IStream.h"
 #include "analyser/LeBytes.h"
 
@@ -26,6 +27,20 @@ bool CParamBlock::writeBlock(IStream &stream, QByteArray block)
     if (stream.Seek(VersionAt, IStream::Origin::Begin, nullptr) != IStream::Status::Ok)
         return false;
     return stream.writeAll(block.constData() + VersionAt, quint32(t + 2 - VersionAt));
+}
+
+bool CParamBlock::writeWithCalibration(IStream &stream, QByteArray fixed, bool withCalibration,
+                                       int max, QString *error) const
+{
+    const QByteArray calibration =
+        withCalibration && m_calibration ? m_calibration->saveBlob() : QByteArray();
+    if (calibration.size() > max) {
+        if (error)
+            *error = QString::fromUtf8(TooLargeMessage);
+        return false;
+    }
+    LeBytes::setU8(fixed, int(fixed.size()) - 1, quint8(calibration.size()));
+    return writeBlock(stream, fixed + calibration);
 }
 
 bool CParamBlock::checkCrc(QByteArray &block, int end)

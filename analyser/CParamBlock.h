@@ -51,6 +51,11 @@ protected:
     // Appends the CRC of bytes 11..t-1 to a block of t bytes and writes bytes 11.. into
     // the stream (sized to the block first, so a file stream starts with zeros).
     static bool writeBlock(IStream &stream, QByteArray block);
+    // Writes a fixed part whose last byte is the calibration length, followed by the
+    // calibration (none when withCalibration is false). A calibration above max bytes is
+    // refused: nothing is written and *error gets the message.
+    bool writeWithCalibration(IStream &stream, QByteArray fixed, bool withCalibration, int max,
+                              QString *error) const;
     // Checks the CRC stored after `end` bytes; a block in the older layout (version in
     // byte 0, serial text in 1..11, CRC over all bytes) is converted in place.
     static bool checkCrc(QByteArray &block, int end);

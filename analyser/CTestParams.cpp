@@ -58,16 +58,7 @@ void CTestParams::decode(const QByteArray &b)
 bool CTestParams::save(IStream &stream, QString *error)
 {
     m_version = 1;
-    const QByteArray calibration = m_calibration ? m_calibration->saveBlob() : QByteArray();
-    if (calibration.size() > MaxCalibration) {
-        if (error)
-            *error = QString::fromUtf8(TooLargeMessage);
-        return false;
-    }
-    QByteArray block = encode();
-    setU8(block, CalibrationLengthAt, quint8(calibration.size()));
-    block.append(calibration);
-    return writeBlock(stream, block);
+    return writeWithCalibration(stream, encode(), true, MaxCalibration, error);
 }
 
 CParamBlock::LoadResult CTestParams::load(IStream &stream)
