@@ -58,6 +58,21 @@ TEST_F(UnitCommand, RequestsAreEncodedAsTheUnitsExpect)
         {[&] { return capillary.StartMeasurement(); }, "DI"},
         {[&] { return capillary.CommandH(); }, "DH"},
         {[&] { return capillary.CommandL(); }, "DL"},
+        // The reads carry no parameters.
+        {[&] { return capillary.ReadVersion(nullptr, false); }, "DA"},
+        {[&] { return test.ReadTestState(nullptr, nullptr); }, "AI"},
+        {[&] { return test.ReadTemperatureControl(nullptr, nullptr, nullptr, nullptr); }, "AK"},
+        {[&] { return test.ReadTemperature(nullptr, nullptr); }, "AL"},
+        {[&] { return test.ReadTemperatureParam(nullptr); }, "AN"},
+        {[&] { return test.ReadOverflow(nullptr); }, "AP"},
+        {[&] { return test.ReadShearRate(nullptr); }, "AR"},
+        {[&] { return motor.ReadLiquidSensors(nullptr); }, "BH"},
+        {[&] { return motor.ReadLastSteps(nullptr, nullptr, nullptr); }, "BI"},
+        {[&] { return motor.ReadSpeeds(nullptr, nullptr, nullptr); }, "BK"},
+        {[&] { return motor.ReadPosition(nullptr, nullptr, nullptr); }, "BM"},
+        {[&] { return motor.ReadSensor(nullptr, nullptr); }, "BS"},
+        {[&] { return pump.ReadPumpStatus(nullptr); }, "CQ"},
+        {[&] { return capillary.ReadMeasurement(nullptr); }, "DG"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.payload);
@@ -113,6 +128,11 @@ TEST_F(UnitCommand, RepliesAreDecoded)
     float reading = 0;
     capillary.ReadMeasurement(&reading);
     EXPECT_EQ(reading, 65535.0f);
+
+    sim.setReply('A', 'P', "0001");
+    int overflow = 0;
+    test.ReadOverflow(&overflow);
+    EXPECT_EQ(overflow, 1);
 
     sim.setReply('C', 'Q', "05");
     int busy = 0;
