@@ -300,3 +300,32 @@ TEST(ParamBlock, OlderLayoutIsConverted)
     EXPECT_EQ(i16(after, 26), 355);
     EXPECT_EQ(u16(after, 33), CParamBlock::crc(after, 11, 33));
 }
+
+// The older layout of the motor and pump blocks is told by the version 1 in byte 0.
+TEST(ParamBlock, OlderMotorAndPumpLayoutsLoad)
+{
+    const auto oldLayout = [](QByteArray current, int end) {
+        QByteArray old = current.left(end);
+        old[0] = 1;
+        old.replace(1, 11, "SERIAL-0042");
+        old.resize(end + 2);
+        setU16(old, end, CParamBlock::crc(old, 0, end));
+        return old;
+    };
+    CMotorParams motorSource;
+    motorSource.mixZ = 2222;
+    CMotorParams motor;
+    CMemoryStream motorIn(oldLayout(motorSource.encode(), 106));
+    ASSERT_EQ(motor.load(motorIn), LoadResult::Loaded);
+    EXPECT_EQ(motor.mixZ, 2222);
+    EXPECT_EQ(motor.serialNumber(), "SERIAL-004");
+    EXPECT_EQ(motor.version(), 1);
+
+    CPumpParams pumpSource;
+    pumpSource.sampleVolume = 777;
+    CPumpParams pump;
+    CMemoryStream pumpIn(oldLayout(pumpSource.encode(), 85));
+    ASSERT_EQ(pump.load(pumpIn), LoadResult::Loaded);
+    EXPECT_EQ(pump.sampleVolume, 777);
+    EXPECT_EQ(pump.capillaryRinseSteps, 1000);
+}
