@@ -19,7 +19,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcSerial, "hemra.brontil.serial")
+Q_LOGGING_CATEGORY(lcSerial, "hemra.brontil.serial", QtInfoMsg)
 
 namespace {
 

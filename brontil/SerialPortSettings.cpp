@@ -1,30 +1,16 @@
 #include "brontil/SerialPortSettings.h"
 
-#include <QDir>
-#include <QSettings>
+#include "platform/CSettingsStore.h"
 
 namespace {
 
-// The workstation's settings file, found from XDG_CONFIG_HOME on every call so that a
-// changed environment (each test has its own) is honoured.
-QString settingsFile()
-{
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/Tovra/Varnel自动血流变平台.ini");
-}
+const QLatin1Char ListSeparator(';');
 
-QString portKey(unsigned port)
-{
-    return QStringLiteral("%1/COM%2").arg(QLatin1String(SerialPortSettings::Section)).arg(port);
-}
+CSettingsStore store() { return CSettingsStore(CSettingsStore::kWorkstation); }
 
-QString extraKey()
-{
-    return QStringLiteral("%1/%2").arg(QLatin1String(SerialPortSettings::Section),
-                                       QLatin1String(SerialPortSettings::ExtraKey));
-}
+QString section() { return QString::fromLatin1(SerialPortSettings::Section); }
+
+QString portEntry(unsigned port) { return QStringLiteral("COM%1").arg(port); }
 
 } // namespace
 
@@ -34,27 +20,23 @@ QString devicePath(unsigned port)
 {
     if (port == 0)
         return {};
-    QSettings settings(settingsFile(), QSettings::IniFormat);
-    const QString path = settings.value(portKey(port)).toString();
+    const QString path = store().GetProfileString(section(), portEntry(port));
     return path.isEmpty() ? QStringLiteral("/dev/ttyS%1").arg(port - 1) : path;
 }
 
 QStringList extraPorts()
 {
-    QSettings settings(settingsFile(), QSettings::IniFormat);
-    return settings.value(extraKey()).toStringList();
+    return store().GetProfileString(section(), QString::fromLatin1(ExtraKey)).split(ListSeparator, Qt::SkipEmptyParts);
 }
 
 void setDevicePath(unsigned port, const QString &path)
 {
-    QSettings settings(settingsFile(), QSettings::IniFormat);
-    settings.setValue(portKey(port), path);
+    store().WriteProfileString(section(), portEntry(port), path);
 }
 
 void setExtraPorts(const QStringList &paths)
 {
-    QSettings settings(settingsFile(), QSettings::IniFormat);
-    settings.setValue(extraKey(), paths);
+    store().WriteProfileString(section(), QString::fromLatin1(ExtraKey), paths.join(ListSeparator));
 }
 
 } // namespace SerialPortSettings

@@ -5,7 +5,8 @@
 
 // Where port names lead on this machine. Section "SerialPorts" of the workstation's
 // settings: "COM<n>" names the device of that port (default /dev/ttyS<n-1>), and "Extra"
-// lists further device paths that the port list offers (adapters, pseudo-terminals).
+// lists further device paths, separated by ";", that the port list offers (adapters,
+// pseudo-terminals).
 namespace SerialPortSettings {
 
 inline constexpr char Section[] = "SerialPorts";
