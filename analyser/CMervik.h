@@ -1,9 +1,10 @@
 #pragma once
 
 #include "analyser/CDeviceDriver.h"
+#include "analyser/LockRanks.h"
+#include "platform/RankedMutex.h"
 
 #include <memory>
-#include <mutex>
 
 class CComm;
 
@@ -34,5 +35,5 @@ public:
 private:
     std::unique_ptr<CComm> m_port;
     // Serialises whole exchanges (request and reply) of every thread on the port.
-    std::recursive_mutex m_exchangeLock;
+    RankedMutex m_exchangeLock{LockRankTransport, "transport"};
 };

@@ -139,6 +139,8 @@ std::optional<QByteArray> SimUnits::handle(const SimRequest &r)
     }
     if (auto fixed = m_replies.constFind(key); fixed != m_replies.constEnd())
         return fixed.value();
+    if (auto scripted = scriptedCommand(r))
+        return scripted;
     if (auto reply = commonCommand(r))
         return reply;
     switch (r.unit) {
@@ -321,4 +323,109 @@ QByteArray SimUnits::lastData(char unit, char command) const
 {
     std::lock_guard lock(m_mutex);
     return m_last.value(qMakePair(unit, command));
+}
+
+std::optional<QByteArray> SimUnits::scriptedCommand(const SimRequest &r)
+{
+    if (r.unit == 'A' && r.command == 'P' && m_overflowWord)
+        return digits(quint32(*m_overflowWord), 4);
+    if (r.unit == 'B' && r.command == 'H' && m_liquidSensors)
+        return digits(quint32(*m_liquidSensors), 2);
+    if (r.unit != 'A' || !m_script)
+        return std::nullopt;
+    switch (r.command) {
+    case 'H':
+        m_testPolls = 0;
+        return QByteArray();
+    case 'I': {
+        if (m_script->states.isEmpty())
+            return std::nullopt;
+        const auto [state, value] = m_script->states.at(qMin(m_testPolls, int(m_script->states.size()) - 1));
+        ++m_testPolls;
+        return digits(quint32(state), 2) + digits(quint32(value), 4);
+    }
+    case 'O': {
+        const int index = hex(r.data, 0, 4);
+        if (index >= m_script->points.size())
+            return std::nullopt;
+        const auto [time, rate] = m_script->points.at(index);
+        quint32 bits;
+        std::memcpy(&bits, &rate, 4);
+        return digits(bits, 8) + digits(quint32(qRound64(double(time) * m_script->clockHz)), 8);
+    }
+    }
+    return std::nullopt;
+}
+
+SimUnits::TestScript SimUnits::TestScript::normalDecay(int points)
+{
+    TestScript s;
+    s.states = {{1, 5000}, {1, 15000}, {2, 21000}, {3, points / 2}, {4, points}};
+    for (int i = 0; i < points; ++i)
+        s.points.append({0.5f * float(i), 210.0f - 2.0f * float(i)});
+    return s;
+}
+
+SimUnits::TestScript SimUnits::TestScript::neverAccelerates()
+{
+    TestScript s;
+    s.states = {{1, 300}};
+    return s;
+}
+
+SimUnits::TestScript SimUnits::TestScript::resetMidTest()
+{
+    TestScript s;
+    s.states = {{2, 21000}, {3, 3}, {0, 0}};
+    s.points = {{0.0f, 200.0f}, {0.5f, 180.0f}, {1.0f, 160.0f}};
+    return s;
+}
+
+SimUnits::TestScript SimUnits::TestScript::wrongTime()
+{
+    TestScript s;
+    s.states = {{2, 21000}, {4, 3}};
+    s.points = {{1.5f, 200.0f}, {1.5f, 180.0f}, {2.0f, 160.0f}};
+    return s;
+}
+
+SimUnits::TestScript SimUnits::TestScript::wrongShearRate()
+{
+    TestScript s;
+    s.states = {{2, 21000}, {4, 3}};
+    s.points = {{0.0f, 200.0f}, {0.5f, 180.0f}, {1.0f, 185.0f}};
+    return s;
+}
+
+void SimUnits::setTestScript(const TestScript &script)
+{
+    std::lock_guard lock(m_mutex);
+    m_script = script;
+    m_testPolls = 0;
+}
+
+void SimUnits::setOverflowWord(int word)
+{
+    std::lock_guard lock(m_mutex);
+    m_overflowWord = word;
+}
+
+void SimUnits::setLiquidSensors(int bits)
+{
+    std::lock_guard lock(m_mutex);
+    m_liquidSensors = bits;
+}
+
+int SimUnits::testPolls() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_testPolls;
+}
+
+void SimUnits::setUnitPresent(char unit, bool present)
+{
+    std::lock_guard lock(m_mutex);
+    m_units.replace(QByteArray(1, unit), QByteArray());
+    if (present)
+        m_units.append(unit);
 }

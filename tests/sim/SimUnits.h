@@ -58,11 +58,43 @@ public:
     // The data of the last request of a command ("" when none came).
     QByteArray lastData(char unit, char command) const;
 
+    // A rotational test as the test unit runs it once 'H' has started it: what 'I' reports
+    // poll by poll (the last entry repeats) and the points 'O' gives; an index beyond the
+    // points is not answered. Times go out as clock counts of clockHz (the configured
+    // image's clock).
+    struct TestScript
+    {
+        QList<QPair<int, int>> states;       // (state, value) per 'I'
+        QList<QPair<float, float>> points;   // (time s, shear rate 1/s)
+        double clockHz = 4000000.0;
+
+        // Accelerates, stabilises, measures half the points, then all of them.
+        static TestScript normalDecay(int points);
+        // Stays accelerating at a low shear rate for ever.
+        static TestScript neverAccelerates();
+        // Shows three points while testing, then the unit was reset: idle.
+        static TestScript resetMidTest();
+        // Three points, the second with the time of the first.
+        static TestScript wrongTime();
+        // Three points, the third faster than the second.
+        static TestScript wrongShearRate();
+    };
+    void setTestScript(const TestScript &script);
+    // 'P' of the test unit: bit 0 liquid overflow in the cell.
+    void setOverflowWord(int word);
+    // 'H' of the motor unit: the liquid-sensor bits.
+    void setLiquidSensors(int bits);
+    // A unit that is switched off answers nothing, its memory kept.
+    void setUnitPresent(char unit, bool present);
+    // How many 'I' polls the running script has answered.
+    int testPolls() const;
+
 private:
     std::optional<QByteArray> commonCommand(const SimRequest &r);
     std::optional<QByteArray> testCommand(const SimRequest &r);
     std::optional<QByteArray> axisCommand(const SimRequest &r);
     std::optional<QByteArray> capillaryCommand(const SimRequest &r);
+    std::optional<QByteArray> scriptedCommand(const SimRequest &r);
 
     // Guards everything below; handlers run on the line's thread.
     mutable std::recursive_mutex m_mutex;
@@ -78,4 +110,8 @@ private:
     QMap<char, QByteArray> m_sensitivity;
     QList<MemoryOp> m_memoryJournal;
     QList<SimRequest> m_requests;
+    std::optional<TestScript> m_script;
+    int m_testPolls = 0;
+    std::optional<int> m_overflowWord;
+    std::optional<int> m_liquidSensors;
 };

@@ -1,0 +1,190 @@
+#include "BusFixture.h"
+
+#include "analyser/CDevicePump.h"
+#include "analyser/CDeviceTest.h"
+#include "analyser/CMervik.h"
+#include "analyser/CStringException.h"
+#include "sim/SimAnalyser.h"
+#include "support/CScriptedPrompter.h"
+#include "support/Pty.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+const QString NotFound = QStringLiteral("未搜索到设备! \n请查看机器电源是否打开, 机型选择是否正确.");
+
+// The serial transport over a fixed list of pseudo-terminals instead of the machine's ports.
+class PtyMervik : public CMervik
+{
+public:
+    explicit PtyMervik(QStringList ports) : m_ports(std::move(ports)) {}
+    bool EnumPorts(QStringList &names) override
+    {
+        names = m_ports;
+        return true;
+    }
+
+private:
+    QStringList m_ports;
+};
+
+bool bytesWaiting(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+QString connectError(CCmd485 &cmd)
+{
+    try {
+        cmd.Connect();
+    } catch (const CStringException &e) {
+        return e.ErrorMessage();
+    }
+    return {};
+}
+
+} // namespace
+
+using BusConnect = BusFixture;
+
+// The first pseudo-terminal is silent, the second is the analyser: the connection passes
+// the first after its tries and takes the second, with the blocks from the units' memory.
+// Naming the analyser's port alone never touches the silent one.
+TEST_F(BusConnect, FindsTheAnalyserAmongPseudoTerminals)
+{
+    Pty silent;
+    SimAnalyser line("AC");
+    SimUnits units("AC");
+    units.setMemory('A', SimUnits::configuredImage('A'));
+    units.setMemory('C', SimUnits::configuredImage('C'));
+    units.install(line);
+    line.start();
+
+    for (bool fixed : {false, true}) {
+        SCOPED_TRACE(fixed ? "/COM" : "port list");
+        options.bFixedPort = fixed;
+        options.strPort = line.portPath();
+        const int old = CurrentModelIndex();
+        SetCurrentModelIndex(FindModel(QStringLiteral("Avrel")));
+        CCmd485 cmd(options, [&] {
+            return std::make_unique<PtyMervik>(QStringList{silent.slavePath(), line.portPath()});
+        });
+        SetCurrentModelIndex(old);
+
+        cmd.Connect();
+        ASSERT_NE(cmd.Driver(), nullptr);
+        EXPECT_EQ(cmd.TestUnit()->GetVersion(), "1.2.3");
+        EXPECT_EQ(cmd.PumpUnit()->GetVersion(), "1.2.5");
+        EXPECT_EQ(cmd.TestUnit()->TestParams().clockFrequency, 4000000.0f);
+        EXPECT_EQ(cmd.PumpUnit()->PumpParams().cuttingDiscForce, 1800);
+        EXPECT_EQ(bytesWaiting(silent.masterFd()), !fixed);
+        char drain[4096];
+        while (bytesWaiting(silent.masterFd()) && ::read(silent.masterFd(), drain, sizeof drain) > 0) {
+        }
+        EXPECT_TRUE(TestEnv::prompter().messages().isEmpty());
+    }
+    line.stop();
+}
+
+// Silent units end the connection unless the switches tolerate them; the units that are
+// tolerated have their unreadable blocks noted.
+TEST_F(BusConnect, SilentUnitsAndTheSwitchesThatTolerateThem)
+{
+    const struct
+    {
+        const char *model;
+        QByteArray present;   // units that answer
+        bool openTestOnly, openPortOnly;
+        QString error;        // empty: connected
+        QString notes;        // the one message box, empty: none
+    } cases[] = {
+        {"Bexan", "AC", false, false, QStringLiteral("连接控制组件失败!"), {}},
+        {"Bexan", "AC", true, false, {}, QStringLiteral("读取控制组件参数失败.\n")},
+        {"Bexan", "BC", true, false, NotFound, {}},
+        {"Avrel", "A", false, false, QStringLiteral("连接泵组件失败!"), {}},
+        {"AvrelPlus", "AC", false, false, QStringLiteral("连接毛细管组件失败!"), {}},
+        {"Avrel", "", false, true, {}, QStringLiteral("读取测试组件参数失败.\n读取泵组件参数失败.\n")},
+        {"Avrel", "", false, false, NotFound, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " answering " + c.present.toStdString());
+        TestEnv::prompter().clear();
+        for (char u : QByteArray("ABCD"))
+            sim.setUnitPresent(u, c.present.contains(u));
+        options.bOpenTestOnly = c.openTestOnly;
+        options.bOpenPortOnly = c.openPortOnly;
+        auto cmd = make(c.model);
+        EXPECT_EQ(connectError(*cmd), c.error);
+        EXPECT_EQ(cmd->Driver() != nullptr, c.error.isEmpty());
+        const QStringList shown = TestEnv::prompter().messages();
+        EXPECT_EQ(shown, c.notes.isEmpty() ? QStringList() : QStringList{c.notes});
+    }
+}
+
+// An unreadable test block and an invalid pump block are both named in one message; the
+// connection goes on with the file's or default values.
+TEST_F(BusConnect, CollectsBlockNotesIntoOneMessage)
+{
+    sim.silence('A', 'D', -1);
+    QByteArray pump = SimUnits::configuredImage('C');
+    pump[30] = char(pump[30] ^ 0x5A);
+    sim.setMemory('C', pump);
+
+    auto cmd = make("Avrel");
+    cmd->Connect();
+    ASSERT_NE(cmd->Driver(), nullptr);
+    const QList<CScriptedPrompter::Call> calls = TestEnv::prompter().calls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].text, QStringLiteral("读取测试组件参数失败.\n泵组件中参数无效.\n"));
+    EXPECT_EQ(calls[0].type, MB_OK);
+    // Five loads of the test block were tried, each failing at its first chunk.
+    EXPECT_EQ(count('A', 'D'), 5 * 10);
+}
+
+// Without a cone-plate cell no test unit is asked; a port is still taken only where a unit
+// of the model answers, unless opening it is enough.
+TEST_F(BusConnect, ModelWithoutConePlateTakesThePortWhereAUnitAnswers)
+{
+    SimUnits other("");
+    prepareDriver = [&](SimPortsDriver &d) {
+        d.ports = {QStringLiteral("closed"), QStringLiteral("other"), QStringLiteral("sim")};
+        d.peers.insert(QStringLiteral("other"), &other);
+    };
+    sim.setMemory('B', SimUnits::configuredImage('B'));
+
+    auto cmd = make("BexanM");
+    cmd->Connect();
+    EXPECT_EQ(driver->opened, (QStringList{"other", "sim"}));
+    EXPECT_EQ(count('A', 'A'), 0);
+    EXPECT_TRUE(TestEnv::prompter().messages().isEmpty());
+
+    options.bOpenPortOnly = true;
+    auto portOnly = make("BexanM");
+    portOnly->Connect();
+    EXPECT_EQ(driver->opened, QStringList{"other"});
+}
+
+// No port in the list at all.
+TEST_F(BusConnect, NoPortAtAll)
+{
+    prepareDriver = [](SimPortsDriver &d) { d.ports.clear(); };
+    auto cmd = make("Bexan");
+    EXPECT_EQ(connectError(*cmd), NotFound);
+    EXPECT_EQ(cmd->Driver(), nullptr);
+    EXPECT_TRUE(sim.requests().isEmpty());
+}
+
+// "/Sim": a transport is made but no port is opened and nothing is sent.
+TEST_F(BusConnect, SimulatedAnalyserOpensNoPort)
+{
+    options.bSim = true;
+    auto cmd = make("Bexan");
+    cmd->Connect();
+    ASSERT_NE(cmd->Driver(), nullptr);
+    EXPECT_TRUE(driver->opened.isEmpty());
+    cmd->InitInstrument();
+    EXPECT_TRUE(sim.requests().isEmpty());
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "analyser/BusOptions.h"
+#include "analyser/CCmd485.h"
+#include "core/CSendTest.h"
+#include "core/ModelTable.h"
+#include "platform/Clock.h"
+#include "sim/SimUnitDriver.h"
+#include "sim/SimUnits.h"
+#include "support/TestEnv.h"
+
+#include <QMap>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os) { *os << text.toStdString(); }
+
+// Ports of simulated analysers in process: each port name leads to its own units; a port
+// missing from the map does not open. Records the ports opened, in order.
+class SimPortsDriver : public CDeviceDriver
+{
+public:
+    QStringList ports;
+    QMap<QString, SimUnits *> peers;
+    QStringList opened;
+
+    bool EnumPorts(QStringList &names) override
+    {
+        names = ports;
+        return true;
+    }
+    bool Open(const char *name) override
+    {
+        const QString port = QString::fromUtf8(name);
+        m_current.reset();
+        if (!peers.contains(port))
+            return false;
+        opened << port;
+        m_current = std::make_unique<SimUnitDriver>(*peers.value(port));
+        return true;
+    }
+    bool Close() override
+    {
+        m_current.reset();
+        return true;
+    }
+    CCommandResult Transact(const char *request, int length, char *reply, int replySize,
+                            int *replyLength) override
+    {
+        if (!m_current)
+            return CCommandResult(TransportCode(TransportTimeout, length > 1 ? request[1] : 0));
+        return m_current->Transact(request, length, reply, replySize, replyLength);
+    }
+
+private:
+    std::unique_ptr<SimUnitDriver> m_current;
+};
+
+// A live-point sink that keeps what it is given, in order.
+struct RecordingSink : CSendTest
+{
+    QList<QPair<float, float>> points;
+    QList<int> clears;
+    QString log;   // "C" for each clear, "P" for each point
+
+    void AddPoint(float x, float y) override
+    {
+        points.append({x, y});
+        log += 'P';
+    }
+    void Clear(int flag) override
+    {
+        clears.append(flag);
+        log += 'C';
+    }
+};
+
+// A bus connection of a chosen model on simulated units, on virtual time. The analyser
+// answers on port "sim"; its units carry configured blocks.
+class BusFixture : public testing::Test
+{
+protected:
+    VirtualClock clock{0};
+    ClockOverride useClock{clock};
+    SimUnits sim;
+    BusOptions options;
+    SimPortsDriver *driver = nullptr;   // the last one made; owned by the connection
+    std::function<void(SimPortsDriver &)> prepareDriver;
+
+    BusFixture()
+    {
+        for (char u : QByteArray("ABC"))
+            sim.setMemory(u, SimUnits::configuredImage(u));
+        options.strSaveFolder = TestEnv::programFolder();
+    }
+
+    // A connection for a model row (the current row is restored afterwards).
+    std::unique_ptr<CCmd485> make(const char *model)
+    {
+        const int old = CurrentModelIndex();
+        EXPECT_TRUE(SetCurrentModelIndex(FindModel(QString::fromLatin1(model))));
+        auto cmd = std::make_unique<CCmd485>(options, [this] {
+            auto d = std::make_unique<SimPortsDriver>();
+            d->ports = {QStringLiteral("sim")};
+            d->peers.insert(QStringLiteral("sim"), &sim);
+            if (prepareDriver)
+                prepareDriver(*d);
+            driver = d.get();
+            return d;
+        });
+        SetCurrentModelIndex(old);
+        return cmd;
+    }
+    std::unique_ptr<CCmd485> connected(const char *model)
+    {
+        auto cmd = make(model);
+        cmd->Connect();
+        sim.clearJournal();
+        return cmd;
+    }
+
+    // The requests since the journal was cleared as "unit command" pairs.
+    QStringList journal() const
+    {
+        QStringList list;
+        for (const SimRequest &r : sim.requests())
+            list << QString::fromLatin1(QByteArray() + r.unit + r.command);
+        return list;
+    }
+    int count(char unit, char command) const
+    {
+        int n = 0;
+        for (const SimRequest &r : sim.requests())
+            n += r.unit == unit && r.command == command;
+        return n;
+    }
+};
