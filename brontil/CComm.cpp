@@ -247,9 +247,10 @@ bool CComm::Read(void *buffer, quint32 count, quint32 *done)
             return false;
         qint64 wait = -1;
         if (totalMs > 0)
-            wait = msLeft(deadline);
+            wait = std::max<qint64>(msLeft(deadline), 0);   // a passed deadline is never "no limit"
         if (moved > 0 && t.ReadIntervalTimeout > 0 && t.ReadIntervalTimeout != UINT_MAX) {
-            const qint64 interval = msLeft(lastByte + std::chrono::milliseconds(t.ReadIntervalTimeout));
+            const qint64 interval =
+                std::max<qint64>(msLeft(lastByte + std::chrono::milliseconds(t.ReadIntervalTimeout)), 0);
             wait = wait < 0 ? interval : std::min(wait, interval);
         }
         if (wait == 0 || wait < -1)
@@ -288,7 +289,7 @@ bool CComm::Write(const void *buffer, quint32 count, quint32 *done)
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
-        const qint64 wait = totalMs > 0 ? msLeft(deadline) : -1;
+        const qint64 wait = totalMs > 0 ? std::max<qint64>(msLeft(deadline), 0) : -1;
         if (wait == 0 || wait < -1)
             return false;
         pollfd fds[2] = {{io.fd, POLLOUT, 0}, {m_wakeFd, POLLIN, 0}};
