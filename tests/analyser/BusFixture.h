@@ -10,6 +10,7 @@
 #include "support/TestEnv.h"
 
 #include <QMap>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -24,6 +25,7 @@ public:
     QStringList ports;
     QMap<QString, SimUnits *> peers;
     QStringList opened;
+    std::atomic<bool> closed{false};
 
     bool EnumPorts(QStringList &names) override
     {
@@ -42,6 +44,7 @@ public:
     }
     bool Close() override
     {
+        closed = true;
         m_current.reset();
         return true;
     }
