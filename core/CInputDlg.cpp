@@ -1,9 +1,9 @@
 #include "core/CInputDlg.h"
 
-#include <QDialogButtonBox>
+#include "core/DialogButtons.h"
+
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 CInputDlg::CInputDlg(const QString &value, const QString &prompt, QWidget *parent)
@@ -15,11 +15,7 @@ CInputDlg::CInputDlg(const QString &value, const QString &prompt, QWidget *paren
     m_edit = new QLineEdit(strValue, this);
     m_edit->setObjectName(QStringLiteral("IDC_VALUE"));
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CInputDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CInputDlg::reject);
+    QDialogButtonBox *buttons = MakeOkCancelButtons(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_prompt);

@@ -1,11 +1,10 @@
 #include "core/CPwdDlg.h"
 
 #include "core/CHemraApp.h"
+#include "core/DialogButtons.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 
@@ -27,11 +26,7 @@ CPwdDlg::CPwdDlg(CHemraApp &app, QWidget *parent)
     m_new = maskedEdit(this, "IDC_NEW");
     m_again = maskedEdit(this, "IDC_AGAIN");
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CPwdDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CPwdDlg::reject);
+    QDialogButtonBox *buttons = MakeOkCancelButtons(this);
 
     auto *form = new QFormLayout(this);
     form->addRow(QStringLiteral("旧密码"), m_old);

@@ -1,9 +1,9 @@
 #include "core/CSettingsSheet.h"
 
+#include "core/DialogButtons.h"
+
 #include "core/CSettingsPage.h"
 
-#include <QDialogButtonBox>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -12,11 +12,7 @@ CSettingsSheet::CSettingsSheet(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("设置"));
     m_tabs = new QTabWidget(this);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &CSettingsSheet::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CSettingsSheet::reject);
+    QDialogButtonBox *buttons = MakeOkCancelButtons(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);

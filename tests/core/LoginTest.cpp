@@ -330,14 +330,16 @@ TEST_F(Login, DamagedUserFileIsMovedAsideAndTheOperatorToldOnce)
 TEST_F(Login, LoginAsEndsAnOpenLoginDialog)
 {
     start();
-    app.onDialog = [this](QDialog &d) {
+    bool endedByLogin = false;
+    app.onDialog = [&](QDialog &d) {
         d.open();
         app.LoginAs("admin");
-        const int result = d.result();
-        return result;
+        endedByLogin = !d.isVisible() && d.result() == QDialog::Accepted;
+        return d.result();
     };
     app.OnLogin();
     EXPECT_EQ(app.dialogs, QStringList{"登录"});
+    EXPECT_TRUE(endedByLogin);
     EXPECT_EQ(app.CurrentLevel(), 999);
     app.LoginAs("nobody");
     EXPECT_EQ(app.CurrentLevel(), 999);
