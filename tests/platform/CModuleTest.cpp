@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <atomic>
@@ -77,8 +78,11 @@ TEST(CModule, LoadsACompleteModuleThatReachesTheHostThroughItsHandle)
     setCallback(CMailbox::handleOf(&host), 0x509);
     std::atomic<LRESULT> answer {0};
     std::thread monitor([&] { answer = sendResult(17, 21); });
-    for (int i = 0; answer == 0 && i < 1000; ++i)
+    QElapsedTimer timer;
+    timer.start();
+    while (answer == 0 && timer.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    CMailbox::of(&host)->close();   // never leave the monitor blocked, even on failure
     monitor.join();
     EXPECT_EQ(answer, 42);
     EXPECT_EQ(host.sample, 17);
