@@ -8,20 +8,21 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
-#include <iterator>
 #include <vector>
 
 class CClassRegistry;
 class QIODevice;
 class QBuffer;
 
-// Reads or writes the binary archive format of the original workstation's files (User.dat,
-// *.ptp templates, the report column file, plug-in settings), byte for byte:
+// Reads or writes the binary archive format of the workstation's files (User.dat, *.ptp
+// templates, the report column file, plug-in settings), byte for byte:
 // - numbers little-endian, BOOL as 32 bits, float and double as IEEE bits;
 // - counts as 16 bits, or 0xFFFF and 32 bits from 0xFFFF on;
 // - strings as a length (1, 3 or 7 bytes) and GBK text; a UTF-16 string is read too;
+//   lengths and counts past 32 bits (never written by a 32-bit writer) are not read;
 // - objects with class tags: a new class (0xFFFF, schema, name), a known class
 //   (0x8000 | number), a reference to an object already in the archive (its number), or
 //   none (0). Classes and objects share one counter that starts at 1 in each archive.
