@@ -1,8 +1,7 @@
 #include "core/CSettingsSheet.h"
 
-#include "core/DialogButtons.h"
-
 #include "core/CSettingsPage.h"
+#include "core/DialogButtons.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
