@@ -24,6 +24,7 @@ inline constexpr int ID_USER_LOGIN = 32881;           // "登录(&L)"
 inline constexpr int ID_USER_LOGOUT = 32882;          // "注销(&F)"
 inline constexpr int ID_USER_MANAGE = 32883;          // "管理(&M)"
 inline constexpr int ID_USER_PASSWORD = 32884;        // "更改密码(&P)"
+inline constexpr int ID_LIBRARY = 32887;             // "库(&L)..." (the library dictionary runs it)
 inline constexpr int ID_BURN_IN = 32891;              // "烤机(&T)" (the main frame runs it)
 inline constexpr int ID_ALLOW_DELETE = 32901;         // "允许用户删除记录(&D)"
 inline constexpr int ID_USER_INFO = 32850;            // "用户信息(&U)..."

@@ -32,6 +32,7 @@ constexpr CommandText kCommandTexts[] = {
     {ID_USER_LOGOUT, "注销(&F)"},
     {ID_USER_MANAGE, "管理(&M)"},
     {ID_USER_PASSWORD, "更改密码(&P)"},
+    {ID_LIBRARY, "库(&L)..."},
     {ID_BURN_IN, "烤机(&T)"},
     {ID_ALLOW_DELETE, "允许用户删除记录(&D)"},
     {ID_USER_INFO, "用户信息(&U)..."},
@@ -209,6 +210,7 @@ bool CHemraApp::IsCommandEnabled(int id) const
     case ID_USER_PASSWORD: return AccessLevel::CanChangePassword(level);
     case ID_ALLOW_DELETE: return AccessLevel::CanSwitchRecordDeletion(level);
     case ID_BURN_IN: return AccessLevel::CanBurnIn(level, *GetCurrentModel());
+    case ID_LIBRARY: return pLibraryDb != nullptr;
     default: return true;
     }
 }
@@ -248,7 +250,7 @@ QAction *CHemraApp::CommandAction(int id)
         connect(action, &QAction::triggered, this, &CHemraApp::OnUserInfo);
         break;
     default:
-        break;   // the main frame connects the burn-in itself
+        break;   // burn-in and the library dictionary are connected by their owners
     }
     m_actions.insert(id, action);
     UpdateCommandActions();

@@ -61,6 +61,7 @@ TEST_F(CHemraAppStart, EmptySettingsStoreRunsFromTheProgramFolder)
     EXPECT_EQ(app.strQCPath, home() + "QC.mdb");
     EXPECT_EQ(app.strLibrary, home() + "Library.mdb");
     ASSERT_TRUE(app.pDataDb && app.pQcDb && app.pLibraryDb);
+    EXPECT_TRUE(app.IsCommandEnabled(ID_LIBRARY));
     EXPECT_TRUE(app.bAllowDelete);
     EXPECT_TRUE(app.bDrawNormal);
     EXPECT_TRUE(app.bHasCheckDate);
@@ -171,6 +172,7 @@ TEST_F(CHemraAppStart, LibraryFailingIsToleratedAndItsMessageShownOnceUp)
     };
     ASSERT_TRUE(app.InitInstance({"/Type", "Bexan"}));
     EXPECT_EQ(app.pLibraryDb, nullptr);
+    EXPECT_FALSE(app.IsCommandEnabled(ID_LIBRARY));
     EXPECT_EQ(answerDuringStart, -1);
     EXPECT_TRUE(shownDuringStart.isEmpty());
     // Shown in the order raised once the window is up: the library's error, the question.
