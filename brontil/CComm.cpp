@@ -49,7 +49,7 @@ using SteadyClock = std::chrono::steady_clock;
 qint64 msLeft(SteadyClock::time_point deadline)
 {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(deadline - SteadyClock::now()).count();
+    return ceil<milliseconds>(deadline - SteadyClock::now()).count();
 }
 
 void drainEventFd(int fd)
@@ -245,14 +245,16 @@ bool CComm::Read(void *buffer, quint32 count, quint32 *done)
             return false;   // hung up or failed
         if (immediate)
             return false;
+        // -1: no limit applies.
         qint64 wait = -1;
         if (totalMs > 0)
-            wait = msLeft(deadline);
+            wait = std::max<qint64>(msLeft(deadline), 0);
         if (moved > 0 && t.ReadIntervalTimeout > 0 && t.ReadIntervalTimeout != UINT_MAX) {
-            const qint64 interval = msLeft(lastByte + std::chrono::milliseconds(t.ReadIntervalTimeout));
+            const qint64 interval =
+                std::max<qint64>(msLeft(lastByte + std::chrono::milliseconds(t.ReadIntervalTimeout)), 0);
             wait = wait < 0 ? interval : std::min(wait, interval);
         }
-        if (wait == 0 || wait < -1)
+        if (wait == 0)
             return false;
         pollfd fds[2] = {{io.fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
         if (::poll(fds, 2, int(std::min<qint64>(wait, INT_MAX))) < 0 && errno != EINTR)
@@ -288,8 +290,8 @@ bool CComm::Write(const void *buffer, quint32 count, quint32 *done)
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
-        const qint64 wait = totalMs > 0 ? msLeft(deadline) : -1;
-        if (wait == 0 || wait < -1)
+        const qint64 wait = totalMs > 0 ? std::max<qint64>(msLeft(deadline), 0) : -1;   // -1: no limit
+        if (wait == 0)
             return false;
         pollfd fds[2] = {{io.fd, POLLOUT, 0}, {m_wakeFd, POLLIN, 0}};
         if (::poll(fds, 2, int(std::min<qint64>(wait, INT_MAX))) < 0 && errno != EINTR)
