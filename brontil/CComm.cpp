@@ -1,6 +1,8 @@
 #include "brontil/CComm.h"
 
 #include "brontil/SerialPortSettings.h"
+#include "platform/CArchive.h"
+#include "platform/CClassRegistry.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,7 +85,15 @@ void makeRaw(termios &tio)
     tio.c_cc[VTIME] = 0;
 }
 
+// The library's classes are known to archive readers as soon as it is loaded.
+const bool g_registered = [] {
+    CClassRegistry::global().add(RUNTIME_CLASS(CComm));
+    return true;
+}();
+
 } // namespace
+
+IMPLEMENT_SERIAL(CComm, CObject, 1)
 
 // Holds the descriptor for one call; Close waits until no scope is left.
 class CComm::IoScope
@@ -577,6 +587,21 @@ bool CComm::ClearInQueue()
 {
     IoScope io(*this);
     return io && tcflush(io.fd, TCIFLUSH) == 0;
+}
+
+void CComm::Serialize(CArchive &ar)
+{
+    if (ar.IsStoring()) {
+        ar << m_port;
+        ar.WriteBytes(m_dcb.toBytes());
+    } else {
+        quint16 port = 0;
+        ar >> port;
+        DCB dcb;
+        DCB::fromBytes(ar.ReadBytes(DCB::ArchiveSize), &dcb);
+        m_port = port;
+        m_dcb = dcb;
+    }
 }
 
 bool CComm::EnumPort(QStringList &names)
