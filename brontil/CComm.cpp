@@ -54,6 +54,19 @@ qint64 msLeft(SteadyClock::time_point deadline)
     return ceil<milliseconds>(deadline - SteadyClock::now()).count();
 }
 
+// Waits up to waitMs (-1: no limit) for the line to be ready for events. false when the
+// port is closing (wakeFd) or the line failed or hung up; true when ready or the time ran
+// out, so the caller tries its transfer again and checks its own limits.
+bool awaitLine(int fd, short events, int wakeFd, qint64 waitMs)
+{
+    pollfd fds[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
+    if (::poll(fds, 2, int(std::min<qint64>(waitMs, INT_MAX))) < 0 && errno != EINTR)
+        return false;
+    if (fds[1].revents)
+        return false;
+    return !((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) && !(fds[0].revents & events));
+}
+
 void drainEventFd(int fd)
 {
     eventfd_t value;
@@ -266,12 +279,7 @@ bool CComm::Read(void *buffer, quint32 count, quint32 *done)
         }
         if (wait == 0)
             return false;
-        pollfd fds[2] = {{io.fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        if (::poll(fds, 2, int(std::min<qint64>(wait, INT_MAX))) < 0 && errno != EINTR)
-            return false;
-        if (fds[1].revents)
-            return false;   // the port is closing
-        if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) && !(fds[0].revents & POLLIN))
+        if (!awaitLine(io.fd, POLLIN, m_wakeFd, wait))
             return false;
     }
     return true;
@@ -303,12 +311,7 @@ bool CComm::Write(const void *buffer, quint32 count, quint32 *done)
         const qint64 wait = totalMs > 0 ? std::max<qint64>(msLeft(deadline), 0) : -1;   // -1: no limit
         if (wait == 0)
             return false;
-        pollfd fds[2] = {{io.fd, POLLOUT, 0}, {m_wakeFd, POLLIN, 0}};
-        if (::poll(fds, 2, int(std::min<qint64>(wait, INT_MAX))) < 0 && errno != EINTR)
-            return false;
-        if (fds[1].revents)
-            return false;
-        if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) && !(fds[0].revents & POLLOUT))
+        if (!awaitLine(io.fd, POLLOUT, m_wakeFd, wait))
             return false;
     }
     return true;
