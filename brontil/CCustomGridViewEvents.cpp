@@ -67,6 +67,7 @@ void CCustomGridView::PaintCells(QPainter &painter, const QRect &clip)
             }
             const QRect inner = cell.adjusted(1, 1, -1, -1);
             painter.save();
+            painter.setPen(palette().color(QPalette::Text));
             OnDrawCell(&painter, row, col, inner, state);
             painter.restore();
             if (!m_bDefaultDraw)
@@ -111,6 +112,7 @@ void CCustomGridView::PaintHeaderCell(QPainter &painter, int row, int col, const
     if (m_bDefaultDraw)
         painter.fillRect(inner, m_clrFixed);
     painter.save();
+    painter.setPen(palette().color(QPalette::ButtonText));
     OnDrawCell(&painter, row, col, inner, 0);
     painter.restore();
     if (!m_bDefaultDraw)

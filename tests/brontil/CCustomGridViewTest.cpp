@@ -1,6 +1,6 @@
 #include "brontil/CCustomGridView.h"
 
-#include "GridTestSupport.h"
+#include "support/WidgetInput.h"
 
 #include <QHelpEvent>
 #include <QScrollBar>
@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-using namespace GridInput;
+using namespace WidgetInput;
 
 namespace {
 

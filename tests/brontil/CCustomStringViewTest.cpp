@@ -1,6 +1,6 @@
 #include "brontil/CCustomStringView.h"
 
-#include "GridTestSupport.h"
+#include "support/WidgetInput.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-using namespace GridInput;
+using namespace WidgetInput;
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 // Mouse events straight to a view's viewport, the way the window system would deliver
 // them to the widget under the pointer.
-namespace GridInput {
+namespace WidgetInput {
 
 inline void Send(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButton button,
                  Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -53,4 +53,4 @@ inline bool ShowActive(QWidget *widget)
     return QTest::qWaitForWindowActive(widget);
 }
 
-} // namespace GridInput
+} // namespace WidgetInput
