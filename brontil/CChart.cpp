@@ -17,6 +17,16 @@ int Truncate(float v)
     return std::isfinite(v) ? int(v) : 0;
 }
 
+struct Box
+{
+    int left, top, right, bottom;
+};
+
+Box IntBox(const CRectF &r)
+{
+    return {Truncate(r.left), Truncate(r.top), Truncate(r.right), Truncate(r.bottom)};
+}
+
 } // namespace
 
 CChart::CChart() = default;
@@ -24,70 +34,52 @@ CChart::~CChart() = default;
 
 int CChart::DevX(float x) const
 {
-    const CRectF &d = m_rcDevice;
-    const CRectF &l = m_rcLogical;
-    return Truncate(d.left + (x - l.left) * (d.right - d.left) / (l.right - l.left));
+    return Truncate(ChartMath::MapLinear(x, m_rcLogical.left, m_rcLogical.right, m_rcDevice.left,
+                                          m_rcDevice.right));
 }
 
 int CChart::DevY(float y) const
 {
-    const CRectF &d = m_rcDevice;
-    const CRectF &l = m_rcLogical;
-    return Truncate(d.top + (y - l.top) * (d.bottom - d.top) / (l.bottom - l.top));
+    return Truncate(ChartMath::MapLinear(y, m_rcLogical.top, m_rcLogical.bottom, m_rcDevice.top,
+                                          m_rcDevice.bottom));
 }
 
 float CChart::LogX(int deviceX) const
 {
-    const CRectF &d = m_rcDevice;
-    const CRectF &l = m_rcLogical;
-    return l.left + (float(deviceX) - d.left) * (l.right - l.left) / (d.right - d.left);
+    return ChartMath::MapLinear(float(deviceX), m_rcDevice.left, m_rcDevice.right, m_rcLogical.left,
+                                m_rcLogical.right);
 }
 
 float CChart::LogY(int deviceY) const
 {
-    const CRectF &d = m_rcDevice;
-    const CRectF &l = m_rcLogical;
-    return l.top + (float(deviceY) - d.top) * (l.bottom - l.top) / (d.bottom - d.top);
+    return ChartMath::MapLinear(float(deviceY), m_rcDevice.top, m_rcDevice.bottom, m_rcLogical.top,
+                                m_rcLogical.bottom);
 }
 
 void CChart::DPtoLP(CPointF *points, int count) const
 {
-    for (int i = 0; i < count; ++i) {
-        const float x = LogX(int(points[i].x));
-        const float y = LogY(int(points[i].y));
-        points[i] = {x, y};
-    }
+    ChartMath::DeviceToLogical(*this, points, count);
 }
 
 void CChart::DPtoLP(CRectF *rect) const
 {
-    CPointF corners[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
-    DPtoLP(corners, 2);
-    *rect = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    ChartMath::DeviceToLogical(*this, rect);
 }
 
 std::vector<AxisTick> CChart::TicksX(float labelWidth) const
 {
     const CRectF &d = m_rcDevice;
-    const CRectF &l = m_rcLogical;
-    const int n = ChartMath::IntervalCount(labelWidth > 0 ? (d.right - d.left) / labelWidth / 2
-                                                          : 0.0f);
-    int exponent = 0;
-    const float tick = GetTick((l.right - l.left) / float(n), &exponent);
-    return ChartMath::LinearTicks(l.left, tick, ChartMath::LabelDecimals(exponent),
-                                  [this](float x) { return float(DevX(x)); }, d.left, d.right);
+    return ChartMath::LinearAxis(m_rcLogical.left, m_rcLogical.right,
+                                 labelWidth > 0 ? (d.right - d.left) / labelWidth / 2 : 0.0f,
+                                 [this](float x) { return float(DevX(x)); }, d.left, d.right);
 }
 
 std::vector<AxisTick> CChart::TicksY(float labelHeight) const
 {
     const CRectF &d = m_rcDevice;
-    const CRectF &l = m_rcLogical;
-    const int n = ChartMath::IntervalCount(labelHeight > 0 ? (d.bottom - d.top) / labelHeight / 2
-                                                           : 0.0f);
-    int exponent = 0;
-    const float tick = GetTick((l.bottom - l.top) / float(n), &exponent);
-    return ChartMath::LinearTicks(l.top, tick, ChartMath::LabelDecimals(exponent),
-                                  [this](float y) { return float(DevY(y)); }, d.top, d.bottom);
+    return ChartMath::LinearAxis(m_rcLogical.top, m_rcLogical.bottom,
+                                 labelHeight > 0 ? (d.bottom - d.top) / labelHeight / 2 : 0.0f,
+                                 [this](float y) { return float(DevY(y)); }, d.top, d.bottom);
 }
 
 void CChart::Draw(QPainter *painter)
@@ -98,16 +90,10 @@ void CChart::Draw(QPainter *painter)
 
 void CChart::DrawX(QPainter *painter)
 {
-    painter->save();
-    painter->setPen(QPen(m_clr, 0));
-    painter->setFont(ChartPaint::ChartFont());
-    const QSizeF label = ChartPaint::TextSize(painter, QStringLiteral("ABCDEFG"));
+    const QSizeF label = ChartPaint::BeginAxis(painter, m_clr, QStringLiteral("ABCDEFG"));
     const int cx = int(label.width());
     const int cy = int(label.height());
-    const int dl = Truncate(m_rcDevice.left);
-    const int dr = Truncate(m_rcDevice.right);
-    const int dt = Truncate(m_rcDevice.top);
-    const int db = Truncate(m_rcDevice.bottom);
+    const auto [dl, dt, dr, db] = IntBox(m_rcDevice);
 
     painter->drawLine(dl, dt, dl, db);
     painter->drawLine(dr, dt, dr, db);
@@ -122,16 +108,10 @@ void CChart::DrawX(QPainter *painter)
 
 void CChart::DrawY(QPainter *painter)
 {
-    painter->save();
-    painter->setPen(QPen(m_clr, 0));
-    painter->setFont(ChartPaint::ChartFont());
-    const QSizeF label = ChartPaint::TextSize(painter, QStringLiteral("ABCDEFGH"));
+    const QSizeF label = ChartPaint::BeginAxis(painter, m_clr, QStringLiteral("ABCDEFGH"));
     const int cx = int(label.width());
     const int cy = int(label.height());
-    const int dl = Truncate(m_rcDevice.left);
-    const int dr = Truncate(m_rcDevice.right);
-    const int dt = Truncate(m_rcDevice.top);
-    const int db = Truncate(m_rcDevice.bottom);
+    const auto [dl, dt, dr, db] = IntBox(m_rcDevice);
 
     painter->drawLine(dl, dt, dr, dt);
     painter->drawLine(dl, db, dr, db);
@@ -152,8 +132,8 @@ void CChart::DrawPoints(QPainter *painter, const CPointF *points, int count, QCo
     line.reserve(count);
     for (int i = 0; i < count; ++i)
         line.append(QPoint(DevX(points[i].x), DevY(points[i].y)));
-    const QRect box(QPoint(Truncate(m_rcDevice.left) - 1, Truncate(m_rcDevice.top) - 1),
-                    QPoint(Truncate(m_rcDevice.right), Truncate(m_rcDevice.bottom)));
+    const auto [dl, dt, dr, db] = IntBox(m_rcDevice);
+    const QRect box(QPoint(dl - 1, dt - 1), QPoint(dr, db));
     painter->save();
     painter->setPen(QPen(colour, 0));
     painter->setClipRect(box);

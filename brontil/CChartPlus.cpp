@@ -12,70 +12,52 @@ CChartPlus::~CChartPlus() = default;
 
 float CChartPlus::DevX(float x) const
 {
-    const CRectF &d = m_rcDevice;
-    const CRectF &l = m_rcLogical;
-    return d.left + (x - l.left) * (d.right - d.left) / (l.right - l.left);
+    return ChartMath::MapLinear(x, m_rcLogical.left, m_rcLogical.right, m_rcDevice.left,
+                                m_rcDevice.right);
 }
 
 float CChartPlus::DevY(float y) const
 {
-    const CRectF &d = m_rcDevice;
-    const CRectF &l = m_rcLogical;
-    return d.top + (y - l.top) * (d.bottom - d.top) / (l.bottom - l.top);
+    return ChartMath::MapLinear(y, m_rcLogical.top, m_rcLogical.bottom, m_rcDevice.top,
+                                m_rcDevice.bottom);
 }
 
 float CChartPlus::LogX(int deviceX) const
 {
-    const CRectF &d = m_rcDevice;
-    const CRectF &l = m_rcLogical;
-    return l.left + (float(deviceX) - d.left) * (l.right - l.left) / (d.right - d.left);
+    return ChartMath::MapLinear(float(deviceX), m_rcDevice.left, m_rcDevice.right, m_rcLogical.left,
+                                m_rcLogical.right);
 }
 
 float CChartPlus::LogY(int deviceY) const
 {
-    const CRectF &d = m_rcDevice;
-    const CRectF &l = m_rcLogical;
-    return l.top + (float(deviceY) - d.top) * (l.bottom - l.top) / (d.bottom - d.top);
+    return ChartMath::MapLinear(float(deviceY), m_rcDevice.top, m_rcDevice.bottom, m_rcLogical.top,
+                                m_rcLogical.bottom);
 }
 
 void CChartPlus::DPtoLP(CPointF *points, int count) const
 {
-    for (int i = 0; i < count; ++i) {
-        const float x = LogX(int(points[i].x));
-        const float y = LogY(int(points[i].y));
-        points[i] = {x, y};
-    }
+    ChartMath::DeviceToLogical(*this, points, count);
 }
 
 void CChartPlus::DPtoLP(CRectF *rect) const
 {
-    CPointF corners[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
-    DPtoLP(corners, 2);
-    *rect = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    ChartMath::DeviceToLogical(*this, rect);
 }
 
 std::vector<AxisTick> CChartPlus::TicksX(float labelWidth) const
 {
     const CRectF &d = m_rcDevice;
-    const CRectF &l = m_rcLogical;
-    const int n = ChartMath::IntervalCount(labelWidth > 0 ? (d.right - d.left) / labelWidth / 2
-                                                          : 0.0f);
-    int exponent = 0;
-    const float tick = GetTick((l.right - l.left) / float(n), &exponent);
-    return ChartMath::LinearTicks(l.left, tick, ChartMath::LabelDecimals(exponent),
-                                  [this](float x) { return DevX(x); }, d.left, d.right);
+    return ChartMath::LinearAxis(m_rcLogical.left, m_rcLogical.right,
+                                 labelWidth > 0 ? (d.right - d.left) / labelWidth / 2 : 0.0f,
+                                 [this](float x) { return (DevX(x)); }, d.left, d.right);
 }
 
 std::vector<AxisTick> CChartPlus::TicksY(float labelHeight) const
 {
     const CRectF &d = m_rcDevice;
-    const CRectF &l = m_rcLogical;
-    const int n = ChartMath::IntervalCount(labelHeight > 0 ? (d.bottom - d.top) / (2.5f * labelHeight)
-                                                           : 0.0f);
-    int exponent = 0;
-    const float tick = GetTick((l.bottom - l.top) / float(n), &exponent);
-    return ChartMath::LinearTicks(l.top, tick, ChartMath::LabelDecimals(exponent),
-                                  [this](float y) { return DevY(y); }, d.top, d.bottom);
+    return ChartMath::LinearAxis(m_rcLogical.top, m_rcLogical.bottom,
+                                 labelHeight > 0 ? (d.bottom - d.top) / (2.5f * labelHeight) : 0.0f,
+                                 [this](float y) { return (DevY(y)); }, d.top, d.bottom);
 }
 
 void CChartPlus::Draw(QPainter *painter)
@@ -86,10 +68,7 @@ void CChartPlus::Draw(QPainter *painter)
 
 void CChartPlus::DrawX(QPainter *painter)
 {
-    painter->save();
-    painter->setPen(QPen(m_clr, 0));
-    painter->setFont(ChartPaint::ChartFont());
-    const QSizeF label = ChartPaint::TextSize(painter, QStringLiteral("ABCD"));
+    const QSizeF label = ChartPaint::BeginAxis(painter, m_clr, QStringLiteral("ABCD"));
     const float h = float(label.height());
     const CRectF &d = m_rcDevice;
 
@@ -106,10 +85,7 @@ void CChartPlus::DrawX(QPainter *painter)
 
 void CChartPlus::DrawY(QPainter *painter)
 {
-    painter->save();
-    painter->setPen(QPen(m_clr, 0));
-    painter->setFont(ChartPaint::ChartFont());
-    const QSizeF label = ChartPaint::TextSize(painter, QStringLiteral("ABCD"));
+    const QSizeF label = ChartPaint::BeginAxis(painter, m_clr, QStringLiteral("ABCD"));
     const float w = float(label.width());
     const float h = float(label.height());
     const CRectF &d = m_rcDevice;

@@ -67,4 +67,18 @@ std::vector<AxisTick> LinearTicks(float first, float tick, int decimals,
     return ticks;
 }
 
+float MapLinear(float v, float from0, float from1, float to0, float to1)
+{
+    return to0 + (v - from0) * (to1 - to0) / (from1 - from0);
+}
+
+std::vector<AxisTick> LinearAxis(float from, float to, float ratio,
+                                 const std::function<float(float)> &toDevice,
+                                 float deviceStart, float deviceEnd)
+{
+    int exponent = 0;
+    const float tick = GetTick((to - from) / float(IntervalCount(ratio)), &exponent);
+    return LinearTicks(from, tick, LabelDecimals(exponent), toDevice, deviceStart, deviceEnd);
+}
+
 } // namespace ChartMath

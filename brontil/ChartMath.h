@@ -1,5 +1,7 @@
 #pragma once
 
+#include "brontil/GeometryF.h"
+
 #include <QString>
 
 #include <functional>
@@ -37,5 +39,35 @@ QString FormatValue(float value, int decimals);
 std::vector<AxisTick> LinearTicks(float first, float tick, int decimals,
                                   const std::function<float(float)> &toDevice,
                                   float deviceStart, float deviceEnd);
+
+// Linear mapping between a logical range (from0..from1) and a device range (to0..to1),
+// in float: to0 + (v - from0) * (to1 - to0) / (from1 - from0).
+float MapLinear(float v, float from0, float from1, float to0, float to1);
+
+// The linear axis from `from` to `to`: ratio (axis length over label size) gives the
+// number of intervals, their length the tick, and the walk the grid positions.
+std::vector<AxisTick> LinearAxis(float from, float to, float ratio,
+                                 const std::function<float(float)> &toDevice,
+                                 float deviceStart, float deviceEnd);
+
+// Device to logical through a chart's own (virtual) LogX and LogY, coordinates truncated
+// first; a rectangle maps as its two corners.
+template <typename Chart>
+void DeviceToLogical(const Chart &chart, CPointF *points, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const float x = chart.LogX(int(points[i].x));
+        const float y = chart.LogY(int(points[i].y));
+        points[i] = {x, y};
+    }
+}
+
+template <typename Chart>
+void DeviceToLogical(const Chart &chart, CRectF *rect)
+{
+    CPointF corners[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
+    DeviceToLogical(chart, corners, 2);
+    *rect = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
 
 } // namespace ChartMath

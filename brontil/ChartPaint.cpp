@@ -19,6 +19,14 @@ QFont ChartFont()
     return MakeSongFont(9);
 }
 
+QSizeF BeginAxis(QPainter *painter, const QColor &colour, const QString &sample)
+{
+    painter->save();
+    painter->setPen(QPen(colour, 0));
+    painter->setFont(ChartFont());
+    return TextSize(painter, sample);
+}
+
 QSizeF TextSize(QPainter *painter, const QString &text)
 {
     const QFontMetricsF metrics(painter->font(), painter->device());

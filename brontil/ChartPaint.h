@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QPointF>
 #include <QSizeF>
@@ -13,6 +14,11 @@ namespace ChartPaint {
 
 // The chart font: "宋体" at 9 points.
 QFont ChartFont();
+
+// Saves the painter and sets it up for an axis: a hairline pen of the colour and the
+// chart font. Returns the size of the sample text that sets the label spacing. The
+// caller restores the painter.
+QSizeF BeginAxis(QPainter *painter, const QColor &colour, const QString &sample);
 
 // The size of a text in the painter's current font on its device.
 QSizeF TextSize(QPainter *painter, const QString &text);

@@ -84,10 +84,7 @@ std::vector<AxisTick> CHemraChart::LogTicksX() const
 
 void CHemraChart::DrawX(QPainter *painter)
 {
-    painter->save();
-    painter->setPen(QPen(m_clr, 0));
-    painter->setFont(ChartPaint::ChartFont());
-    const float h = float(ChartPaint::TextSize(painter, QStringLiteral("ABCD")).height());
+    const float h = float(ChartPaint::BeginAxis(painter, m_clr, QStringLiteral("ABCD")).height());
     const CRectF &d = m_rcDevice;
 
     painter->drawLine(QPointF(d.left, d.top), QPointF(d.left, d.bottom));
