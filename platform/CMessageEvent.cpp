@@ -1,0 +1,17 @@
+#include "platform/CMessageEvent.h"
+
+CMessageEvent::CMessageEvent(UINT message, WPARAM wParam, LPARAM lParam)
+    : QEvent(typeOf(message)), m_message(message), m_wParam(wParam), m_lParam(lParam)
+{
+    Q_ASSERT(message <= kMaxMessage);
+}
+
+// Out of line, so the class has one type identity across the program and its modules.
+CMessageEvent::~CMessageEvent() = default;
+
+CMessageEvent *CMessageEvent::from(QEvent *event)
+{
+    if (!event || event->type() < QEvent::User || event->type() > QEvent::MaxUser)
+        return nullptr;
+    return dynamic_cast<CMessageEvent *>(event);
+}

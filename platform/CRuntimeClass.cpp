@@ -1,0 +1,15 @@
+#include "platform/CRuntimeClass.h"
+
+bool CRuntimeClass::IsDerivedFrom(const CRuntimeClass *base) const
+{
+    for (const CRuntimeClass *c = this; c; c = c->m_pBaseClass) {
+        if (c == base)
+            return true;
+    }
+    return false;
+}
+
+CObject *CRuntimeClass::CreateObject() const
+{
+    return m_pfnCreateObject ? m_pfnCreateObject() : nullptr;
+}

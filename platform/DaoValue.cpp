@@ -1,0 +1,118 @@
+#include "platform/DaoValue.h"
+
+#include <QRegularExpression>
+
+bool DaoValue::isNumeric() const
+{
+    switch (m_type) {
+    case DaoType::Boolean:
+    case DaoType::Byte:
+    case DaoType::Integer:
+    case DaoType::Long:
+    case DaoType::Currency:
+    case DaoType::Single:
+    case DaoType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DaoValue::toBool() const
+{
+    return isNumeric() && toDouble() != 0.0;
+}
+
+qint64 DaoValue::toInt64() const
+{
+    switch (m_type) {
+    case DaoType::Boolean:
+        return m_value.toBool() ? -1 : 0;
+    case DaoType::Byte:
+    case DaoType::Integer:
+    case DaoType::Long:
+        return m_value.toLongLong();
+    case DaoType::Currency:
+        return m_value.toLongLong() / 10000;
+    default:
+        return 0;
+    }
+}
+
+double DaoValue::toDouble() const
+{
+    switch (m_type) {
+    case DaoType::Boolean:
+        return m_value.toBool() ? -1.0 : 0.0;
+    case DaoType::Byte:
+    case DaoType::Integer:
+    case DaoType::Long:
+        return double(m_value.toLongLong());
+    case DaoType::Currency:
+        return double(m_value.toLongLong()) / 10000.0;
+    case DaoType::Single:
+        return double(m_value.toFloat());
+    case DaoType::Double:
+        return m_value.toDouble();
+    default:
+        return 0.0;
+    }
+}
+
+qint64 DaoValue::currencyTenThousandths() const
+{
+    return m_type == DaoType::Currency ? m_value.toLongLong() : 0;
+}
+
+QString DaoValue::text() const
+{
+    return isText() ? m_value.toString() : QString();
+}
+
+QByteArray DaoValue::bytes() const
+{
+    return isBinary() ? m_value.toByteArray() : QByteArray();
+}
+
+QDateTime DaoValue::dateTime() const
+{
+    return m_type == DaoType::Date ? m_value.toDateTime() : QDateTime();
+}
+
+QString DaoValue::dateToStorage(const QDateTime &when)
+{
+    const QTime time = when.time();
+    if (when.date() == zeroDay() && time != QTime(0, 0))
+        return time.toString(QStringLiteral("HH:mm:ss"));
+    if (time == QTime(0, 0))
+        return when.date().toString(QStringLiteral("yyyy-MM-dd"));
+    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QDateTime DaoValue::dateFromText(const QString &text)
+{
+    static const QRegularExpression iso(QStringLiteral(
+        R"(^\s*(?:(\d{4})-(\d{1,2})-(\d{1,2}))?(?:[ T]?(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
+    static const QRegularExpression us(QStringLiteral(
+        R"(^\s*(\d{1,2})/(\d{1,2})/(\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
+    QDate day;
+    QTime time(0, 0);
+    auto readTime = [&](const QRegularExpressionMatch &m) {
+        if (m.capturedLength(4) > 0)
+            time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    };
+    if (auto m = iso.match(text); m.hasMatch() && (m.capturedLength(1) > 0 || m.capturedLength(4) > 0)) {
+        day = m.capturedLength(1) > 0
+                  ? QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt())
+                  : zeroDay();
+        readTime(m);
+    } else if (auto u = us.match(text); u.hasMatch()) {
+        day = QDate(u.captured(3).toInt(), u.captured(1).toInt(), u.captured(2).toInt());
+        readTime(u);
+    } else {
+        return QDateTime();
+    }
+    if (!day.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(day, time);
+}

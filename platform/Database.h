@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/DaoValue.h"
+
+#include <QList>
+#include <QLoggingCategory>
+#include <QString>
+
+struct sqlite3;
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
+
+// One column of a table definition.
+struct DaoFieldInfo
+{
+    QString name;
+    DaoType type = DaoType::Text;
+    int size = 0;                 // characters of a Text column, 0 when unlimited
+    bool required = false;
+    bool allowZeroLength = true;
+};
+
+// An open database file: SQLite behind the small part of DAO's database object that the
+// workstation uses. Several connections (the workstation, the plug-ins, the import tool)
+// share one file, so each runs in WAL mode with a busy time-out. Every connection knows
+// the StDev aggregate and the GBK collation. All errors raise DaoException.
+// Not thread-safe: one connection belongs to one thread.
+class Database
+{
+public:
+    enum class Mode { ReadWrite, ReadOnly };
+
+    Database() = default;
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens an existing file, shared with other openers.
+    void Open(const QString &path, Mode mode = Mode::ReadWrite);
+    // Makes a new empty database file; an existing file is an error.
+    void Create(const QString &path);
+    void Close();
+    bool IsOpen() const { return m_db != nullptr; }
+    bool IsReadOnly() const { return m_readOnly; }
+    QString GetName() const { return m_path; }
+
+    // Runs one statement; outside values go in as bound parameters ('?' or '?NNN').
+    void Execute(const QString &sql, const QList<DaoValue> &params = {});
+    // Runs a script of several statements without parameters (schemas, default rows).
+    void ExecuteScript(const QString &sql);
+    int GetRecordsAffected() const { return m_recordsAffected; }
+    qint64 LastInsertRowId() const;
+
+    // Transactions nest: only the outermost commit or rollback reaches the file, and a
+    // rollback inside makes the outermost commit roll back too.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+    bool InTransaction() const { return m_transDepth > 0; }
+
+    // Table definitions.
+    QStringList GetTableNames() const;
+    bool HasTable(const QString &table) const;
+    QList<DaoFieldInfo> GetFields(const QString &table) const;
+    // The column's definition; a missing column raises DaoException, as DAO does.
+    DaoFieldInfo GetFieldInfo(const QString &table, const QString &field) const;
+    void CreateField(const QString &table, const DaoFieldInfo &field);
+
+    // An identifier from data, quoted for SQL; a name holding a NUL or '"' is refused.
+    static QString QuoteIdentifier(const QString &name);
+    // The declared type that gives a column its DAO type, and back.
+    static QString TypeDeclaration(const DaoFieldInfo &field);
+    static DaoType TypeFromDeclaration(const QString &declared, int *size = nullptr);
+
+    sqlite3 *handle() const;      // for Recordset; raises when closed
+
+    // Raises DaoException with the connection's current message.
+    [[noreturn]] void Fail(int code, const QString &context = {}) const;
+
+private:
+    void OpenFile(const QString &path, int flags);
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    bool m_readOnly = false;
+    int m_recordsAffected = 0;
+    int m_transDepth = 0;
+    bool m_transFailed = false;
+};
+
+// Commits on Commit(), rolls back when left any other way.
+class DaoTransaction
+{
+public:
+    explicit DaoTransaction(Database &db) : m_db(db) { m_db.BeginTrans(); }
+    ~DaoTransaction();
+    void Commit();
+    DaoTransaction(const DaoTransaction &) = delete;
+    DaoTransaction &operator=(const DaoTransaction &) = delete;
+
+private:
+    Database &m_db;
+    bool m_done = false;
+};

@@ -1,0 +1,569 @@
+#include "platform/Recordset.h"
+
+#include "platform/DaoConvert.h"
+#include "platform/DaoException.h"
+#include "platform/SqliteStatement.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+const QString kRowid = QStringLiteral("__hemra_rowid");
+
+[[noreturn]] void noCurrentRecord()
+{
+    throw DaoException(QStringLiteral("No current record."));
+}
+
+// "Items", "[Items]" or "\"Items\"" name a table; anything else is a query.
+QString tableOf(const QString &source)
+{
+    static const QRegularExpression name(QStringLiteral(R"re(^\s*(?:\[([^\]]+)\]|"([^"]+)"|([^\s\[\]"';()]+))\s*$)re"));
+    const auto m = name.match(source);
+    if (!m.hasMatch())
+        return {};
+    for (int i = 1; i <= 3; ++i) {
+        if (m.capturedLength(i) > 0)
+            return m.captured(i);
+    }
+    return {};
+}
+
+QString wrap(const QString &base, const QString &filter, const QString &sort)
+{
+    QString sql = QStringLiteral("SELECT * FROM (") + base + QLatin1Char(')');
+    if (!filter.trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE (") + filter + QLatin1Char(')');
+    if (!sort.trimmed().isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + sort;
+    return sql;
+}
+
+} // namespace
+
+Recordset::Recordset(Database *db) : m_db(db) {}
+
+Recordset::~Recordset() = default;
+
+void Recordset::SetFilter(const QString &where, const QList<DaoValue> &params)
+{
+    m_filter = where;
+    m_filterParams = params;
+}
+
+void Recordset::Open(OpenType type, const QString &source, const QList<DaoValue> &params)
+{
+    if (!m_db)
+        throw DaoException(QStringLiteral("The recordset has no database."));
+    Close();
+    m_type = type;
+    m_source = (source.isEmpty() ? GetDefaultSQL() : source).trimmed();
+    while (m_source.endsWith(QLatin1Char(';')))
+        m_source.chop(1);
+    m_params = params;
+    Run();
+}
+
+void Recordset::Close()
+{
+    m_open = false;
+    m_fetch.reset();
+    m_fields.clear();
+    m_index.clear();
+    m_keys.clear();
+    m_deleted.clear();
+    m_rows.clear();
+    m_current.clear();
+    m_currentPos = -2;
+    m_editMode = dbEditNone;
+    m_edit.clear();
+    m_pos = -1;
+    m_live = 0;
+    m_lastModified = -1;
+    m_table.clear();
+}
+
+void Recordset::Requery()
+{
+    if (!m_open)
+        throw DaoException(QStringLiteral("The recordset is not open."));
+    m_fetch.reset();
+    Run();
+}
+
+void Recordset::Run()
+{
+    m_table.clear();
+    m_fields.clear();
+    m_index.clear();
+    m_keys.clear();
+    m_deleted.clear();
+    m_rows.clear();
+    m_currentPos = -2;
+    m_editMode = dbEditNone;
+    m_edit.clear();
+
+    QString base;                         // yields the rowid first for a dynaset
+    const QString table = tableOf(m_source);
+    if (!table.isEmpty()) {
+        base = QStringLiteral("SELECT rowid AS %1, * FROM %2").arg(kRowid, Database::QuoteIdentifier(table));
+        m_table = table;
+    } else if (m_type != dbOpenSnapshot) {
+        // A query is updatable when every column comes straight from one table.
+        SqliteStatement probe(*m_db, m_source);
+        QString only;
+        bool single = probe.ColumnCount() > 0;
+        for (int c = 0; single && c < probe.ColumnCount(); ++c) {
+            const QString t = probe.ColumnTable(c);
+            single = !t.isEmpty() && !probe.ColumnOrigin(c).isEmpty() && (only.isEmpty() || t == only);
+            only = t;
+        }
+        static const QRegularExpression select(QStringLiteral(R"(^\s*SELECT\s+(?!DISTINCT\b|ALL\b))"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression grouped(QStringLiteral(R"(\bGROUP\s+BY\b|\bUNION\b)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const auto m = select.match(m_source);
+        if (single && m.hasMatch() && !grouped.match(m_source).hasMatch()) {
+            const QString candidate = QStringLiteral("SELECT rowid AS %1, ").arg(kRowid)
+                                      + m_source.mid(m.capturedEnd());
+            try {
+                SqliteStatement check(*m_db, candidate);
+                base = candidate;
+                m_table = only;
+            } catch (const DaoException &) {
+                // Aliases or joins: read it as a snapshot.
+            }
+        }
+    }
+    const bool dynaset = !m_table.isEmpty();
+    if (!dynaset)
+        base = m_source;
+
+    SqliteStatement stmt(*m_db, wrap(base, m_filter, m_sort));
+    QList<DaoValue> all = m_params;
+    all += m_filterParams;
+    stmt.Bind(all);
+
+    // Field definitions come from the unwrapped statement, which names the origins.
+    SqliteStatement shape(*m_db, base);
+    const int first = dynaset ? 1 : 0;
+    for (int c = first; c < shape.ColumnCount(); ++c) {
+        Field field;
+        field.info.name = shape.ColumnName(c);
+        field.info.type = Database::TypeFromDeclaration(shape.ColumnDeclaredType(c), &field.info.size);
+        field.origin = shape.ColumnOrigin(c);
+        m_index.insert(field.info.name.toLower(), int(m_fields.size()));
+        m_fields.push_back(field);
+    }
+
+    while (stmt.Step()) {
+        if (dynaset) {
+            m_keys.push_back(stmt.Int64(0));
+        } else {
+            std::vector<DaoValue> row;
+            row.reserve(m_fields.size());
+            for (int c = 0; c < int(m_fields.size()); ++c)
+                row.push_back(stmt.Value(c, m_fields[size_t(c)].info.type));
+            m_keys.push_back(qint64(m_rows.size()));
+            m_rows.push_back(std::move(row));
+        }
+    }
+    m_deleted.assign(m_keys.size(), false);
+    m_live = int(m_keys.size());
+
+    if (dynaset) {
+        QStringList columns;
+        for (const Field &f : m_fields)
+            columns << Database::QuoteIdentifier(f.origin);
+        m_fetch = std::make_unique<SqliteStatement>(
+            *m_db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                       .arg(columns.join(QStringLiteral(", ")), Database::QuoteIdentifier(m_table)));
+    }
+    for (const Binding &b : m_bindings)
+        FieldIndex(b.column);            // a bound column must exist
+    m_open = true;
+    SetPosition(m_keys.empty() ? 0 : LiveRowFrom(0, 1));
+}
+
+int Recordset::FieldIndex(const QString &name) const
+{
+    const auto it = m_index.constFind(name.toLower());
+    if (it == m_index.constEnd())
+        throw DaoException(QStringLiteral("Item not found in this collection: field '%1'.").arg(name));
+    return it.value();
+}
+
+DaoFieldInfo Recordset::GetFieldInfo(int index) const
+{
+    if (index < 0 || index >= int(m_fields.size()))
+        throw DaoException(QStringLiteral("Item not found in this collection: field %1.").arg(index));
+    return m_fields[size_t(index)].info;
+}
+
+DaoFieldInfo Recordset::GetFieldInfo(const QString &name) const
+{
+    return GetFieldInfo(FieldIndex(name));
+}
+
+qsizetype Recordset::LiveRowFrom(qsizetype pos, int step) const
+{
+    const auto n = qsizetype(m_keys.size());
+    while (pos >= 0 && pos < n && m_deleted[size_t(pos)])
+        pos += step;
+    return pos;
+}
+
+void Recordset::SetPosition(qsizetype pos)
+{
+    m_pos = pos;
+    LoadBound();
+}
+
+bool Recordset::IsBOF() const
+{
+    return !m_open || m_pos < 0 || m_live == 0;
+}
+
+bool Recordset::IsEOF() const
+{
+    return !m_open || m_pos >= qsizetype(m_keys.size()) || m_live == 0;
+}
+
+bool Recordset::HasCurrent() const
+{
+    return m_open && m_pos >= 0 && m_pos < qsizetype(m_keys.size());
+}
+
+void Recordset::RequireCurrent() const
+{
+    if (!HasCurrent())
+        noCurrentRecord();
+    if (m_deleted[size_t(m_pos)])
+        throw DaoException(QStringLiteral("Record is deleted."));
+}
+
+void Recordset::MoveFirst()
+{
+    if (m_live == 0)
+        noCurrentRecord();
+    m_editMode = dbEditNone;
+    SetPosition(LiveRowFrom(0, 1));
+}
+
+void Recordset::MoveLast()
+{
+    if (m_live == 0)
+        noCurrentRecord();
+    m_editMode = dbEditNone;
+    SetPosition(LiveRowFrom(qsizetype(m_keys.size()) - 1, -1));
+}
+
+void Recordset::MoveNext()
+{
+    if (IsEOF())
+        noCurrentRecord();
+    m_editMode = dbEditNone;
+    SetPosition(LiveRowFrom(m_pos + 1, 1));
+}
+
+void Recordset::MovePrev()
+{
+    if (IsBOF())
+        noCurrentRecord();
+    m_editMode = dbEditNone;
+    SetPosition(LiveRowFrom(m_pos - 1, -1));
+}
+
+int Recordset::GetRecordCount() const
+{
+    return m_live;
+}
+
+Recordset::Bookmark Recordset::GetBookmark() const
+{
+    RequireCurrent();
+    return m_keys[size_t(m_pos)];
+}
+
+void Recordset::SetBookmark(Bookmark bookmark)
+{
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+        if (m_keys[i] == bookmark && !m_deleted[i]) {
+            m_editMode = dbEditNone;
+            SetPosition(qsizetype(i));
+            return;
+        }
+    }
+    throw DaoException(QStringLiteral("Not a valid bookmark."));
+}
+
+Recordset::Bookmark Recordset::GetLastModifiedBookmark() const
+{
+    if (m_lastModified < 0)
+        throw DaoException(QStringLiteral("No record has been modified."));
+    return m_lastModified;
+}
+
+std::vector<DaoValue> Recordset::FetchRow(qint64 rowid) const
+{
+    m_fetch->Reset();
+    m_fetch->Bind(1, DaoValue(double(rowid)));
+    std::vector<DaoValue> row;
+    if (m_fetch->Step()) {
+        row.reserve(m_fields.size());
+        for (size_t c = 0; c < m_fields.size(); ++c)
+            row.push_back(m_fetch->Value(int(c), m_fields[c].info.type));
+    }
+    m_fetch->Reset();
+    if (row.empty())
+        throw DaoException(QStringLiteral("Record is deleted."));
+    return row;
+}
+
+const std::vector<DaoValue> &Recordset::CurrentRow() const
+{
+    RequireCurrent();
+    if (m_table.isEmpty())
+        return m_rows[size_t(m_pos)];
+    if (m_currentPos != m_pos) {
+        m_current = FetchRow(m_keys[size_t(m_pos)]);
+        m_currentPos = m_pos;
+    }
+    return m_current;
+}
+
+DaoValue Recordset::GetFieldValue(const QString &name) const
+{
+    return GetFieldValue(FieldIndex(name));
+}
+
+DaoValue Recordset::GetFieldValue(int index) const
+{
+    GetFieldInfo(index);
+    if (m_editMode != dbEditNone) {
+        const auto it = m_edit.constFind(index);
+        if (it != m_edit.constEnd())
+            return it.value();
+        if (m_editMode == dbEditAdd)
+            return DaoValue();
+    }
+    return CurrentRow()[size_t(index)];
+}
+
+DaoValue Recordset::GetFieldValueAt(Bookmark bookmark, const QString &name) const
+{
+    const int index = FieldIndex(name);
+    if (m_table.isEmpty())
+        return m_rows.at(size_t(bookmark))[size_t(index)];
+    return FetchRow(bookmark)[size_t(index)];
+}
+
+void Recordset::SetFieldValue(const QString &name, const DaoValue &value)
+{
+    const int index = FieldIndex(name);
+    if (m_editMode == dbEditNone)
+        throw DaoException(QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    const Field &field = m_fields[size_t(index)];
+    m_edit.insert(index, DaoConvert::toColumn(value, field.info.type, field.info.size, field.info.name));
+}
+
+void Recordset::AddNew()
+{
+    if (!CanUpdate())
+        throw DaoException(QStringLiteral("Database or object is read-only."));
+    m_editMode = dbEditAdd;
+    m_edit.clear();
+    ResetBound();
+}
+
+void Recordset::Edit()
+{
+    if (!CanUpdate())
+        throw DaoException(QStringLiteral("Database or object is read-only."));
+    RequireCurrent();
+    CurrentRow();
+    m_editMode = dbEditInProgress;
+    m_edit.clear();
+    for (Binding &b : m_bindings)
+        b.before = MemberValue(b.member);
+}
+
+void Recordset::CancelUpdate()
+{
+    if (m_editMode == dbEditNone)
+        throw DaoException(QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    m_editMode = dbEditNone;
+    m_edit.clear();
+    LoadBound();
+}
+
+void Recordset::Update()
+{
+    if (m_editMode == dbEditNone)
+        throw DaoException(QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    StoreBound();
+    QStringList columns;
+    QList<DaoValue> values;
+    for (auto it = m_edit.constBegin(); it != m_edit.constEnd(); ++it) {
+        columns << Database::QuoteIdentifier(m_fields[size_t(it.key())].origin);
+        values << it.value();
+    }
+    const QString table = Database::QuoteIdentifier(m_table);
+    if (m_editMode == dbEditAdd) {
+        QString sql;
+        if (columns.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+        } else {
+            QStringList marks;
+            for (int i = 0; i < columns.size(); ++i)
+                marks << QStringLiteral("?");
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        }
+        m_db->Execute(sql, values);
+        const qint64 rowid = m_db->LastInsertRowId();
+        m_keys.push_back(rowid);
+        m_deleted.push_back(false);
+        ++m_live;
+        if (m_pos == qsizetype(m_keys.size()) - 1)
+            ++m_pos;                 // stay "after the last row" when that is where we were
+        m_lastModified = rowid;
+    } else {
+        const qint64 rowid = m_keys[size_t(m_pos)];
+        if (!columns.isEmpty()) {
+            QStringList sets;
+            for (const QString &c : columns)
+                sets << c + QStringLiteral(" = ?");
+            values << DaoValue(double(rowid));
+            m_db->Execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(table, sets.join(QStringLiteral(", "))),
+                          values);
+            if (m_db->GetRecordsAffected() == 0)
+                throw DaoException(QStringLiteral("Record is deleted."));
+        }
+        m_lastModified = rowid;
+    }
+    m_editMode = dbEditNone;
+    m_edit.clear();
+    m_currentPos = -2;
+    LoadBound();
+}
+
+void Recordset::Delete()
+{
+    if (!CanUpdate())
+        throw DaoException(QStringLiteral("Database or object is read-only."));
+    RequireCurrent();
+    m_db->Execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Database::QuoteIdentifier(m_table)),
+                  {DaoValue(double(m_keys[size_t(m_pos)]))});
+    m_deleted[size_t(m_pos)] = true;
+    --m_live;
+    m_currentPos = -2;
+    m_editMode = dbEditNone;
+}
+
+bool Recordset::Find(const QString &criteria, const QList<DaoValue> &params, qsizetype start, int step)
+{
+    if (m_table.isEmpty())
+        throw DaoException(QStringLiteral("Operation is not supported for this type of object."));
+    SqliteStatement stmt(*m_db, QStringLiteral("SELECT rowid FROM %1 WHERE (%2)")
+                                    .arg(Database::QuoteIdentifier(m_table), criteria));
+    stmt.Bind(params);
+    QSet<qint64> hits;
+    while (stmt.Step())
+        hits.insert(stmt.Int64(0));
+    for (qsizetype i = start; i >= 0 && i < qsizetype(m_keys.size()); i += step) {
+        if (!m_deleted[size_t(i)] && hits.contains(m_keys[size_t(i)])) {
+            m_editMode = dbEditNone;
+            SetPosition(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Recordset::FindFirst(const QString &criteria, const QList<DaoValue> &params)
+{
+    return Find(criteria, params, 0, 1);
+}
+
+bool Recordset::FindNext(const QString &criteria, const QList<DaoValue> &params)
+{
+    return Find(criteria, params, m_pos + 1, 1);
+}
+
+bool Recordset::FindPrev(const QString &criteria, const QList<DaoValue> &params)
+{
+    return Find(criteria, params, m_pos - 1, -1);
+}
+
+bool Recordset::FindLast(const QString &criteria, const QList<DaoValue> &params)
+{
+    return Find(criteria, params, qsizetype(m_keys.size()) - 1, -1);
+}
+
+void Recordset::TrimRight(QString &text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1).isSpace())
+        --n;
+    text.truncate(n);
+}
+
+void Recordset::BindField(const QString &column, qint32 *member) { m_bindings.push_back({column, member, {}}); }
+void Recordset::BindField(const QString &column, bool *member) { m_bindings.push_back({column, member, {}}); }
+void Recordset::BindField(const QString &column, float *member) { m_bindings.push_back({column, member, {}}); }
+void Recordset::BindField(const QString &column, QString *member) { m_bindings.push_back({column, member, {}}); }
+void Recordset::BindField(const QString &column, QDateTime *member) { m_bindings.push_back({column, member, {}}); }
+
+DaoValue Recordset::MemberValue(const Member &member)
+{
+    return std::visit([](auto *p) { return DaoValue(*p); }, member);
+}
+
+void Recordset::ResetBound()
+{
+    for (Binding &b : m_bindings) {
+        std::visit([](auto *p) { *p = std::remove_pointer_t<decltype(p)>(); }, b.member);
+        b.before = MemberValue(b.member);
+    }
+}
+
+void Recordset::LoadBound()
+{
+    if (m_bindings.empty())
+        return;
+    if (!HasCurrent() || m_deleted[size_t(m_pos)]) {
+        ResetBound();
+        return;
+    }
+    const std::vector<DaoValue> &row = CurrentRow();
+    for (Binding &b : m_bindings) {
+        const DaoValue &v = row[size_t(FieldIndex(b.column))];
+        std::visit([&v](auto *p) {
+            using T = std::remove_pointer_t<decltype(p)>;
+            if constexpr (std::is_same_v<T, qint32>)
+                *p = qint32(v.isText() ? v.text().toInt() : v.toInt64());
+            else if constexpr (std::is_same_v<T, bool>)
+                *p = v.toBool();
+            else if constexpr (std::is_same_v<T, float>)
+                *p = v.toFloat();
+            else if constexpr (std::is_same_v<T, QString>)
+                *p = v.isText() ? v.text() : QString();
+            else
+                *p = v.dateTime();
+        }, b.member);
+    }
+    OnFieldsLoaded();
+    for (Binding &b : m_bindings)
+        b.before = MemberValue(b.member);
+}
+
+void Recordset::StoreBound()
+{
+    for (const Binding &b : m_bindings) {
+        const DaoValue now = MemberValue(b.member);
+        if (!(now == b.before))
+            SetFieldValue(b.column, now);
+    }
+}

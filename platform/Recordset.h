@@ -1,0 +1,154 @@
+#pragma once
+
+#include "platform/Database.h"
+#include "platform/DaoValue.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <variant>
+#include <vector>
+
+class SqliteStatement;
+
+// DAO's recordset over SQLite. A dynaset (a table, or a query whose columns all come
+// from one table) keeps the keys of its rows and reads a row when it becomes current,
+// so rows added here are appended at the end and edits of other openers show after a
+// move; a snapshot (any other query) holds its values and cannot be updated.
+// Filters and sorts are SQL text of the program; outside values go in as '?' parameters.
+class Recordset
+{
+public:
+    enum OpenType { dbOpenTable = 1, dbOpenDynaset = 2, dbOpenSnapshot = 4 };
+    enum EditMode { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
+    using Bookmark = qint64;
+
+    explicit Recordset(Database *db);
+    virtual ~Recordset();
+    Recordset(const Recordset &) = delete;
+    Recordset &operator=(const Recordset &) = delete;
+
+    Database *GetDatabase() const { return m_db; }
+    void SetDatabase(Database *db) { m_db = db; }
+    // The table or query opened when Open is given none (as "[Table]" or "SELECT ...").
+    virtual QString GetDefaultSQL() const { return {}; }
+
+    void SetFilter(const QString &where, const QList<DaoValue> &params = {});
+    QString GetFilter() const { return m_filter; }
+    void SetSort(const QString &orderBy) { m_sort = orderBy; }
+    QString GetSort() const { return m_sort; }
+
+    // source: a table name ("Items" or "[Items]") or a SELECT with '?' parameters.
+    void Open(OpenType type = dbOpenDynaset, const QString &source = {}, const QList<DaoValue> &params = {});
+    void Close();
+    bool IsOpen() const { return m_open; }
+    bool CanUpdate() const { return m_open && !m_table.isEmpty() && !m_db->IsReadOnly(); }
+    void Requery();
+
+    bool IsBOF() const;
+    bool IsEOF() const;
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrev();
+    int GetRecordCount() const;    // rows that are not deleted
+
+    Bookmark GetBookmark() const;
+    void SetBookmark(Bookmark bookmark);
+    Bookmark GetLastModifiedBookmark() const;
+
+    // Moves to the first (next ...) row meeting an SQL condition; false leaves it where it was.
+    bool FindFirst(const QString &criteria, const QList<DaoValue> &params = {});
+    bool FindNext(const QString &criteria, const QList<DaoValue> &params = {});
+    bool FindPrev(const QString &criteria, const QList<DaoValue> &params = {});
+    bool FindLast(const QString &criteria, const QList<DaoValue> &params = {});
+
+    void AddNew();
+    void Edit();
+    // Writes the added or edited row. After an add-new the row current before stays current.
+    virtual void Update();
+    void CancelUpdate();
+    void Delete();
+    EditMode GetEditMode() const { return m_editMode; }
+
+    int GetFieldCount() const { return int(m_fields.size()); }
+    DaoFieldInfo GetFieldInfo(int index) const;
+    DaoFieldInfo GetFieldInfo(const QString &name) const;
+    bool HasField(const QString &name) const { return m_index.contains(name.toLower()); }
+    // A field that does not exist raises DaoException, as DAO does.
+    DaoValue GetFieldValue(const QString &name) const;
+    DaoValue GetFieldValue(int index) const;
+    void SetFieldValue(const QString &name, const DaoValue &value);
+    void SetFieldValueNull(const QString &name) { SetFieldValue(name, DaoValue()); }
+
+protected:
+    // Field exchange: bound members are loaded whenever a row becomes current and only
+    // the members changed since AddNew or Edit are written by Update.
+    void BindField(const QString &column, qint32 *member);
+    void BindField(const QString &column, bool *member);
+    void BindField(const QString &column, float *member);
+    void BindField(const QString &column, QString *member);
+    void BindField(const QString &column, QDateTime *member);
+    // Runs after bound members were loaded (for trimming texts).
+    virtual void OnFieldsLoaded() {}
+    // Strips trailing white space, as the bound texts of several tables are.
+    static void TrimRight(QString &text);
+
+    // A field of a row other than the current one, the current row left as it is.
+    DaoValue GetFieldValueAt(Bookmark bookmark, const QString &name) const;
+
+private:
+    struct Field
+    {
+        DaoFieldInfo info;
+        QString origin;       // the table's column behind the field
+    };
+    using Member = std::variant<qint32 *, bool *, float *, QString *, QDateTime *>;
+    struct Binding
+    {
+        QString column;
+        Member member;
+        DaoValue before;      // value when the edit began, for change detection
+    };
+
+    int FieldIndex(const QString &name) const;
+    void Run();
+    void SetPosition(qsizetype pos);
+    bool HasCurrent() const;
+    const std::vector<DaoValue> &CurrentRow() const;
+    std::vector<DaoValue> FetchRow(qint64 rowid) const;
+    qsizetype LiveRowFrom(qsizetype pos, int step) const;
+    bool Find(const QString &criteria, const QList<DaoValue> &params, qsizetype start, int step);
+    void RequireCurrent() const;
+    void LoadBound();
+    void ResetBound();
+    void StoreBound();
+    static DaoValue MemberValue(const Member &member);
+
+    Database *m_db;
+    bool m_open = false;
+    OpenType m_type = dbOpenDynaset;
+    QString m_source;
+    QList<DaoValue> m_params;
+    QString m_filter;
+    QList<DaoValue> m_filterParams;
+    QString m_sort;
+
+    QString m_table;                 // empty for a snapshot
+    std::vector<Field> m_fields;
+    QHash<QString, int> m_index;     // lower-case name -> field
+    std::vector<qint64> m_keys;      // rowids (dynaset) or row numbers (snapshot)
+    std::vector<bool> m_deleted;
+    std::vector<std::vector<DaoValue>> m_rows;   // snapshot values
+    qsizetype m_pos = -1;            // -1 before the first row, size() after the last
+    int m_live = 0;
+    mutable std::vector<DaoValue> m_current;
+    mutable qsizetype m_currentPos = -2;
+    std::unique_ptr<SqliteStatement> m_fetch;
+    Bookmark m_lastModified = -1;
+
+    EditMode m_editMode = dbEditNone;
+    QHash<int, DaoValue> m_edit;
+    std::vector<Binding> m_bindings;
+};

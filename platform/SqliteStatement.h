@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/DaoValue.h"
+
+#include <QList>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class Database;
+
+// One prepared statement, finalised with its owner. Binds DaoValues in their stored form
+// and reads columns back as DaoValues of a column's DAO type.
+class SqliteStatement
+{
+public:
+    SqliteStatement(const Database &db, const QString &sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+
+    void Bind(const QList<DaoValue> &params);
+    void Bind(int index, const DaoValue &value);   // index from 1
+    void Reset();
+    // Steps once: true with a row, false when done; errors raise DaoException.
+    bool Step();
+
+    int ColumnCount() const;
+    QString ColumnName(int column) const;
+    QString ColumnTable(int column) const;          // empty for an expression
+    QString ColumnOrigin(int column) const;         // the table's column name, or empty
+    QString ColumnDeclaredType(int column) const;
+    // The column's value as a value of the given DAO type; DaoType::Null: by storage class.
+    DaoValue Value(int column, DaoType type) const;
+    qint64 Int64(int column) const;
+
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+private:
+    const Database &m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};

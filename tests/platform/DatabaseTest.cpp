@@ -1,0 +1,371 @@
+#include "platform/DaoException.h"
+#include "platform/Database.h"
+#include "platform/Recordset.h"
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <cmath>
+
+namespace {
+
+// One column of every DAO type on a real file in the test's program folder.
+class DatabaseTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        path = TestEnv::programFolder() + "Test.mdb";
+        db.Create(path);
+        db.ExecuteScript(R"(
+            CREATE TABLE T (id INTEGER PRIMARY KEY AUTOINCREMENT, b BOOLEAN, y BYTE, s SHORT,
+                            l LONG, c CURRENCY, f SINGLE, d DOUBLE, dt DATETIME, t TEXT(20),
+                            m LONGTEXT, bin LONGBINARY);
+        )");
+    }
+
+    int addRow(const char *column, const DaoValue &value)
+    {
+        Recordset rs(&db);
+        rs.Open(Recordset::dbOpenDynaset, "T");
+        rs.AddNew();
+        rs.SetFieldValue(column, value);
+        rs.Update();
+        return int(rs.GetLastModifiedBookmark());
+    }
+
+    DaoValue readBack(int id, const char *column)
+    {
+        Recordset rs(&db);
+        rs.Open(Recordset::dbOpenDynaset, "SELECT * FROM T WHERE id = ?", {DaoValue(id)});
+        return rs.GetFieldValue(column);
+    }
+
+    QString stored(int id, const char *column)
+    {
+        Recordset rs(&db);
+        rs.Open(Recordset::dbOpenSnapshot, QStringLiteral("SELECT CAST(%1 AS TEXT) FROM T WHERE id = ?").arg(column),
+                {DaoValue(id)});
+        return rs.GetFieldValue(0).text();
+    }
+
+    QString path;
+    Database db;
+};
+
+TEST_F(DatabaseTest, ValuesComeBackWithTheColumnsDaoType)
+{
+    const QDateTime full(QDate(2026, 3, 9), QTime(14, 5, 6));
+    struct Case
+    {
+        const char *column;
+        DaoValue written;
+        DaoType type;
+        double number;
+        QString storedText;
+    } cases[] = {
+        {"b", DaoValue(true), DaoType::Boolean, -1.0, "1"},
+        {"b", DaoValue("False"), DaoType::Boolean, 0.0, "0"},
+        {"y", DaoValue(200), DaoType::Byte, 200.0, "200"},
+        {"s", DaoValue(2.5), DaoType::Integer, 2.0, "2"},         // half to even, as Jet
+        {"l", DaoValue("-70000"), DaoType::Long, -70000.0, "-70000"},
+        {"c", DaoValue(12.34567), DaoType::Currency, 12.3457, "12.3457"},
+        {"f", DaoValue(0.1), DaoType::Single, double(0.1f), ""},  // rounded through float
+        {"d", DaoValue(0.1), DaoType::Double, 0.1, "0.1"},
+        {"t", DaoValue(1.0f / 3.0f), DaoType::Text, 0.0, "0.3333333"},
+        {"t", DaoValue(2.0 / 3.0), DaoType::Text, 0.0, "0.666666666666667"},
+        {"m", DaoValue("007"), DaoType::Memo, 0.0, "007"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        const int id = addRow(c.column, c.written);
+        const DaoValue v = readBack(id, c.column);
+        EXPECT_EQ(v.type(), c.type);
+        if (v.isNumeric()) {
+            EXPECT_DOUBLE_EQ(v.toDouble(), c.number);
+        }
+        if (!c.storedText.isEmpty()) {
+            EXPECT_EQ(stored(id, c.column), c.storedText);
+        }
+    }
+
+    struct DateCase
+    {
+        DaoValue written;
+        QString storedText;
+        QDateTime read;
+    } dates[] = {
+        {DaoValue(QDate(2026, 3, 9)), "2026-03-09", QDate(2026, 3, 9).startOfDay()},
+        {DaoValue(QTime(7, 8, 9)), "07:08:09", QDateTime(DaoValue::zeroDay(), QTime(7, 8, 9))},
+        {DaoValue(full), "2026-03-09 14:05:06", full},
+        {DaoValue("3/9/2026"), "2026-03-09", QDate(2026, 3, 9).startOfDay()},
+    };
+    for (const DateCase &c : dates) {
+        const int id = addRow("dt", c.written);
+        EXPECT_EQ(stored(id, "dt"), c.storedText);
+        EXPECT_EQ(readBack(id, "dt").dateTime(), c.read);
+    }
+
+    const QByteArray bytes("\x00\x01\xFF", 3);
+    EXPECT_EQ(readBack(addRow("bin", DaoValue(bytes)), "bin").bytes(), bytes);
+    EXPECT_TRUE(readBack(addRow("l", DaoValue()), "l").isNull());
+}
+
+TEST_F(DatabaseTest, DateColumnsCompareByEqualityAndBetween)
+{
+    addRow("dt", DaoValue(QDate(2026, 3, 8)));
+    addRow("dt", DaoValue(QDate(2026, 3, 9)));
+    addRow("dt", DaoValue(QDateTime(QDate(2026, 3, 9), QTime(10, 0))));
+    Recordset rs(&db);
+    rs.Open(Recordset::dbOpenSnapshot, "SELECT count(*) FROM T WHERE dt = ?", {DaoValue(QDate(2026, 3, 9))});
+    EXPECT_EQ(rs.GetFieldValue(0).toInt64(), 1);
+    rs.Open(Recordset::dbOpenSnapshot, "SELECT count(*) FROM T WHERE dt BETWEEN ? AND ?",
+            {DaoValue(QDate(2026, 3, 9)), DaoValue(QDateTime(QDate(2026, 3, 9), QTime(23, 59, 59)))});
+    EXPECT_EQ(rs.GetFieldValue(0).toInt64(), 2);
+}
+
+TEST_F(DatabaseTest, ValuesThatDoNotFitAreRefusedAndNothingIsWritten)
+{
+    Recordset rs(&db);
+    rs.Open(Recordset::dbOpenDynaset, "T");
+    rs.AddNew();
+    const std::pair<const char *, DaoValue> refused[] = {
+        {"y", DaoValue(256)},
+        {"s", DaoValue(40000)},
+        {"l", DaoValue("12abc")},
+        {"b", DaoValue("maybe")},
+        {"dt", DaoValue("yesterday")},
+        {"t", DaoValue("twenty-one characters")},
+        {"bin", DaoValue("text")},
+        {"f", DaoValue(QByteArray("x"))},
+    };
+    for (const auto &[column, value] : refused)
+        EXPECT_THROW(rs.SetFieldValue(column, value), DaoException) << column;
+    rs.CancelUpdate();
+    EXPECT_EQ(rs.GetRecordCount(), 0);
+}
+
+TEST_F(DatabaseTest, ErrorsCarrySqlitesMessageAndMissingColumnsRaise)
+{
+    try {
+        db.Execute("SELEC 1");
+        FAIL() << "no exception";
+    } catch (const DaoException &e) {
+        EXPECT_TRUE(e.message().contains("syntax error")) << e.message().toStdString();
+        EXPECT_NE(e.code(), 0);
+    }
+    addRow("l", DaoValue(1));
+    Recordset rs(&db);
+    rs.Open(Recordset::dbOpenDynaset, "T");
+    EXPECT_THROW(rs.GetFieldValue("nope"), DaoException);
+    EXPECT_THROW(db.GetFieldInfo("T", "nope"), DaoException);
+    EXPECT_THROW(rs.Open(Recordset::dbOpenDynaset, "Missing"), DaoException);
+
+    Database other;
+    EXPECT_THROW(other.Open(TestEnv::programFolder() + "absent.mdb"), DaoException);
+    QFile junk(TestEnv::programFolder() + "junk.mdb");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    EXPECT_THROW(other.Open(junk.fileName()), DaoException);
+}
+
+TEST_F(DatabaseTest, DynasetNavigatesEditsAndKeepsBookmarks)
+{
+    for (int i = 1; i <= 3; ++i)
+        addRow("l", DaoValue(i * 10));
+    Recordset rs(&db);
+    rs.SetSort("l DESC");
+    rs.Open(Recordset::dbOpenDynaset, "T");
+    EXPECT_FALSE(rs.IsBOF());
+    EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 30);
+    rs.MoveLast();
+    EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 10);
+    rs.MoveNext();
+    EXPECT_TRUE(rs.IsEOF());
+    EXPECT_THROW(rs.MoveNext(), DaoException);
+    EXPECT_THROW(rs.GetFieldValue("l"), DaoException);
+    rs.MovePrev();
+    const Recordset::Bookmark ten = rs.GetBookmark();
+    rs.MoveFirst();
+    rs.MovePrev();
+    EXPECT_TRUE(rs.IsBOF());
+
+    // An add-new leaves the row current before it; the new row is reachable by bookmark.
+    rs.MoveFirst();
+    rs.AddNew();
+    rs.SetFieldValue("l", DaoValue(99));
+    rs.Update();
+    EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 30);
+    rs.SetBookmark(rs.GetLastModifiedBookmark());
+    EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 99);
+    EXPECT_EQ(rs.GetRecordCount(), 4);
+
+    rs.SetBookmark(ten);
+    rs.Edit();
+    rs.SetFieldValue("l", DaoValue(11));
+    EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 11);
+    rs.CancelUpdate();
+    EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 10);
+    rs.Edit();
+    rs.SetFieldValue("l", DaoValue(12));
+    rs.Update();
+    EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 12);
+
+    const QString between = "l BETWEEN ? AND ?";
+    EXPECT_TRUE(rs.FindFirst(between, {DaoValue(15), DaoValue(50)}));
+    EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 30);
+    EXPECT_TRUE(rs.FindNext(between, {DaoValue(15), DaoValue(50)}));
+    EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 20);
+    EXPECT_FALSE(rs.FindNext(between, {DaoValue(15), DaoValue(50)}));
+    EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 20);
+
+    rs.Delete();
+    EXPECT_THROW(rs.GetFieldValue("l"), DaoException);
+    rs.MoveNext();
+    EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 12);
+    EXPECT_EQ(rs.GetRecordCount(), 3);
+
+    rs.Requery();
+    EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 99);
+    EXPECT_EQ(rs.GetRecordCount(), 3);
+}
+
+TEST_F(DatabaseTest, QueriesOnOneTableAreUpdatableOthersAreSnapshots)
+{
+    addRow("l", DaoValue(5));
+    Recordset query(&db);
+    query.Open(Recordset::dbOpenDynaset, "SELECT id, l FROM T WHERE l = ?", {DaoValue(5)});
+    EXPECT_TRUE(query.CanUpdate());
+    query.Edit();
+    query.SetFieldValue("l", DaoValue(6));
+    query.Update();
+    EXPECT_EQ(query.GetFieldValue("L").toInt64(), 6);   // names are case-insensitive
+    EXPECT_THROW(query.GetFieldValue("t"), DaoException);
+
+    Recordset sums(&db);
+    sums.Open(Recordset::dbOpenDynaset, "SELECT sum(l) AS total FROM T");
+    EXPECT_FALSE(sums.CanUpdate());
+    EXPECT_EQ(sums.GetFieldValue("total").toInt64(), 6);
+    EXPECT_THROW(sums.AddNew(), DaoException);
+
+    Recordset empty(&db);
+    empty.SetFilter("l = ?", {DaoValue(-1)});
+    empty.Open(Recordset::dbOpenDynaset, "T");
+    EXPECT_TRUE(empty.IsBOF());
+    EXPECT_TRUE(empty.IsEOF());
+    EXPECT_THROW(empty.MoveFirst(), DaoException);
+}
+
+TEST_F(DatabaseTest, OutsideTextIsStoredAsPlainText)
+{
+    const QString attack = "x'); DROP TABLE T; --\" OR 1=1";
+    const int id = addRow("m", DaoValue(attack));
+    db.Execute("INSERT INTO T (t) VALUES (?)", {DaoValue("'; --")});
+    EXPECT_EQ(readBack(id, "m").text(), attack);
+    Recordset rs(&db);
+    EXPECT_TRUE((rs.Open(Recordset::dbOpenDynaset, "T"), rs.FindFirst("m = ?", {DaoValue(attack)})));
+    EXPECT_TRUE(db.HasTable("T"));
+    EXPECT_EQ(rs.GetRecordCount(), 2);
+}
+
+TEST_F(DatabaseTest, ColumnsAddedAtRunTimeAreReadBackAndQuotesInNamesAreHandled)
+{
+    const QString quoted = "O'Brien 指数";
+    db.CreateField("T", {quoted, DaoType::Text, 50});
+    const DaoFieldInfo info = db.GetFieldInfo("T", quoted);
+    EXPECT_EQ(info.type, DaoType::Text);
+    EXPECT_EQ(info.size, 50);
+    const int id = addRow(quoted.toUtf8().constData(), DaoValue(3.5f));
+    EXPECT_EQ(readBack(id, quoted.toUtf8().constData()).text(), "3.5");
+
+    EXPECT_THROW(db.CreateField("T", {"say \"hi\"", DaoType::Text, 50}), DaoException);
+    EXPECT_THROW(Database::QuoteIdentifier(QString("a") + QChar(0) + "b"), DaoException);
+    EXPECT_FALSE(db.GetFields("T").isEmpty());
+}
+
+TEST_F(DatabaseTest, StDevAndGbkOrderOnEveryConnection)
+{
+    db.ExecuteScript("CREATE TABLE V (x DOUBLE, name TEXT(20));"
+                     "INSERT INTO V VALUES (2,'张'),(4,'阿'),(4,'王'),(4,NULL),(5,NULL),(5,NULL),(7,NULL),(9,NULL);");
+    Database second;
+    second.Open(path);
+    Recordset rs(&second);
+    rs.Open(Recordset::dbOpenSnapshot, "SELECT StDev(x), StDev(CASE WHEN x = 2 THEN x END), StDev(NULL) FROM V");
+    EXPECT_NEAR(rs.GetFieldValue(0).toDouble(), std::sqrt(32.0 / 7.0), 1e-12);
+    EXPECT_TRUE(rs.GetFieldValue(1).isNull());
+    EXPECT_TRUE(rs.GetFieldValue(2).isNull());
+
+    rs.Open(Recordset::dbOpenSnapshot, "SELECT name FROM V WHERE name IS NOT NULL ORDER BY name COLLATE GBK");
+    QStringList names;
+    for (; !rs.IsEOF(); rs.MoveNext())
+        names << rs.GetFieldValue(0).text();
+    EXPECT_EQ(names, QStringList({"阿", "王", "张"}));
+}
+
+TEST_F(DatabaseTest, SecondConnectionReadsAndWritesWhileTheFirstHoldsTheFile)
+{
+    addRow("l", DaoValue(1));
+    Recordset first(&db);
+    first.Open(Recordset::dbOpenDynaset, "T");
+
+    Database second;
+    second.Open(path);
+    Recordset other(&second);
+    other.Open(Recordset::dbOpenDynaset, "T");
+    EXPECT_EQ(other.GetFieldValue("l").toInt64(), 1);
+    other.Edit();
+    other.SetFieldValue("l", DaoValue(2));
+    other.Update();
+    second.Execute("INSERT INTO T (l) VALUES (?)", {DaoValue(3)});
+
+    EXPECT_EQ(first.GetRecordCount(), 1);
+    first.Requery();
+    EXPECT_EQ(first.GetRecordCount(), 2);
+    EXPECT_EQ(first.GetFieldValue("l").toInt64(), 2);
+
+    // The first writes inside a transaction; the second still reads the last commit.
+    db.BeginTrans();
+    db.Execute("UPDATE T SET l = 4 WHERE l = 3");
+    Recordset during(&second);
+    during.Open(Recordset::dbOpenSnapshot, "SELECT max(l) FROM T");
+    EXPECT_EQ(during.GetFieldValue(0).toInt64(), 3);
+    db.CommitTrans();
+    during.Requery();
+    EXPECT_EQ(during.GetFieldValue(0).toInt64(), 4);
+
+    Database reader;
+    reader.Open(path, Database::Mode::ReadOnly);
+    EXPECT_THROW(reader.Execute("DELETE FROM T"), DaoException);
+    Recordset readOnly(&reader);
+    readOnly.Open(Recordset::dbOpenDynaset, "T");
+    EXPECT_FALSE(readOnly.CanUpdate());
+}
+
+TEST_F(DatabaseTest, TransactionsCommitRollBackAndNest)
+{
+    {
+        DaoTransaction t(db);
+        db.Execute("INSERT INTO T (l) VALUES (1)");
+    }   // left without commit: rolled back
+    {
+        DaoTransaction outer(db);
+        db.Execute("INSERT INTO T (l) VALUES (2)");
+        {
+            DaoTransaction inner(db);
+            db.Execute("INSERT INTO T (l) VALUES (3)");
+            inner.Commit();
+        }
+        outer.Commit();
+    }
+    db.BeginTrans();
+    db.BeginTrans();
+    db.Execute("INSERT INTO T (l) VALUES (4)");
+    db.Rollback();
+    EXPECT_THROW(db.CommitTrans(), DaoException);   // the inner rollback wins
+    Recordset rs(&db);
+    rs.Open(Recordset::dbOpenSnapshot, "SELECT group_concat(l) FROM T");
+    EXPECT_EQ(rs.GetFieldValue(0).text(), "2,3");
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+#include "support/CScriptedPrompter.h"
+
+void CScriptedPrompter::answer(int id)
+{
+    std::lock_guard lock(m_mutex);
+    m_answers.enqueue(id);
+}
+
+void CScriptedPrompter::answerFile(const QString &path)
+{
+    std::lock_guard lock(m_mutex);
+    m_files.enqueue(path);
+}
+
+void CScriptedPrompter::answerPrint(bool ok)
+{
+    std::lock_guard lock(m_mutex);
+    m_prints.enqueue(ok);
+}
+
+QList<CScriptedPrompter::Call> CScriptedPrompter::calls() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_calls;
+}
+
+QStringList CScriptedPrompter::messages() const
+{
+    std::lock_guard lock(m_mutex);
+    QStringList out;
+    for (const Call &call : m_calls) {
+        if (call.kind == Kind::MessageBox)
+            out << call.text;
+    }
+    return out;
+}
+
+void CScriptedPrompter::clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_answers.clear();
+    m_files.clear();
+    m_prints.clear();
+    m_calls.clear();
+}
+
+int CScriptedPrompter::messageBox(const QString &text, const QString &caption, UINT type)
+{
+    std::lock_guard lock(m_mutex);
+    m_calls.append({Kind::MessageBox, text, caption, type, {}});
+    return m_answers.isEmpty() ? defaultAnswer(type) : m_answers.dequeue();
+}
+
+QString CScriptedPrompter::openFileName(QWidget *, const QString &caption, const QString &path,
+                                        const QString &)
+{
+    std::lock_guard lock(m_mutex);
+    m_calls.append({Kind::OpenFile, caption, {}, 0, path});
+    return m_files.isEmpty() ? QString() : m_files.dequeue();
+}
+
+QString CScriptedPrompter::saveFileName(QWidget *, const QString &caption, const QString &path,
+                                        const QString &)
+{
+    std::lock_guard lock(m_mutex);
+    m_calls.append({Kind::SaveFile, caption, {}, 0, path});
+    return m_files.isEmpty() ? QString() : m_files.dequeue();
+}
+
+bool CScriptedPrompter::printDialog(QPrinter *, QWidget *)
+{
+    std::lock_guard lock(m_mutex);
+    m_calls.append({Kind::Print, {}, {}, 0, {}});
+    return !m_prints.isEmpty() && m_prints.dequeue();
+}
+
+bool CScriptedPrompter::openUrl(const QUrl &url)
+{
+    std::lock_guard lock(m_mutex);
+    m_calls.append({Kind::OpenUrl, url.toString(), {}, 0, {}});
+    return true;
+}

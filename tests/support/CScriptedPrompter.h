@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/CPrompter.h"
+
+#include <QList>
+#include <QQueue>
+#include <QStringList>
+#include <QUrl>
+#include <mutex>
+
+// The prompter of the tests: answers come from queues the test fills, and every call is
+// recorded. An unscripted message box gets its default button's answer, an unscripted
+// file dialog is cancelled, an unscripted print dialog is cancelled, and openUrl succeeds
+// without opening anything. Safe to call from worker threads.
+class CScriptedPrompter : public CPrompter
+{
+public:
+    enum class Kind { MessageBox, OpenFile, SaveFile, Print, OpenUrl };
+    struct Call
+    {
+        Kind kind;
+        QString text;      // the message, or the dialog's caption, or the address
+        QString caption;   // the message box's caption
+        UINT type = 0;     // the message box's type
+        QString path;      // the file dialog's start path
+    };
+
+    void answer(int id);                 // next message box answer
+    void answerFile(const QString &path);  // next file dialog answer
+    void answerPrint(bool ok);           // next print dialog answer
+
+    QList<Call> calls() const;
+    QStringList messages() const;        // texts of every message box, in order
+    void clear();
+
+    int messageBox(const QString &text, const QString &caption, UINT type) override;
+    QString openFileName(QWidget *parent, const QString &caption, const QString &path,
+                         const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &path,
+                         const QString &filter) override;
+    bool printDialog(QPrinter *printer, QWidget *parent) override;
+    bool openUrl(const QUrl &url) override;
+
+private:
+    mutable std::mutex m_mutex;   // guards everything below
+    QQueue<int> m_answers;
+    QQueue<QString> m_files;
+    QQueue<bool> m_prints;
+    QList<Call> m_calls;
+};
