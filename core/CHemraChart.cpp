@@ -1,6 +1,7 @@
 #include "core/CHemraChart.h"
 
 #include "brontil/ChartPaint.h"
+#include "core/CViscData.h"
 
 #include <QPainter>
 
@@ -17,6 +18,11 @@ int Pixel(float v)
     if (std::isnan(v))
         return 0;
     return int(std::clamp(v, -1.0e6f, 1.0e6f));
+}
+
+CHemraChart::Curve Evaluation(const CViscData *model)
+{
+    return [model](float x) { return model ? model->Evaluate(x) : 0.0f; };
 }
 
 bool IsLabelled(float v)
@@ -196,4 +202,31 @@ void CHemraChart::DrawModelCurveDotted(QPainter *painter, const Curve &model, QC
                                        float width)
 {
     DrawModelCurveF(painter, model, colour, width, Qt::DotLine);
+}
+
+void CHemraChart::DrawModelCurve(QPainter *painter, const CViscData *model, QColor colour,
+                                 int width)
+{
+    DrawModelCurve(painter, Evaluation(model), colour, width);
+}
+
+void CHemraChart::DrawMarkedPoints(QPainter *painter, const CPointArray *points, QColor colour,
+                                   int width)
+{
+    if (!points)
+        return;
+    DrawMarkedPoints(painter, points->GetData(), points->GetSize(),
+                     [points](float x) { return points->Interpolate(x); }, colour, width);
+}
+
+void CHemraChart::DrawModelCurvePlus(QPainter *painter, const CViscData *model, QColor colour,
+                                     float width)
+{
+    DrawModelCurvePlus(painter, Evaluation(model), colour, width);
+}
+
+void CHemraChart::DrawModelCurveDotted(QPainter *painter, const CViscData *model, QColor colour,
+                                       float width)
+{
+    DrawModelCurveDotted(painter, Evaluation(model), colour, width);
 }

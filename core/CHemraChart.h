@@ -7,6 +7,9 @@
 
 #include <functional>
 
+class CPointArray;
+class CViscData;
+
 // The chart of viscosity (mPa·s, linear, 0 to 50) against shear rate (1/s, logarithmic,
 // 1 to 300) that every curve display embeds: the frame and axes, measured curves,
 // whole viscosity models drawn across every pixel column, and marked measured points.
@@ -33,13 +36,19 @@ public:
     // A measured curve joined by straight lines, in the colour made opaque.
     virtual void DrawPointsDC(QPainter *painter, const CPointF *points, int count, QColor colour);
 
-    // A model's curve, one segment per pixel column of the box, with an integer pen.
+    // A model's curve (its Evaluate at each column's shear rate), one segment per pixel
+    // column of the box, with an integer pen.
+    void DrawModelCurve(QPainter *painter, const CViscData *model, QColor colour, int width);
     void DrawModelCurve(QPainter *painter, const Curve &model, QColor colour, int width);
     // A measured curve as a dotted interpolation line with a square of 5·width (5 for a
-    // hairline) around each point.
+    // hairline) around each point. The line follows the array's Interpolate.
+    void DrawMarkedPoints(QPainter *painter, const CPointArray *points, QColor colour, int width);
     void DrawMarkedPoints(QPainter *painter, const CPointF *points, int count,
                           const Curve &interpolate, QColor colour, int width);
     // A model's curve with a float pen, solid or dotted (the reference curves of prints).
+    void DrawModelCurvePlus(QPainter *painter, const CViscData *model, QColor colour, float width);
+    void DrawModelCurveDotted(QPainter *painter, const CViscData *model, QColor colour,
+                              float width);
     void DrawModelCurvePlus(QPainter *painter, const Curve &model, QColor colour, float width);
     void DrawModelCurveDotted(QPainter *painter, const Curve &model, QColor colour, float width);
 

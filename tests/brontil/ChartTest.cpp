@@ -160,36 +160,29 @@ TEST(ChartDrawTest, PolylinesStayInsideTheBoxAndNeedTwoPoints)
 
 TEST(ChartDrawTest, AxesDrawFrameGridAndLabelsInTheChartColour)
 {
-    for (int twin = 0; twin < 2; ++twin) {
+    const QColor colour(0, 0, 200);
+    const auto draw = [&](auto chart) {
         QImage image(400, 300, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        const QColor colour(0, 0, 200);
-        if (twin) {
-            CChart chart;
-            chart.m_rcLogical = {0, 50, 300, 0};
-            chart.m_rcDevice = {60, 20, 380, 240};
-            chart.m_clr = colour;
-            chart.m_strTitleX = "x";
-            chart.Draw(&painter);
-        } else {
-            CChartPlus chart;
-            chart.m_rcLogical = {0, 50, 300, 0};
-            chart.m_rcDevice = {60, 20, 380, 240};
-            chart.m_clr = colour;
-            chart.m_szTitleY = "粘度";
-            chart.Draw(&painter);
-        }
+        chart.m_rcLogical = {0, 50, 300, 0};
+        chart.m_rcDevice = {60, 20, 380, 240};
+        chart.m_clr = colour;
+        chart.Draw(&painter);
         painter.end();
-        // The frame's corners and a label area below the box carry the colour.
-        EXPECT_EQ(image.pixel(60, 130), colour.rgb()) << twin;
-        EXPECT_EQ(image.pixel(220, 20), colour.rgb()) << twin;
-        EXPECT_EQ(image.pixel(220, 240), colour.rgb()) << twin;
+        return image;
+    };
+    const QImage images[] = {draw(CChartPlus()), draw(CChart())};
+    for (const QImage &image : images) {
+        // The frame's sides and the label area below the box carry the colour.
+        EXPECT_EQ(image.pixel(60, 130), colour.rgb());
+        EXPECT_EQ(image.pixel(220, 20), colour.rgb());
+        EXPECT_EQ(image.pixel(220, 240), colour.rgb());
         int below = 0;
         for (int y = 242; y < 290; ++y)
             for (int x = 40; x < 400; ++x)
                 below += image.pixel(x, y) != qRgb(255, 255, 255);
-        EXPECT_GT(below, 20) << twin;
+        EXPECT_GT(below, 20);
     }
 }
 

@@ -1,4 +1,6 @@
+#include "calibration/CViscDataTesmar.h"
 #include "core/CHemraChart.h"
+#include "core/CPointArray.h"
 
 #include <QImage>
 #include <QPainter>
@@ -9,13 +11,10 @@
 
 namespace {
 
-// A Casson model: viscosity = (c0 + c1 / sqrt(shear rate))^2.
-CHemraChart::Curve Casson(float c0, float c1)
+// The Casson model's viscosity at a shear rate, as the chart evaluates it.
+CHemraChart::Curve Casson(const CViscDataTesmar &model)
 {
-    return [c0, c1](float rate) {
-        const float root = c0 + c1 / std::sqrt(rate);
-        return root * root;
-    };
+    return [&model](float rate) { return model.Evaluate(rate); };
 }
 
 CHemraChart ChartOnBox()
@@ -76,7 +75,8 @@ TEST(HemraChartTest, DecadeGridLinesCarryTheFixedLabels)
 TEST(HemraChartTest, ModelCurveVisitsEveryPixelColumn)
 {
     const CHemraChart chart = ChartOnBox();
-    const auto casson = Casson(2.0f, 4.0f);
+    const CViscDataTesmar model(2.0f, 4.0f);
+    const auto casson = Casson(model);
     const QPolygon pixels = chart.ModelCurvePixels(casson);
     ASSERT_EQ(pixels.size(), 600 + 2); // the first point twice, then dl ... dr
     EXPECT_EQ(pixels[0], pixels[1]);
@@ -105,10 +105,18 @@ TEST(HemraChartTest, CurvesAreDrawnInsideTheBoxOnly)
     QImage image(720, 480, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    // A runaway model (infinite at the left edge's rate) must not draw outside.
-    chart.DrawModelCurve(&painter, Casson(2.0f, 4.0f), QColor(red), 2);
-    chart.DrawModelCurvePlus(&painter, [](float x) { return 1.0e9f / x; }, QColor(red), 1.5f);
-    chart.DrawModelCurveDotted(&painter, Casson(1.0f, 3.0f), QColor(red), 1.0f);
+    const CViscDataTesmar model(2.0f, 4.0f);
+    chart.DrawModelCurve(&painter, &model, QColor(red), 1);
+    painter.end();
+    // Each pixel column of the box holds the model's value at that column's shear rate.
+    for (int x = 60; x <= 660; x += 25)
+        EXPECT_EQ(image.pixel(x, int(chart.DevY(model.Evaluate(chart.LogX(x))))), red) << x;
+
+    // Models that run away (a huge value at the left edge's rate) stay inside the box.
+    const CViscDataTesmar steep(0.0f, 300.0f);
+    painter.begin(&image);
+    chart.DrawModelCurvePlus(&painter, &steep, QColor(red), 1.5f);
+    chart.DrawModelCurveDotted(&painter, [](float x) { return 1.0e9f / x; }, QColor(red), 1.0f);
     painter.end();
     int inside = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -120,24 +128,18 @@ TEST(HemraChartTest, CurvesAreDrawnInsideTheBoxOnly)
             inside += isRed;
         }
     EXPECT_GT(inside, 600);
-    // Every pixel column of the box holds some of the solid curve.
-    for (int x = 60; x <= 660; x += 50) {
-        bool found = false;
-        for (int y = 20; y <= 420 && !found; ++y)
-            found = image.pixel(x, y) == red;
-        EXPECT_TRUE(found) << x;
-    }
 }
 
 TEST(HemraChartTest, MarkedPointsGetSquaresAndAnEmptyArrayOnlyTheBottomLine)
 {
     const QRgb green = qRgb(0, 150, 0);
     CHemraChart chart = ChartOnBox();
-    const CPointF points[] = {{10, 25}};
+    const CPointF point{10, 25};
+    const CPointArray points(&point, 1);
     QImage image(720, 480, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    chart.DrawMarkedPoints(&painter, points, 1, [](float) { return 25.0f; }, QColor(green), 0);
+    chart.DrawMarkedPoints(&painter, &points, QColor(green), 0);
     painter.end();
     // A hairline square of 5 pixels centred on the point.
     const int x = int(chart.DevX(10)) - 2;
@@ -150,7 +152,8 @@ TEST(HemraChartTest, MarkedPointsGetSquaresAndAnEmptyArrayOnlyTheBottomLine)
     QImage empty(720, 480, QImage::Format_RGB32);
     empty.fill(Qt::white);
     QPainter emptyPainter(&empty);
-    chart.DrawMarkedPoints(&emptyPainter, nullptr, 0, [](float) { return 0.0f; }, QColor(green), 1);
+    const CPointArray none;
+    chart.DrawMarkedPoints(&emptyPainter, &none, QColor(green), 1);
     emptyPainter.end();
     for (int row = 0; row < empty.height(); ++row)
         for (int column = 0; column < empty.width(); ++column)

@@ -1,5 +1,7 @@
 // Writes renderings of the views into <build>/renderings/ so they can be looked at.
 #include "brontil/CCustomStringView.h"
+#include "calibration/CViscDataTesmar.h"
+#include "core/CPointArray.h"
 #include "core/CHemraChart.h"
 
 #include "support/WidgetInput.h"
@@ -74,17 +76,17 @@ TEST(RenderingsTest, FilledGridAndTextGridWithOpenEditor)
 
 TEST(RenderingsTest, ResultChartWithPointsModelAndReferenceCurves)
 {
-    const auto casson = [](float c0, float c1) {
-        return [c0, c1](float rate) {
-            const float root = c0 + c1 / std::sqrt(rate);
-            return root * root;
-        };
-    };
-    // A measured decay: points near a Casson curve, from high to low shear.
-    std::vector<CPointF> points;
-    const auto fitted = casson(2.05f, 3.9f);
+    // A measured decay: points near a Casson curve, from high to low shear, and the model
+    // fitted to them.
+    const CViscDataTesmar truth(2.05f, 3.9f);
+    CPointArray points;
     for (float rate = 280.0f; rate > 1.2f; rate *= 0.7f)
-        points.push_back({rate, fitted(rate) * (1.0f + 0.03f * std::sin(rate))});
+        points.Add({rate, truth.Evaluate(rate) * (1.0f + 0.03f * std::sin(rate))});
+    CViscDataTesmar fitted;
+    fitted.AddCurve(points);
+    ASSERT_EQ(fitted.GetCoefficients().size(), 2u);
+    const CViscDataTesmar lower(1.8f, 3.2f);
+    const CViscDataTesmar upper(2.3f, 4.4f);
 
     QImage image(760, 520, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -92,20 +94,11 @@ TEST(RenderingsTest, ResultChartWithPointsModelAndReferenceCurves)
     CHemraChart chart;
     chart.m_rcDevice = {80, 30, 720, 440};
     chart.DrawDC(&painter);
-    chart.DrawModelCurveDotted(&painter, casson(1.8f, 3.2f), QColor(0, 160, 0), 1.0f);
-    chart.DrawModelCurveDotted(&painter, casson(2.3f, 4.4f), QColor(0, 160, 0), 1.0f);
-    chart.DrawPointsDC(&painter, points.data(), int(points.size()), QColor(160, 160, 160));
-    chart.DrawModelCurve(&painter, fitted, QColor(200, 0, 0), 2);
-    // The measured points marked, with a straight interpolation between neighbours.
-    const auto interpolate = [&points](float x) {
-        for (size_t i = 0; i + 1 < points.size(); ++i)
-            if (x >= points[i + 1].x)
-                return points[i + 1].y + (x - points[i + 1].x) / (points[i].x - points[i + 1].x)
-                                             * (points[i].y - points[i + 1].y);
-        return points.back().y;
-    };
-    chart.DrawMarkedPoints(&painter, points.data(), int(points.size()), interpolate,
-                           QColor(0, 0, 200), 1);
+    chart.DrawModelCurveDotted(&painter, &lower, QColor(0, 160, 0), 1.0f);
+    chart.DrawModelCurveDotted(&painter, &upper, QColor(0, 160, 0), 1.0f);
+    chart.DrawPointsDC(&painter, points.GetData(), points.GetSize(), QColor(160, 160, 160));
+    chart.DrawModelCurve(&painter, &fitted, QColor(200, 0, 0), 2);
+    chart.DrawMarkedPoints(&painter, &points, QColor(0, 0, 200), 1);
     painter.end();
     const QString path = RenderingPath("hemra_chart.png");
     ASSERT_TRUE(image.save(path));
