@@ -1,0 +1,3 @@
+#include "analyser/AnalyserLog.h"
+
+Q_LOGGING_CATEGORY(lcAnalyser, "hemra.analyser", QtInfoMsg)

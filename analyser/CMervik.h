@@ -1,0 +1,38 @@
+#pragma once
+
+#include "analyser/CDeviceDriver.h"
+
+#include <memory>
+#include <mutex>
+
+class CComm;
+
+// The analyser transport: one synchronous exchange at a time over one serial port.
+class CMervik : public CDeviceDriver
+{
+public:
+    // The line's settings and per-byte read time-out.
+    static constexpr quint32 BaudRate = 57600;
+    static constexpr quint32 ByteTimeoutMs = 100;
+    // However the peer trickles bytes, an exchange ends (as a time-out) after this long.
+    static constexpr quint64 MaxExchangeMs = 1000;
+    // Bytes of the received text kept for the result's message.
+    static constexpr int MaxReceivedText = 256;
+
+    CMervik();
+    // A port of another kind (tests); owned.
+    explicit CMervik(std::unique_ptr<CComm> port);
+    ~CMervik() override;
+
+    bool EnumPorts(QStringList &names) override;
+    bool Open(const char *portName) override;
+    bool Close() override;
+    // Raises CUserException when the port is not open.
+    CCommandResult Transact(const char *request, int length, char *reply, int replySize,
+                            int *replyLength = nullptr) override;
+
+private:
+    std::unique_ptr<CComm> m_port;
+    // Serialises whole exchanges (request and reply) of every thread on the port.
+    std::recursive_mutex m_exchangeLock;
+};

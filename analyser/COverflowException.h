@@ -1,0 +1,16 @@
+#pragma once
+
+#include "analyser/CException.h"
+
+// Liquid overflow in the measuring cell: the sequence pauses the document and reports a
+// drain fault; the message box shows the error icon whatever its caller asks for.
+class COverflowException : public CException
+{
+public:
+    explicit COverflowException(QString message = QStringLiteral("机芯液面溢出!"))
+        : m_message(std::move(message)) {}
+    QString ErrorMessage() const override { return m_message; }
+
+private:
+    QString m_message;
+};

@@ -1,0 +1,3 @@
+#include "analyser/CStringException.h"
+
+void ThrowStringException(const QString &text) { throw CStringException(text); }

@@ -1,0 +1,189 @@
+#include "analyser/AnalyserFrame.h"
+#include "analyser/CMervik.h"
+#include "analyser/CUserException.h"
+#include "analyser/ReplyAssembler.h"
+#include "platform/Clock.h"
+#include "sim/SimAnalyser.h"
+
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+using Fault = SimAnalyser::Fault;
+
+class CMervikTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sim.start();
+        ASSERT_TRUE(driver.Open(sim.portPath().toUtf8().constData()));
+    }
+
+    // One exchange the way the unit objects make it: the request's buffer takes the reply.
+    CCommandResult exchange(char unit, char command, int *replyLength = nullptr)
+    {
+        const int length = FormatFrame(buffer, unit, "%c", command);
+        return driver.Transact(buffer, length, buffer, FrameBufferSize, replyLength);
+    }
+
+    SimAnalyser sim {"AB"};
+    CMervik driver;
+    char buffer[FrameBufferSize] = {};
+};
+
+} // namespace
+
+TEST_F(CMervikTest, ExchangeReturnsTheReplyLengthAndBothFrames)
+{
+    sim.setHandler('A', 'B', [](const SimRequest &) { return std::optional<QByteArray>("8001"); });
+    int replyLength = -1;
+    const CCommandResult result = exchange('A', 'B', &replyLength);
+    const QByteArray expected = SimAnalyser::buildFrame('A', 'B', "8001");
+    EXPECT_EQ(result.nCode, expected.size());
+    EXPECT_EQ(replyLength, expected.size());
+    EXPECT_EQ(QByteArray(buffer), expected);   // NUL-terminated after the CR
+    EXPECT_EQ(result.strSent, ">AB4443\r");
+    EXPECT_EQ(result.strReceived, expected);
+
+    const QList<SimRequest> journal = sim.journal();
+    ASSERT_EQ(journal.size(), 1);
+    EXPECT_TRUE(journal[0].crcOk);
+    EXPECT_EQ(journal[0].unit, 'A');
+    EXPECT_EQ(journal[0].command, 'B');
+}
+
+TEST_F(CMervikTest, RepliesAreJudgedByTheAcceptanceRules)
+{
+    const int ok = SimAnalyser::buildFrame('B', 'B').size();
+    const int timeout = TransportCode(TransportTimeout, 'B');
+    const int bad = TransportCode(TransportBadFrame, 'B');
+    struct Case { Fault fault; int amount; int expected; const char *why; };
+    const Case cases[] = {
+        {Fault::None, 0, ok, "clean reply"},
+        {Fault::Silence, 0, timeout, "silence"},
+        {Fault::WrongCrc, 0, bad, "wrong CRC"},
+        {Fault::LowerCaseCrc, 0, ok, "lower-case CRC digits"},
+        {Fault::ShortReply, 0, bad, "short reply"},
+        {Fault::NoCr, 0, timeout, "missing CR"},
+        {Fault::NoiseBefore, 49, ok, "49 noise bytes"},
+        {Fault::NoiseBefore, 50, bad, "50 noise bytes: '>' is the 51st"},
+        {Fault::FalseStart, 0, ok, "a second '>' restarts the frame"},
+        {Fault::SplitReply, 3, ok, "reply in two parts"},
+        {Fault::OtherUnit, 0, bad, "reply for another unit"},
+        {Fault::OtherCommand, 0, bad, "reply to another command"},
+    };
+    for (const Case &c : cases) {
+        sim.setFault(c.fault, 1, c.amount);
+        const CCommandResult result = exchange('B', 'B');
+        EXPECT_EQ(result.nCode, c.expected) << c.why;
+        if (c.fault == Fault::Silence) {
+            EXPECT_TRUE(result.strReceived.isEmpty());
+        }
+        if (c.fault == Fault::FalseStart) {
+            EXPECT_EQ(result.strReceived.count('>'), 2);
+        }
+        if (c.fault == Fault::NoiseBefore) {
+            // Every byte read is kept in the text, up to the one that ended the exchange.
+            EXPECT_EQ(result.strReceived.size(), c.expected == ok ? c.amount + ok : ReplyAssembler::MaxNoiseBytes + 1);
+        }
+    }
+}
+
+TEST_F(CMervikTest, AbsentUnitTimesOutWithItsLetter)
+{
+    const CCommandResult result = exchange('C', 'B');
+    EXPECT_EQ(result.nCode, int(0x80430001u));
+    EXPECT_TRUE(result.strReceived.isEmpty());
+}
+
+TEST_F(CMervikTest, ReplyFillingTheBufferWithoutCrIsABadFrame)
+{
+    sim.setHandler('A', 'A', [](const SimRequest &) { return std::optional<QByteArray>(QByteArray(120, '1')); });
+    int replyLength = 0;
+    EXPECT_EQ(exchange('A', 'A', &replyLength).nCode, TransportCode(TransportBadFrame, 'A'));
+    EXPECT_EQ(replyLength, FrameBufferSize);
+}
+
+TEST_F(CMervikTest, LateReplyTimesOutAndIsDiscardedByTheNextExchange)
+{
+    int calls = 0;
+    sim.setHandler('A', 'B', [&](const SimRequest &) { return std::optional<QByteArray>(QByteArray::number(++calls)); });
+    sim.setFault(Fault::LateReply, 1);
+    EXPECT_EQ(exchange('A', 'B').nCode, TransportCode(TransportTimeout, 'A'));
+    ASSERT_TRUE(sim.releaseLate());
+    QThread::msleep(20);   // let the stale reply reach the line's input queue
+    const CCommandResult next = exchange('A', 'B');
+    EXPECT_EQ(next.strReceived, SimAnalyser::buildFrame('A', 'B', "2"));
+}
+
+TEST_F(CMervikTest, PeerThatNeverCompletesAFrameCannotHoldTheLine)
+{
+    // Every '>' restarts the frame, so neither the noise nor the buffer limit ends this.
+    sim.setFault(Fault::Flood, 1, 4 * ReplyAssembler::MaxExchangeBytes);
+    const CCommandResult flooded = exchange('A', 'B');
+    EXPECT_EQ(flooded.nCode, TransportCode(TransportTimeout, 'A'));
+    EXPECT_EQ(flooded.strReceived.size(), CMervik::MaxReceivedText);
+
+    // A slow trickle ends on the exchange's time limit (virtual time moves per byte sent).
+    VirtualClock clock;
+    ClockOverride use(clock);
+    sim.setByteHook([&] { clock.advance(100); });
+    sim.setFault(Fault::Trickle, 1, 200);
+    const CCommandResult trickled = exchange('A', 'B');
+    EXPECT_EQ(trickled.nCode, TransportCode(TransportTimeout, 'A'));
+    EXPECT_LT(trickled.strReceived.size(), 100) << "ended by time, not by the byte limit";
+}
+
+TEST_F(CMervikTest, TransportFailuresOfTheLine)
+{
+    // The analyser goes away: the write fails.
+    sim.hangUp();
+    EXPECT_EQ(exchange('A', 'B').nCode, TransportCode(TransportWriteFailed, 'A'));
+    // A closed port raises the silent exception, also on the next exchange.
+    EXPECT_TRUE(driver.Close());
+    EXPECT_THROW(exchange('A', 'B'), CUserException);
+    CMervik never;
+    EXPECT_THROW(never.Transact(">AB4443\r", 8, buffer, FrameBufferSize), CUserException);
+}
+
+TEST_F(CMervikTest, SimulatedAnalyserSwitchAndMissingDriver)
+{
+    std::memcpy(buffer, "untouched", 10);
+    const CCommandResult simulated = TransactThrough(&driver, true, ">AB4443\r", 8, buffer, FrameBufferSize);
+    EXPECT_EQ(simulated.nCode, 0);
+    EXPECT_TRUE(simulated.strSent.isEmpty());
+    EXPECT_TRUE(simulated.strReceived.isEmpty());
+    EXPECT_STREQ(buffer, "untouched");
+
+    const CCommandResult none = TransactThrough(nullptr, false, ">AB4443\r", 8, buffer, FrameBufferSize);
+    EXPECT_EQ(none.nCode, int(0x80000004u));
+
+    // Only the real exchange reaches the analyser.
+    EXPECT_EQ(TransactThrough(&driver, false, ">AB4443\r", 8, buffer, FrameBufferSize).nCode, 8);
+    EXPECT_EQ(sim.journal().size(), 1);
+}
+
+TEST_F(CMervikTest, ExchangesOfSeveralThreadsNeverInterleave)
+{
+    sim.setHandler('A', 'E', [](const SimRequest &) { return std::optional<QByteArray>("0123456789ABCDEF"); });
+    sim.setHandler('B', 'F', [](const SimRequest &) { return std::optional<QByteArray>("FEDCBA9876543210"); });
+    std::atomic<int> failures {0};
+    auto worker = [&](char unit, char command) {
+        char own[FrameBufferSize];
+        for (int i = 0; i < 50; ++i) {
+            const int length = FormatFrame(own, unit, "%c", command);
+            if (driver.Transact(own, length, own, FrameBufferSize).Failed())
+                ++failures;
+        }
+    };
+    std::thread a(worker, 'A', 'E');
+    std::thread b(worker, 'B', 'F');
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(sim.journal().size(), 100);
+}
