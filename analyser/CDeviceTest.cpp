@@ -1,0 +1,148 @@
+#include "analyser/CDeviceTest.h"
+
+#include "analyser/AnalyserFrame.h"
+
+#include <cstring>
+
+namespace {
+
+quint32 bitsOf(float value)
+{
+    quint32 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+float floatOf(quint32 bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+quint32 field(const char *reply, int at, int digits)
+{
+    return quint32(HexDecode(reply + at, digits));
+}
+
+} // namespace
+
+CDeviceTest::CDeviceTest(CDeviceDriver **driverSlot) : CDeviceDesc(driverSlot, 'A') {}
+
+CDeviceTest::~CDeviceTest() = default;
+
+CCommandResult CDeviceTest::SetCuttingDisc(bool run, short force)
+{
+    return Simple("G%d%04hX", run ? 1 : 0, quint16(force));
+}
+
+CCommandResult CDeviceTest::StartTest(int kind)
+{
+    return Simple("H%d", kind == 0 ? 0 : 1);
+}
+
+CCommandResult CDeviceTest::ReadTestState(int *state, int *value)
+{
+    char buffer[FrameBufferSize];
+    int length = 0;
+    CCommandResult r = Exchange(buffer, FormatCommand(buffer, "I"), &length);
+    if (r.Failed())
+        return r;
+    if (length < 10)
+        return ShortReply(r);
+    if (state)
+        *state = int(field(buffer, 3, 2));
+    if (value)
+        *value = int(field(buffer, 5, 4));
+    return r;
+}
+
+CCommandResult CDeviceTest::SetTemperatureControl(float kp, float ki, float kd, short zeroOffset,
+                                                  bool offsetOnly)
+{
+    if (offsetOnly)
+        return Simple("J%04hX", quint16(zeroOffset));
+    return Simple("J%04hX%08X%08X%08X", quint16(zeroOffset), bitsOf(kp), bitsOf(ki), bitsOf(kd));
+}
+
+CCommandResult CDeviceTest::ReadTemperatureControl(float *kp, float *ki, float *kd, int *zeroOffset)
+{
+    char buffer[FrameBufferSize];
+    CCommandResult r = Exchange(buffer, FormatCommand(buffer, "K"));
+    if (r.Failed())
+        return r;
+    if (zeroOffset)
+        *zeroOffset = qint16(field(buffer, 3, 4));
+    if (kp)
+        *kp = floatOf(field(buffer, 7, 8));
+    if (ki)
+        *ki = floatOf(field(buffer, 15, 8));
+    if (kd)
+        *kd = floatOf(field(buffer, 23, 8));
+    return r;
+}
+
+CCommandResult CDeviceTest::ReadTemperature(int *t1, int *t2)
+{
+    char buffer[FrameBufferSize];
+    int length = 0;
+    CCommandResult r = Exchange(buffer, FormatCommand(buffer, "L"), &length);
+    if (r.Failed() || length < 12)
+        return r;
+    if (t1)
+        *t1 = qint16(field(buffer, 3, 4));
+    if (t2)
+        *t2 = qint16(field(buffer, 7, 4));
+    return r;
+}
+
+CCommandResult CDeviceTest::SetTemperatureParam(short setTemperature)
+{
+    return Simple("M%04hX", quint16(setTemperature));
+}
+
+CCommandResult CDeviceTest::ReadTemperatureParam(int *setTemperature)
+{
+    char buffer[FrameBufferSize];
+    CCommandResult r = Exchange(buffer, FormatCommand(buffer, "N"));
+    if (!r.Failed() && setTemperature)
+        *setTemperature = qint16(field(buffer, 3, 4));
+    return r;
+}
+
+CCommandResult CDeviceTest::ReadPoint(short index, int *shearBits, float *time)
+{
+    char buffer[FrameBufferSize];
+    CCommandResult r = Exchange(buffer, FormatCommand(buffer, "O%04hX", quint16(index)));
+    if (r.Failed())
+        return r;
+    if (shearBits)
+        *shearBits = int(field(buffer, 3, 8));
+    if (time)
+        *time = float(double(field(buffer, 11, 8)) / double(m_params.clockFrequency));
+    return r;
+}
+
+CCommandResult CDeviceTest::ReadOverflow(int *word)
+{
+    char buffer[FrameBufferSize];
+    CCommandResult r = Exchange(buffer, FormatCommand(buffer, "P"));
+    if (!r.Failed() && word)
+        *word = int(field(buffer, 3, 4));
+    return r;
+}
+
+CCommandResult CDeviceTest::SetShearRate(float rate)
+{
+    // Rate x 100, truncated toward zero, as 16 bits.
+    return Simple("S%04hX", quint16(int(rate * 100.0f)));
+}
+
+CCommandResult CDeviceTest::ReadShearRate(float *rate)
+{
+    char buffer[FrameBufferSize];
+    CCommandResult r = Exchange(buffer, FormatCommand(buffer, "R"));
+    if (!r.Failed() && rate)
+        *rate = float(field(buffer, 3, 4)) / 100.0f;
+    return r;
+}
