@@ -1,0 +1,6 @@
+#include "calibration/CViscZero.h"
+
+void CViscZero::Refit()
+{
+    FitAllCurves(kCoefficients, false);
+}

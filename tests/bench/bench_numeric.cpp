@@ -1,0 +1,62 @@
+// The Casson fit of a measured curve and the derived indices of a record.
+#include "calibration/CViscDataTesmar.h"
+#include "core/DerivedIndices.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+std::vector<CPointF> cassonCurve(int count)
+{
+    std::vector<CPointF> points;
+    for (int i = 0; i < count; ++i) {
+        const double x = std::pow(10.0, 2.5 * i / (count - 1));
+        const double root = 1.8 + 2.1 / std::sqrt(x);
+        points.push_back({static_cast<float>(x), static_cast<float>(root * root)});
+    }
+    return points;
+}
+
+void BM_CassonFit100(benchmark::State &state)
+{
+    const std::vector<CPointF> curve = cassonCurve(100);
+    for (auto _ : state) {
+        CViscDataTesmar model;
+        model.AddCurve(curve.data(), static_cast<int>(curve.size()));
+        benchmark::DoNotOptimize(model.GetCoefficients().data());
+    }
+}
+BENCHMARK(BM_CassonFit100);
+
+void BM_DerivedIndices(benchmark::State &state)
+{
+    const IndexInputs in{0.45f, 20.0f, 1.5f, 10.0f, 5.0f, 4.0f};
+    for (auto _ : state) {
+        auto values = ComputeIndexValues(in);
+        benchmark::DoNotOptimize(values.data());
+    }
+}
+BENCHMARK(BM_DerivedIndices);
+
+void BM_DerivedRanges(benchmark::State &state)
+{
+    IndexRangeSources s;
+    s.plasma = QStringLiteral("1.2-1.7");
+    s.esr = QStringLiteral("0-15");
+    s.hct = QStringLiteral("0.40-0.50");
+    s.visc1 = QStringLiteral("8-12");
+    s.visc30 = QStringLiteral("4-6");
+    s.visc200 = QStringLiteral("3.5-5");
+    for (auto _ : state) {
+        auto ranges = DeriveIndexRanges(s);
+        benchmark::DoNotOptimize(ranges.data());
+    }
+}
+BENCHMARK(BM_DerivedRanges);
+
+} // namespace
+
+BENCHMARK_MAIN();
