@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+IMPLEMENT_SERIAL(CViscDataTesmar, CViscData, 1 | VERSIONABLE_SCHEMA)
+
 float CViscDataTesmar::Evaluate(float x) const
 {
     if (m_coefficients.empty() || !(x > 0.0f))

@@ -5,8 +5,10 @@
 // The Casson model y(x) = (c0 + c1/sqrt(x))^2 with exactly two coefficients. It models the
 // calibration standards (decay rate over shear rate) and is the whole-blood result model:
 // the two coefficients stored with a record give the viscosity at any shear rate.
+// Stored in archives as class "CViscDataTesmar" with the record of CViscData.
 class CViscDataTesmar : public CViscData
 {
+    DECLARE_SERIAL(CViscDataTesmar)
 public:
     CViscDataTesmar() = default;
     CViscDataTesmar(float c0, float c1) { SetCoefficients({c0, c1}); }

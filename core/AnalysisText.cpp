@@ -1,6 +1,12 @@
 #include "core/AnalysisText.h"
 
+#include "core/CHemraRecordset.h"
+#include "core/CItemSet.h"
+#include "core/CShearRateSet.h"
+#include "core/CViscSet.h"
+#include "core/NormalRange.h"
 #include "platform/CSettingsStore.h"
+#include "platform/DaoException.h"
 
 #include <algorithm>
 
@@ -122,4 +128,52 @@ QString ComposeAnalysisText(const AnalysisFacts &facts, const QStringList &phras
     if (text.size() > 2)
         text.chop(2);
     return text;
+}
+
+int CHemraRecordset::CompareWithNormal(const QString &name) const
+{
+    try {
+        const QString value = GetFieldText(name);
+        if (value.isEmpty())
+            return 0;
+        const bool male = GetFieldInt(QStringLiteral("性别")) != 0;
+        CItemSet item(GetDatabase());
+        item.SetFilter(QStringLiteral("[Name] = ?"), {name});
+        item.Open();
+        if (item.IsEOF())
+            return 0;
+        return CompareWithRange(male ? item.m_MaleNormal : item.m_FemaleNormal, value);
+    } catch (const DaoException &) {
+        return 0;
+    }
+}
+
+QString CHemraRecordset::BuildAnalysisText() const
+{
+    LoadAnalysePhrases();
+    AnalysisFacts facts;
+    const DaoValue own = GetFieldValue(QStringLiteral("结果分析"));
+    if (!own.isNull())
+        facts.ownText = VariantToText(own);
+
+    // Each Visc row counts against the range of its shear rate, when there is one.
+    const bool male = GetFieldInt(QStringLiteral("性别")) != 0;
+    CViscSet visc(GetDatabase());
+    visc.OpenForTest(GetFieldInt(QStringLiteral("TestDataID")));
+    CShearRateSet rates(GetDatabase());
+    rates.Open();
+    for (; !visc.IsEOF(); visc.MoveNext()) {
+        int result = 0;
+        if (visc.m_Visc != 0.0f && rates.FindFirst(QStringLiteral("[ShearRate] = ?"), {DaoValue(visc.m_ShearRate)}))
+            result = CompareWithRange(male ? rates.m_MaleNormal : rates.m_FemaleNormal,
+                                      VariantToText(visc.GetFieldValue(QStringLiteral("Visc"))));
+        facts.viscResults.push_back(result);
+    }
+
+    const QStringList names = AnalysisItemNames();
+    int *const items[] = {&facts.plasma, &facts.hct, &facts.glucose, &facts.cholesterol, &facts.triglyceride,
+                          &facts.esr, &facts.aggregation, &facts.thrombusWeight, &facts.thrombusLength};
+    for (int i = 0; i < names.size(); ++i)
+        *items[i] = CompareWithNormal(names[i]);
+    return ComposeAnalysisText(facts, AnalysePhrases());
 }

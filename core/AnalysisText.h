@@ -42,6 +42,8 @@ struct AnalysisFacts
 // The item names compared with their normal ranges, in the order of the fields above.
 QStringList AnalysisItemNames();
 
+// The facts of a record are gathered by CHemraRecordset::BuildAnalysisText.
+
 // The text for these facts: the own text without trailing white space, or the selected
 // phrases, each on its own line (CR LF between them).
 QString ComposeAnalysisText(const AnalysisFacts &facts, const QStringList &phrases);

@@ -1,5 +1,7 @@
 #include "core/CHemraRecordset.h"
 
+#include "calibration/CViscDataTesmar.h"
+#include "core/NormalRange.h"
 #include "platform/DaoException.h"
 #include "platform/NumberText.h"
 
@@ -27,6 +29,14 @@ CHemraRecordset::CHemraRecordset(Database *db) : Recordset(db ? db : g_mainDatab
 void CHemraRecordset::SetMainDatabase(Database *db) { g_mainDatabase = db; }
 Database *CHemraRecordset::MainDatabase() { return g_mainDatabase; }
 void CHemraRecordset::SetRecordSavedSink(std::function<void(int)> sink) { g_recordSavedSink = std::move(sink); }
+
+QString CHemraRecordset::GetFieldText(const QString &name) const
+{
+    const DaoValue v = GetFieldValue(name);
+    if (name == QStringLiteral("年龄") && v.isNumeric() && v.toDouble() == 0.0)
+        return QString();
+    return VariantToText(v);
+}
 
 int CHemraRecordset::GetFieldInt(const QString &name) const
 {
@@ -80,6 +90,14 @@ std::optional<std::array<float, 2>> CHemraRecordset::LoadWholeBloodCoefficients(
     } catch (const DaoException &) {
         return std::nullopt;
     }
+}
+
+std::unique_ptr<CViscDataTesmar> CHemraRecordset::LoadWholeBloodModel() const
+{
+    const auto c = LoadWholeBloodCoefficients();
+    if (!c)
+        return nullptr;
+    return std::make_unique<CViscDataTesmar>((*c)[0], (*c)[1]);
 }
 
 void CHemraRecordset::Update()

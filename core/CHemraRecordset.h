@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class CViscDataTesmar;
 
 // Posted to the main frame with the TestDataID of a record that was just written.
 constexpr int WM_RECORD_SAVED = 0x50A;
@@ -28,6 +31,8 @@ public:
 
     QString GetDefaultSQL() const override { return QStringLiteral("[TestData]"); }
 
+    // The display text of the value (VariantToText); a 0 in "年龄" reads as empty.
+    QString GetFieldText(const QString &name) const;
     // Integer types give their value (Boolean True -1), single and double add 0.5 and
     // truncate toward zero, text is read as a float and truncated; anything else 0.
     int GetFieldInt(const QString &name) const;
@@ -68,6 +73,18 @@ public:
     // The whole-blood Casson coefficients c0, c1 of "全血粘度数据"; none unless it holds
     // exactly 8 bytes or when it cannot be read.
     std::optional<std::array<float, 2>> LoadWholeBloodCoefficients() const;
+    // The whole-blood Casson model of the record, or null (see LoadWholeBloodCoefficients).
+    std::unique_ptr<CViscDataTesmar> LoadWholeBloodModel() const;
+
+    // Derives the hemorheology indices of the current row from its haematocrit, ESR,
+    // plasma and whole-blood viscosities and writes them into the row (DerivedIndices.cpp).
+    // An index whose inputs are missing keeps its previous value.
+    void ComputeDerivedIndices();
+    // -1 below, 1 above, 0 in range or not comparable: the item's value of the current row
+    // against the item's normal range for the record's sex (AnalysisText.cpp).
+    int CompareWithNormal(const QString &name) const;
+    // The analysis text of the current row (AnalysisText.cpp).
+    QString BuildAnalysisText() const;
 
     // The base update, then the record's TestDataID is announced; the announcement never
     // raises. After an add-new it is the id of the row just added.

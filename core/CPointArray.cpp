@@ -1,7 +1,11 @@
 #include "core/CPointArray.h"
 
+#include "platform/CArchive.h"
+
 #include <algorithm>
 #include <stdexcept>
+
+IMPLEMENT_SERIAL(CPointArray, CObject, 1 | VERSIONABLE_SCHEMA)
 
 CPointArray::CPointArray(const CPointF *points, int count)
 {
@@ -126,4 +130,24 @@ float CPointArray::meanY(int from, int to) const
     for (int i = from; i < to; ++i)
         sum += m_points[static_cast<size_t>(i)].y;
     return static_cast<float>(sum / (to - from));
+}
+
+void CPointArray::Serialize(CArchive &ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteCount(static_cast<quint32>(m_points.size()));
+        for (const CPointF &p : m_points)
+            ar << p.x << p.y;
+        return;
+    }
+    // Grown point by point, so a count that the data cannot hold ends in endOfFile
+    // without a large allocation first.
+    const quint32 count = ar.ReadCount(0);
+    std::vector<CPointF> points;
+    for (quint32 i = 0; i < count; ++i) {
+        CPointF p;
+        ar >> p.x >> p.y;
+        points.push_back(p);
+    }
+    m_points = std::move(points);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brontil/GeometryF.h"
+#include "platform/CObject.h"
 
 #include <cstddef>
 #include <vector>
@@ -10,8 +11,11 @@
 // the calibration keeps its measured curves in it.
 //
 // Operations that take an index outside the array throw std::invalid_argument.
-class CPointArray
+// Stored in archives as class "CPointArray", versionable schema 1: the count, then x and
+// y of every point as little-endian floats.
+class CPointArray : public CObject
 {
+    DECLARE_SERIAL(CPointArray)
 public:
     CPointArray() = default;
     CPointArray(const CPointF *points, int count);
@@ -46,6 +50,9 @@ public:
     virtual float MovingAverage(int index, int n) const;
     // Mean y of points index .. index + n - 1, n shrunk at the end of the array.
     virtual float BlockAverage(int index, int n) const;
+
+    // A short array raises CArchiveException (endOfFile) and leaves the points as they were.
+    void Serialize(CArchive &ar) override;
 
     friend bool operator==(const CPointArray &a, const CPointArray &b) { return a.m_points == b.m_points; }
 

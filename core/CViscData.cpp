@@ -1,8 +1,11 @@
 #include "core/CViscData.h"
 
 #include "calibration/LeastSquares.h"
+#include "platform/CArchive.h"
 
 #include <stdexcept>
+
+IMPLEMENT_SERIAL(CViscData, CPointArray, 1 | VERSIONABLE_SCHEMA)
 
 float CViscData::Evaluate(float x) const
 {
@@ -66,4 +69,32 @@ void CViscData::FitAllCurves(int coefficients, bool subtractZero)
     }
     m_coefficients.assign(static_cast<size_t>(coefficients), 0.0f);
     FitPolynomial(GetData(), GetSize(), m_coefficients.data(), coefficients);
+}
+
+void CViscData::Serialize(CArchive &ar)
+{
+    if (ar.IsStoring()) {
+        ar << m_nominal;
+        ar.WriteObjectList(m_curves);
+        ar.WriteCount(static_cast<quint32>(m_coefficients.size()));
+        for (float c : m_coefficients)
+            ar << c;
+        return;
+    }
+    float nominal = 0.0f;
+    ar >> nominal;
+    std::vector<std::unique_ptr<CPointArray>> curves = ar.ReadObjectList<CPointArray>();
+    for (const auto &curve : curves) {
+        if (!curve)
+            throw CArchiveException(CArchiveException::badFormat, QStringLiteral("粘度数据缺少曲线"));
+    }
+    const quint32 count = ar.ReadCount(sizeof(float));
+    std::vector<float> coefficients(count);
+    for (float &c : coefficients)
+        ar >> c;
+
+    m_nominal = nominal;
+    m_curves = std::move(curves);
+    m_coefficients = std::move(coefficients);
+    RemoveAll();
 }

@@ -12,8 +12,14 @@
 //
 // The base model fits a 13-coefficient polynomial in x and evaluates that polynomial at
 // x. Every model the workstation creates (the Casson and cubic models) overrides both.
+//
+// Stored in archives as versionable schema 1: the nominal, the curves (a count and each
+// curve as a "CPointArray" object) and the coefficients (a count and the floats). The
+// own work list and the zero reference are not stored; loaded coefficients are used as
+// stored, without a refit.
 class CViscData : public CPointArray
 {
+    DECLARE_SERIAL(CViscData)
 public:
     static constexpr int kBaseCoefficients = 13;
 
@@ -39,6 +45,9 @@ public:
     virtual int GetCurveCount() const { return static_cast<int>(m_curves.size()); }
     // The reference is not owned and must outlive this model's use of it.
     virtual void SetZeroReference(const CViscData *reference);
+
+    // A damaged archive raises CArchiveException and leaves the model as it was.
+    void Serialize(CArchive &ar) override;
 
     const CViscData *GetZeroReference() const { return m_zero; }
     const std::vector<float> &GetCoefficients() const { return m_coefficients; }

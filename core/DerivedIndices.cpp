@@ -1,7 +1,15 @@
 #include "core/DerivedIndices.h"
 
+#include "calibration/CViscDataTesmar.h"
+#include "core/CHemraRecordset.h"
+#include "core/CItemSet.h"
+#include "core/CShearRateSet.h"
+#include "core/CViscSet.h"
 #include "core/NormalRange.h"
+#include "platform/DaoException.h"
 #include "platform/NumberText.h"
+
+#include <QLoggingCategory>
 
 #include <cmath>
 #include <optional>
@@ -36,19 +44,19 @@ public:
 private:
     void add(const char *column, IndexValueType type, double v, bool optional)
     {
-        QVariant value;
+        DaoValue value;
         if (std::isfinite(v)) {
             switch (type) {
             case IndexValueType::Single:
                 // A double that overflows float is not finite either.
                 if (std::isfinite(static_cast<float>(v)))
-                    value = QVariant::fromValue(static_cast<float>(v));
+                    value = DaoValue(static_cast<float>(v));
                 break;
             case IndexValueType::Double:
-                value = QVariant::fromValue(v);
+                value = DaoValue(v);
                 break;
             case IndexValueType::Text:
-                value = NumberText::format("%.2f", v);
+                value = DaoValue(NumberText::format("%.2f", v));
                 break;
             }
         }
@@ -72,7 +80,12 @@ std::optional<Interval> interval(const QString &text)
     return r;
 }
 
+const QString kMaleNormal = QStringLiteral("MaleNormal");
+const QString kFemaleNormal = QStringLiteral("FemaleNormal");
+
 } // namespace
+
+Q_DECLARE_LOGGING_CATEGORY(lcRecords)
 
 std::vector<IndexValue> ComputeIndexValues(const IndexInputs &in)
 {
@@ -137,9 +150,9 @@ std::vector<IndexRange> DeriveIndexRanges(const IndexRangeSources &sources)
 
     std::vector<IndexRange> out;
     const auto add = [&out](const char *item, double low, double high) {
-        QVariant text;
+        DaoValue text;
         if (std::isfinite(low) && std::isfinite(high))
-            text = NumberText::format("%.2f", low) + u'-' + NumberText::format("%.2f", high);
+            text = DaoValue(NumberText::format("%.2f", low) + u'-' + NumberText::format("%.2f", high));
         out.push_back(IndexRange{QString::fromUtf8(item), text});
     };
 
@@ -185,4 +198,87 @@ std::vector<IndexRange> DeriveIndexRanges(const IndexRangeSources &sources)
         add("红细胞内粘度", P->lo * 0.4, P->hi * 0.4);
     }
     return out;
+}
+
+void CHemraRecordset::ComputeDerivedIndices()
+{
+    IndexInputs in;
+    in.hct = GetFieldFloat(QStringLiteral("压积"));
+    in.esr = GetFieldFloat(QStringLiteral("血沉"));
+    in.plasma = GetFieldFloat(QStringLiteral("血浆粘度"));
+
+    // Whole-blood viscosity from the Visc rows at exactly 1, 30 and 200 1/s, else from the
+    // record's Casson model, else 0.
+    CViscSet visc(GetDatabase());
+    visc.OpenForTest(GetFieldInt(QStringLiteral("TestDataID")));
+    const std::unique_ptr<CViscDataTesmar> model = LoadWholeBloodModel();
+    const auto viscAt = [&](float rate) {
+        if (visc.FindFirst(QStringLiteral("[ShearRate] = ?"), {DaoValue(rate)}))
+            return visc.m_Visc;
+        return model ? model->Evaluate(rate) : 0.0f;
+    };
+    in.visc1 = viscAt(1.0f);
+    in.visc30 = viscAt(30.0f);
+    in.visc200 = viscAt(200.0f);
+
+    Edit();
+    try {
+        for (const IndexValue &index : ComputeIndexValues(in)) {
+            try {
+                SetFieldValue(index.column, index.value);
+            } catch (const DaoException &e) {
+                if (!index.optional)
+                    throw;
+                qCDebug(lcRecords) << "index not written:" << index.column << e.message();
+            }
+        }
+    } catch (...) {
+        CancelUpdate();
+        throw;
+    }
+    Update();
+}
+
+void DeriveIndexNormalRanges()
+{
+    try {
+        CItemSet items;
+        items.SetFilter(QString());   // every item, in use or not
+        items.Open();
+        CShearRateSet rates;
+        rates.Open();
+
+        IndexRangeSources female;
+        IndexRangeSources male;
+        const auto takeRate = [&](float rate, QString IndexRangeSources::*field) {
+            if (rates.FindFirst(QStringLiteral("[ShearRate] = ?"), {DaoValue(rate)})) {
+                female.*field = rates.m_FemaleNormal;
+                male.*field = rates.m_MaleNormal;
+            }
+        };
+        takeRate(1.0f, &IndexRangeSources::visc1);
+        takeRate(30.0f, &IndexRangeSources::visc30);
+        takeRate(200.0f, &IndexRangeSources::visc200);
+        const auto takeItem = [&](const QString &name, QString IndexRangeSources::*field) {
+            if (items.FindByName(name)) {
+                female.*field = items.m_FemaleNormal;
+                male.*field = items.m_MaleNormal;
+            }
+        };
+        takeItem(QStringLiteral("血浆粘度"), &IndexRangeSources::plasma);
+        takeItem(QStringLiteral("血沉"), &IndexRangeSources::esr);
+        takeItem(QStringLiteral("压积"), &IndexRangeSources::hct);
+
+        for (const auto &[sources, column] : {std::pair{&female, kFemaleNormal}, std::pair{&male, kMaleNormal}}) {
+            for (const IndexRange &range : DeriveIndexRanges(*sources)) {
+                if (!items.FindByName(range.item))
+                    continue;
+                items.Edit();
+                items.SetFieldValue(column, range.text);
+                items.Update();
+            }
+        }
+    } catch (const DaoException &e) {
+        qCDebug(lcRecords) << "normal ranges of the indices not derived:" << e.message();
+    }
 }

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "platform/DaoValue.h"
+
 #include <QString>
-#include <QVariant>
 
 #include <vector>
 
 // The nineteen hemorheology indices derived from the haematocrit, the ESR, the plasma
 // viscosity and the whole-blood viscosity at 1, 30 and 200 1/s, and the normal ranges of
-// the indices derived from those of their inputs. Plain computations over values; the
-// record layer reads the inputs and writes the results.
+// the indices derived from those of their inputs. The computations work on plain values;
+// CHemraRecordset::ComputeDerivedIndices and DeriveIndexNormalRanges read the inputs from
+// Data.mdb and write the results.
 
 // The inputs of one record; 0 stands for a missing value.
 struct IndexInputs
@@ -23,13 +25,13 @@ struct IndexInputs
 
 enum class IndexValueType { Single, Double, Text };
 
-// One index to write into its TestData column. value is a float (Single), a double
-// (Double) or "%.2f" text (Text); a Null QVariant when the formula is not finite.
+// One index to write into its TestData column. value is a Single, a Double or "%.2f"
+// text; Null when the formula is not finite.
 struct IndexValue
 {
     QString column;
     IndexValueType type;
-    QVariant value;
+    DaoValue value;
     // A failure to write this column (for example a missing column) is ignored.
     bool optional;
 };
@@ -49,13 +51,18 @@ struct IndexRangeSources
     QString visc200;  // ShearRate 200
 };
 
-// A derived range for the Items row named item: "%.2f-%.2f" text, or a Null QVariant
-// when an end is not finite.
+// A derived range for the Items row named item: "%.2f-%.2f" text, or Null when an end
+// is not finite.
 struct IndexRange
 {
     QString item;
-    QVariant text;
+    DaoValue text;
 };
 
 // The ranges whose sources parse, in the order they are written.
 std::vector<IndexRange> DeriveIndexRanges(const IndexRangeSources &sources);
+
+// Derives the ranges of the indices from the Items and ShearRate rows of the main Data.mdb
+// and writes them into the Items rows of the indices, female then male. A database error
+// ends it silently; ranges written before it stay.
+void DeriveIndexNormalRanges();

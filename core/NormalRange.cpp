@@ -94,52 +94,46 @@ QString SexText(int flag)
     return flag ? QStringLiteral("男") : QStringLiteral("女");
 }
 
-QString VariantToText(const QVariant &value)
+QString VariantToText(const DaoValue &value)
 {
-    if (!value.isValid() || value.isNull())
+    switch (value.type()) {
+    case DaoType::Null:
         return QString();
-    switch (value.typeId()) {
-    case QMetaType::Short:
-        return NumberText::format("%d", static_cast<int>(value.value<short>()));
-    case QMetaType::Int:
-        return NumberText::format("%d", value.toInt());
-    case QMetaType::Float:
-    case QMetaType::Double:
+    case DaoType::Integer:
+    case DaoType::Long:
+        return NumberText::format("%d", static_cast<int>(value.toInt64()));
+    case DaoType::Single:
+    case DaoType::Double:
         return NumberText::format("%.2f", value.toDouble());
-    case QMetaType::QString:
-        return value.toString();
-    case QMetaType::Bool:
+    case DaoType::Currency: {
+        // Up to four decimals, as many as the amount needs.
+        QString text = QLocale::system().toString(value.currencyTenThousandths() / 10000.0, 'f', 4);
+        const QChar point = QLocale::system().decimalPoint().at(0);
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(point))
+            text.chop(1);
+        return text;
+    }
+    case DaoType::Date: {
+        // A value on day zero shows only its time, one at midnight only its date.
+        const QDateTime when = value.dateTime();
+        const QString time = when.time().toString(QStringLiteral("HH:mm:ss"));
+        if (when.date() == DaoValue::zeroDay())
+            return time;
+        const QString date = QLocale::system().toString(when.date(), QLocale::ShortFormat);
+        return when.time() == QTime(0, 0) ? date : date + u' ' + time;
+    }
+    case DaoType::Text:
+    case DaoType::Memo:
+        return value.text();
+    case DaoType::Boolean:
         return SexText(value.toBool() ? 1 : 0);
-    case QMetaType::UChar:
-        return QString::asprintf("0x%02X", static_cast<unsigned>(value.value<uchar>()));
-    case QMetaType::QDate:
-        return QLocale::system().toString(value.toDate(), QLocale::ShortFormat);
-    case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QDateTime: {
-        // A date-only value (midnight) shows without its time.
-        const QDateTime dt = value.toDateTime();
-        const QString date = QLocale::system().toString(dt.date(), QLocale::ShortFormat);
-        if (dt.time() == QTime(0, 0))
-            return date;
-        return date + u' ' + dt.time().toString(QStringLiteral("HH:mm:ss"));
-    }
-    case QMetaType::SChar:
-    case QMetaType::Char:
-        return QStringLiteral("VT_I1");
-    case QMetaType::UShort:
-        return QStringLiteral("VT_UI2");
-    case QMetaType::UInt:
-        return QStringLiteral("VT_UI4");
-    case QMetaType::LongLong:
-        return QStringLiteral("VT_I8");
-    case QMetaType::ULongLong:
-        return QStringLiteral("VT_UI8");
-    case QMetaType::QByteArray:
+    case DaoType::Byte:
+        return QString::asprintf("0x%02X", static_cast<unsigned>(value.toInt64() & 0xFF));
+    case DaoType::Binary:
+    case DaoType::LongBinary:
         return QStringLiteral("Array of VT_UI1");
-    case QMetaType::QVariantList:
-        return QStringLiteral("Array of VT_VARIANT");
-    default:
-        return QString();
     }
+    return QString();
 }

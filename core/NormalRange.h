@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/DaoValue.h"
+
 #include <QString>
-#include <QVariant>
 
 // Normal ranges are free text in the Items and ShearRate tables ("3.5-7", "3.5~7", ">5",
 // "<5", "5"); record values are compared with them as display text. The record views,
@@ -25,9 +26,9 @@ int ParseNormalRange(const QString &text, float *low, float *high);
 int CompareWithRange(const QString &range, const QString &value);
 
 // The display text of a database value: Null empty, 16- and 32-bit integers as they are,
-// floats with two decimals, Booleans as the sex text, bytes as "0x%02X", dates in the
-// user's locale, other types by name.
-QString VariantToText(const QVariant &value);
+// floats with two decimals, Booleans as the sex text, bytes as "0x%02X", currency and
+// dates in the user's locale, texts as they are, byte arrays by their type name.
+QString VariantToText(const DaoValue &value);
 
 // "男" for non-zero (male), "女" for zero.
 QString SexText(int flag);

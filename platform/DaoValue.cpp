@@ -89,8 +89,57 @@ QString DaoValue::dateToStorage(const QDateTime &when)
     return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+namespace {
+
+// The three stored forms, read without a regular expression: dates are read often.
+int digits(const QString &text, qsizetype at, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const QChar c = text.at(at + i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value;
+}
+
+QDateTime storedForm(const QString &text)
+{
+    const qsizetype n = text.size();
+    QDate day = DaoValue::zeroDay();
+    QTime time(0, 0);
+    qsizetype timeAt = -1;
+    if (n == 10 || n == 19) {
+        if (text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+            return {};
+        day = QDate(digits(text, 0, 4), digits(text, 5, 2), digits(text, 8, 2));
+        if (n == 19) {
+            if (text.at(10) != QLatin1Char(' '))
+                return {};
+            timeAt = 11;
+        }
+    } else if (n == 8) {
+        timeAt = 0;
+    } else {
+        return {};
+    }
+    if (timeAt >= 0) {
+        if (text.at(timeAt + 2) != QLatin1Char(':') || text.at(timeAt + 5) != QLatin1Char(':'))
+            return {};
+        time = QTime(digits(text, timeAt, 2), digits(text, timeAt + 3, 2), digits(text, timeAt + 6, 2));
+    }
+    if (!day.isValid() || !time.isValid())
+        return {};
+    return QDateTime(day, time);
+}
+
+} // namespace
+
 QDateTime DaoValue::dateFromText(const QString &text)
 {
+    if (const QDateTime stored = storedForm(text); stored.isValid())
+        return stored;
     static const QRegularExpression iso(QStringLiteral(
         R"(^\s*(?:(\d{4})-(\d{1,2})-(\d{1,2}))?(?:[ T]?(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
     static const QRegularExpression us(QStringLiteral(

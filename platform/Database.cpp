@@ -87,6 +87,8 @@ constexpr TypeName kTypeNames[] = {
 
 } // namespace
 
+Database::Database() = default;
+
 Database::~Database()
 {
     Close();
@@ -141,6 +143,7 @@ void Database::Close()
 {
     if (!m_db)
         return;
+    m_pool.clear();
     // Statements still open in recordsets keep the connection until they are finalised.
     sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -165,11 +168,35 @@ void Database::Fail(int code, const QString &context) const
 
 void Database::Execute(const QString &sql, const QList<DaoValue> &params)
 {
-    SqliteStatement stmt(*this, sql);
-    stmt.Bind(params);
-    while (stmt.Step()) {
+    std::unique_ptr<SqliteStatement> stmt = TakeStatement(sql);
+    stmt->Bind(params);
+    while (stmt->Step()) {
     }
     m_recordsAffected = sqlite3_changes(m_db);
+    ReturnStatement(std::move(stmt));
+}
+
+std::unique_ptr<SqliteStatement> Database::TakeStatement(const QString &sql)
+{
+    const auto it = m_pool.find(sql);
+    if (it != m_pool.end()) {
+        std::unique_ptr<SqliteStatement> stmt = std::move(it->second);
+        m_pool.erase(it);
+        return stmt;
+    }
+    return std::make_unique<SqliteStatement>(*this, sql);
+}
+
+void Database::ReturnStatement(std::unique_ptr<SqliteStatement> stmt)
+{
+    constexpr size_t kPooled = 64;
+    if (!stmt || !m_db)
+        return;
+    stmt->Reset();
+    if (m_pool.size() >= kPooled)
+        m_pool.clear();
+    const QString sql = stmt->Sql();
+    m_pool.emplace(sql, std::move(stmt));
 }
 
 void Database::ExecuteScript(const QString &sql)
@@ -301,6 +328,24 @@ QString Database::TypeDeclaration(const DaoFieldInfo &field)
 }
 
 DaoType Database::TypeFromDeclaration(const QString &declared, int *size)
+{
+    // Recordsets ask for every column at every open: remember the answers.
+    thread_local QHash<QString, std::pair<DaoType, int>> known;
+    const auto it = known.constFind(declared);
+    if (it != known.constEnd()) {
+        if (size)
+            *size = it->second;
+        return it->first;
+    }
+    int found = 0;
+    const DaoType type = ParseDeclaration(declared, &found);
+    known.insert(declared, {type, found});
+    if (size)
+        *size = found;
+    return type;
+}
+
+DaoType Database::ParseDeclaration(const QString &declared, int *size)
 {
     static const QRegularExpression pattern(QStringLiteral(R"(^\s*([A-Za-z0-9_]+)\s*(?:\(\s*(\d+)\s*\))?)"));
     const auto match = pattern.match(declared);

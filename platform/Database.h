@@ -5,8 +5,11 @@
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
+#include <memory>
+#include <unordered_map>
 
 struct sqlite3;
+class SqliteStatement;
 
 Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
@@ -30,7 +33,7 @@ class Database
 public:
     enum class Mode { ReadWrite, ReadOnly };
 
-    Database() = default;
+    Database();
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -74,11 +77,20 @@ public:
 
     sqlite3 *handle() const;      // for Recordset; raises when closed
 
+    // Prepared statements are kept for reuse, since a result is stored and read with the
+    // same few statements over and over. A taken statement is its taker's alone until
+    // it is given back (reset) or dropped.
+    std::unique_ptr<SqliteStatement> TakeStatement(const QString &sql);
+    void ReturnStatement(std::unique_ptr<SqliteStatement> stmt);
+
     // Raises DaoException with the connection's current message.
     [[noreturn]] void Fail(int code, const QString &context = {}) const;
 
 private:
     void OpenFile(const QString &path, int flags);
+    static DaoType ParseDeclaration(const QString &declared, int *size);
+
+    std::unordered_map<QString, std::unique_ptr<SqliteStatement>> m_pool;
 
     sqlite3 *m_db = nullptr;
     QString m_path;

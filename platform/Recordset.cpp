@@ -32,6 +32,8 @@ QString tableOf(const QString &source)
 
 QString wrap(const QString &base, const QString &filter, const QString &sort)
 {
+    if (filter.trimmed().isEmpty() && sort.trimmed().isEmpty())
+        return base;
     QString sql = QStringLiteral("SELECT * FROM (") + base + QLatin1Char(')');
     if (!filter.trimmed().isEmpty())
         sql += QStringLiteral(" WHERE (") + filter + QLatin1Char(')');
@@ -45,6 +47,13 @@ QString wrap(const QString &base, const QString &filter, const QString &sort)
 Recordset::Recordset(Database *db) : m_db(db) {}
 
 Recordset::~Recordset() = default;
+
+void Recordset::ReleaseFetch()
+{
+    if (m_fetch && m_db && m_db->IsOpen())
+        m_db->ReturnStatement(std::move(m_fetch));
+    m_fetch.reset();
+}
 
 void Recordset::SetFilter(const QString &where, const QList<DaoValue> &params)
 {
@@ -68,7 +77,7 @@ void Recordset::Open(OpenType type, const QString &source, const QList<DaoValue>
 void Recordset::Close()
 {
     m_open = false;
-    m_fetch.reset();
+    ReleaseFetch();
     m_fields.clear();
     m_index.clear();
     m_keys.clear();
@@ -88,7 +97,7 @@ void Recordset::Requery()
 {
     if (!m_open)
         throw DaoException(QStringLiteral("The recordset is not open."));
-    m_fetch.reset();
+    ReleaseFetch();
     Run();
 }
 
@@ -111,7 +120,8 @@ void Recordset::Run()
         m_table = table;
     } else if (m_type != dbOpenSnapshot) {
         // A query is updatable when every column comes straight from one table.
-        SqliteStatement probe(*m_db, m_source);
+        std::unique_ptr<SqliteStatement> taken = m_db->TakeStatement(m_source);
+        SqliteStatement &probe = *taken;
         QString only;
         bool single = probe.ColumnCount() > 0;
         for (int c = 0; single && c < probe.ColumnCount(); ++c) {
@@ -135,40 +145,42 @@ void Recordset::Run()
                 // Aliases or joins: read it as a snapshot.
             }
         }
+        m_db->ReturnStatement(std::move(taken));
     }
     const bool dynaset = !m_table.isEmpty();
     if (!dynaset)
         base = m_source;
 
-    SqliteStatement stmt(*m_db, wrap(base, m_filter, m_sort));
+    std::unique_ptr<SqliteStatement> taken = m_db->TakeStatement(wrap(base, m_filter, m_sort));
+    SqliteStatement &stmt = *taken;
     QList<DaoValue> all = m_params;
     all += m_filterParams;
     stmt.Bind(all);
-
-    // Field definitions come from the unwrapped statement, which names the origins.
-    SqliteStatement shape(*m_db, base);
+    // The first step re-prepares a statement kept from before a schema change, so the
+    // columns are read after it. SQLite follows them back through the wrapper.
+    bool row = stmt.Step();
     const int first = dynaset ? 1 : 0;
-    for (int c = first; c < shape.ColumnCount(); ++c) {
+    for (int c = first; c < stmt.ColumnCount(); ++c) {
         Field field;
-        field.info.name = shape.ColumnName(c);
-        field.info.type = Database::TypeFromDeclaration(shape.ColumnDeclaredType(c), &field.info.size);
-        field.origin = shape.ColumnOrigin(c);
+        field.info.name = stmt.ColumnName(c);
+        field.info.type = Database::TypeFromDeclaration(stmt.ColumnDeclaredType(c), &field.info.size);
+        field.origin = stmt.ColumnOrigin(c);
         m_index.insert(field.info.name.toLower(), int(m_fields.size()));
         m_fields.push_back(field);
     }
-
-    while (stmt.Step()) {
+    for (; row; row = stmt.Step()) {
         if (dynaset) {
             m_keys.push_back(stmt.Int64(0));
         } else {
-            std::vector<DaoValue> row;
-            row.reserve(m_fields.size());
+            std::vector<DaoValue> values;
+            values.reserve(m_fields.size());
             for (int c = 0; c < int(m_fields.size()); ++c)
-                row.push_back(stmt.Value(c, m_fields[size_t(c)].info.type));
+                values.push_back(stmt.Value(c, m_fields[size_t(c)].info.type));
             m_keys.push_back(qint64(m_rows.size()));
-            m_rows.push_back(std::move(row));
+            m_rows.push_back(std::move(values));
         }
     }
+    m_db->ReturnStatement(std::move(taken));
     m_deleted.assign(m_keys.size(), false);
     m_live = int(m_keys.size());
 
@@ -176,12 +188,11 @@ void Recordset::Run()
         QStringList columns;
         for (const Field &f : m_fields)
             columns << Database::QuoteIdentifier(f.origin);
-        m_fetch = std::make_unique<SqliteStatement>(
-            *m_db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
-                       .arg(columns.join(QStringLiteral(", ")), Database::QuoteIdentifier(m_table)));
+        m_fetch = m_db->TakeStatement(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                                          .arg(columns.join(QStringLiteral(", ")), Database::QuoteIdentifier(m_table)));
     }
-    for (const Binding &b : m_bindings)
-        FieldIndex(b.column);            // a bound column must exist
+    for (Binding &b : m_bindings)
+        b.field = FieldIndex(b.column);  // a bound column must exist
     m_open = true;
     SetPosition(m_keys.empty() ? 0 : LiveRowFrom(0, 1));
 }
@@ -510,11 +521,11 @@ void Recordset::TrimRight(QString &text)
     text.truncate(n);
 }
 
-void Recordset::BindField(const QString &column, qint32 *member) { m_bindings.push_back({column, member, {}}); }
-void Recordset::BindField(const QString &column, bool *member) { m_bindings.push_back({column, member, {}}); }
-void Recordset::BindField(const QString &column, float *member) { m_bindings.push_back({column, member, {}}); }
-void Recordset::BindField(const QString &column, QString *member) { m_bindings.push_back({column, member, {}}); }
-void Recordset::BindField(const QString &column, QDateTime *member) { m_bindings.push_back({column, member, {}}); }
+void Recordset::BindField(const QString &column, qint32 *member) { m_bindings.push_back({column, member, {}, -1}); }
+void Recordset::BindField(const QString &column, bool *member) { m_bindings.push_back({column, member, {}, -1}); }
+void Recordset::BindField(const QString &column, float *member) { m_bindings.push_back({column, member, {}, -1}); }
+void Recordset::BindField(const QString &column, QString *member) { m_bindings.push_back({column, member, {}, -1}); }
+void Recordset::BindField(const QString &column, QDateTime *member) { m_bindings.push_back({column, member, {}, -1}); }
 
 DaoValue Recordset::MemberValue(const Member &member)
 {
@@ -539,7 +550,7 @@ void Recordset::LoadBound()
     }
     const std::vector<DaoValue> &row = CurrentRow();
     for (Binding &b : m_bindings) {
-        const DaoValue &v = row[size_t(FieldIndex(b.column))];
+        const DaoValue &v = row[size_t(b.field)];
         std::visit([&v](auto *p) {
             using T = std::remove_pointer_t<decltype(p)>;
             if constexpr (std::is_same_v<T, qint32>)

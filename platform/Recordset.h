@@ -110,10 +110,12 @@ private:
         QString column;
         Member member;
         DaoValue before;      // value when the edit began, for change detection
+        int field;            // index in m_fields once open
     };
 
     int FieldIndex(const QString &name) const;
     void Run();
+    void ReleaseFetch();
     void SetPosition(qsizetype pos);
     bool HasCurrent() const;
     const std::vector<DaoValue> &CurrentRow() const;

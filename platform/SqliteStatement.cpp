@@ -22,7 +22,7 @@ QString nameOrEmpty(const char *name)
 
 } // namespace
 
-SqliteStatement::SqliteStatement(const Database &db, const QString &sql) : m_db(db)
+SqliteStatement::SqliteStatement(const Database &db, const QString &sql) : m_db(db), m_sql(sql)
 {
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &m_stmt, nullptr);

@@ -35,8 +35,10 @@ public:
     qint64 Int64(int column) const;
 
     sqlite3_stmt *handle() const { return m_stmt; }
+    QString Sql() const { return m_sql; }
 
 private:
     const Database &m_db;
+    QString m_sql;
     sqlite3_stmt *m_stmt = nullptr;
 };

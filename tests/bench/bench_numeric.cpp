@@ -1,7 +1,11 @@
 // The Casson fit of a measured curve and the derived indices of a record.
 #include "calibration/CViscDataTesmar.h"
+#include "core/CHemraRecordset.h"
+#include "core/DeliveredDatabases.h"
 #include "core/DerivedIndices.h"
+#include "platform/Database.h"
 
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -40,6 +44,28 @@ void BM_DerivedIndices(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DerivedIndices);
+
+// The whole conversion on a stored record: read the inputs and the Visc rows of a real
+// SQLite Data.mdb, compute, write the row back.
+void BM_RecordIndices(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    DeliveredDatabases::CreateMissing(folder);
+    Database data;
+    data.Open(folder + QStringLiteral("Data.mdb"));
+    CHemraRecordset::SetMainDatabase(&data);
+    data.Execute(QStringLiteral("INSERT INTO TestData (压积, 血沉, 血浆粘度) VALUES (0.45, 20, 1.5)"));
+    for (int rate : {1, 5, 10, 30, 50, 100, 150, 200})
+        data.Execute(QStringLiteral("INSERT INTO Visc (TestDataID, ShearRate, Visc) VALUES (1, ?, ?)"),
+                     {DaoValue(float(rate)), DaoValue(4.0f + 10.0f / float(rate))});
+    CHemraRecordset rs;
+    rs.Open();
+    for (auto _ : state)
+        rs.ComputeDerivedIndices();
+    CHemraRecordset::SetMainDatabase(nullptr);
+}
+BENCHMARK(BM_RecordIndices);
 
 void BM_DerivedRanges(benchmark::State &state)
 {

@@ -67,7 +67,7 @@ TEST(DerivedIndices, HandWorkedRecord)
     for (const Number &n : numbers) {
         const IndexValue &v = map.at(text(n.column));
         EXPECT_EQ(v.type, n.type) << n.column;
-        EXPECT_EQ(v.value.typeId(), n.type == IndexValueType::Single ? QMetaType::Float : QMetaType::Double)
+        EXPECT_EQ(v.value.type(), n.type == IndexValueType::Single ? DaoType::Single : DaoType::Double)
             << n.column;
         EXPECT_NEAR(v.value.toDouble(), n.expected, 2e-6 * std::fabs(n.expected)) << n.column;
     }
@@ -81,7 +81,7 @@ TEST(DerivedIndices, HandWorkedRecord)
     for (const Text &t : texts) {
         const IndexValue &v = map.at(text(t.column));
         EXPECT_EQ(v.type, IndexValueType::Text);
-        EXPECT_EQ(v.value.toString(), text(t.expected)) << t.column;
+        EXPECT_EQ(v.value.text(), text(t.expected)) << t.column;
     }
 
     // Failures to write the text indices, the RBC count and the haemoglobin are ignored.
@@ -131,9 +131,9 @@ TEST(DerivedIndices, NonFiniteIndicesAreNull)
 
 namespace {
 
-std::map<QString, QVariant> rangeMap(const std::vector<IndexRange> &ranges)
+std::map<QString, DaoValue> rangeMap(const std::vector<IndexRange> &ranges)
 {
-    std::map<QString, QVariant> map;
+    std::map<QString, DaoValue> map;
     for (const IndexRange &r : ranges)
         map.emplace(r.item, r.text);
     return map;
@@ -184,7 +184,7 @@ TEST(DerivedIndices, NormalRangesFromTheInputRanges)
     EXPECT_EQ(got.size(), expected.size());   // fibrinogen gets no derived range
     for (const auto &[item, range] : expected) {
         ASSERT_TRUE(got.count(item)) << item.toStdString();
-        EXPECT_EQ(got.at(item).toString(), range) << item.toStdString();
+        EXPECT_EQ(got.at(item).text(), range) << item.toStdString();
     }
 }
 
@@ -213,5 +213,5 @@ TEST(DerivedIndices, OnlyIntervalSourcesDeriveRanges)
     s.hct = QStringLiteral("0-0.50");
     const auto got = rangeMap(DeriveIndexRanges(s));
     EXPECT_TRUE(got.at(text("全血低切还原粘度")).isNull());
-    EXPECT_EQ(got.at(text("血红蛋白")).toString(), QStringLiteral("0.00-155.00"));
+    EXPECT_EQ(got.at(text("血红蛋白")).text(), QStringLiteral("0.00-155.00"));
 }

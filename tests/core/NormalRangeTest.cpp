@@ -2,6 +2,7 @@
 #include "QStringPrinter.h"
 
 #include <QDate>
+#include <QTime>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -78,28 +79,31 @@ TEST(NormalRange, CompareAtAndBeyondTheBounds)
 
 TEST(NormalRange, VariantToText)
 {
-    struct Case { QVariant value; QString expected; };
+    struct Case { DaoValue value; QString expected; };
     const Case cases[] = {
-        {QVariant(), QString()},
-        {QVariant::fromValue(static_cast<short>(-12)), QStringLiteral("-12")},
-        {QVariant(123456), QStringLiteral("123456")},
-        {QVariant(3.14159), QStringLiteral("3.14")},
-        {QVariant(2.5f), QStringLiteral("2.50")},
-        {QVariant(-0.5), QStringLiteral("-0.50")},
-        {QVariant(QStringLiteral("张三")), QStringLiteral("张三")},
-        {QVariant(true), QStringLiteral("男")},
-        {QVariant(false), QStringLiteral("女")},
-        {QVariant::fromValue(static_cast<uchar>(10)), QStringLiteral("0x0A")},
-        {QVariant::fromValue(Q_INT64_C(5)), QStringLiteral("VT_I8")},
-        {QVariant(QByteArray("\x01\x02", 2)), QStringLiteral("Array of VT_UI1")},
-        {QVariant(QTime(8, 5, 3)), QStringLiteral("08:05:03")},
+        {DaoValue(), QString()},
+        {DaoValue::integer(-12), QStringLiteral("-12")},
+        {DaoValue(123456), QStringLiteral("123456")},
+        {DaoValue(3.14159), QStringLiteral("3.14")},
+        {DaoValue(2.5f), QStringLiteral("2.50")},
+        {DaoValue(-0.5), QStringLiteral("-0.50")},
+        {DaoValue(QStringLiteral("张三")), QStringLiteral("张三")},
+        {DaoValue::memo(QStringLiteral("多行\r\n文本")), QStringLiteral("多行\r\n文本")},
+        {DaoValue(true), QStringLiteral("男")},
+        {DaoValue(false), QStringLiteral("女")},
+        {DaoValue::byte(10), QStringLiteral("0x0A")},
+        {DaoValue(QByteArray("\x01\x02", 2)), QStringLiteral("Array of VT_UI1")},
+        {DaoValue(QTime(8, 5, 3)), QStringLiteral("08:05:03")},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(VariantToText(c.value), c.expected) << c.value.typeName();
+        EXPECT_EQ(VariantToText(c.value), c.expected) << int(c.value.type());
 
-    // Dates follow the user's locale.
+    // Dates and currency follow the user's locale.
+    const QLocale locale = QLocale::system();
     const QDate day(2024, 3, 5);
-    EXPECT_EQ(VariantToText(QVariant(day)), QLocale::system().toString(day, QLocale::ShortFormat));
-    EXPECT_EQ(VariantToText(QVariant(QDateTime(day, QTime(14, 3, 7)))),
-              QLocale::system().toString(day, QLocale::ShortFormat) + QStringLiteral(" 14:03:07"));
+    EXPECT_EQ(VariantToText(DaoValue(day)), locale.toString(day, QLocale::ShortFormat));
+    EXPECT_EQ(VariantToText(DaoValue(QDateTime(day, QTime(14, 3, 7)))),
+              locale.toString(day, QLocale::ShortFormat) + QStringLiteral(" 14:03:07"));
+    EXPECT_EQ(VariantToText(DaoValue::currency(125000)), locale.toString(12.5, 'f', 1));
+    EXPECT_EQ(VariantToText(DaoValue::currency(-30000)), locale.toString(-3.0, 'f', 0));
 }

@@ -272,6 +272,7 @@ TEST_F(DatabaseTest, OutsideTextIsStoredAsPlainText)
 TEST_F(DatabaseTest, ColumnsAddedAtRunTimeAreReadBackAndQuotesInNamesAreHandled)
 {
     const QString quoted = "O'Brien 指数";
+    addRow("l", DaoValue(1));   // statements prepared before the change must see it
     db.CreateField("T", {quoted, DaoType::Text, 50});
     const DaoFieldInfo info = db.GetFieldInfo("T", quoted);
     EXPECT_EQ(info.type, DaoType::Text);
