@@ -109,7 +109,8 @@ public:
     // The byte form for the unit memory: the blob as stored now (at most 512 bytes, empty
     // when this calibration writes none), and a blob read back (false, calibration kept).
     QByteArray saveBlob() const;
-    bool loadBlob(const QByteArray &blob, QString *error = nullptr);
+    bool loadBlob(const QByteArray &blob) { return loadBlob(blob, nullptr); }
+    bool loadBlob(const QByteArray &blob, QString *error);
 
 protected:
     // A new, empty model for a standard (zero: the zero standard).

@@ -22,43 +22,6 @@ const char *const kDefaultBlob = "0400"
                                  "0000803f" "0000803f" "0000803f" "0000803f"
                                  "00000000" "00000000" "00000000";
 
-// Two standards fitted through two exact Casson points each, and a capillary map.
-void buildTwoStandards(CCaliTesmar &cali)
-{
-    const std::vector<CPointF> first = {{1, 9}, {4, 6.25f}};    // (2 + 1/sqrt(x))^2
-    const std::vector<CPointF> second = {{1, 25}, {4, 16}};     // (3 + 2/sqrt(x))^2
-    ASSERT_TRUE(cali.AddCurve(second.data(), 2, 8.0f));
-    ASSERT_TRUE(cali.AddCurve(first.data(), 2, 2.5f));
-    cali.SetParam(0, 1.25f);
-    cali.SetParam(1, 0.75f);
-    cali.SetParam(2, 0.5f);
-    cali.SetMapNominal(0, 1.5f);
-    cali.SetMapNominal(1, 3.0f);
-    cali.SetMapMeasured(0, 100.0f);
-    cali.SetMapMeasured(1, 250.0f);
-}
-
-const char *const kTwoStandardsBlob = "0402"
-                                      "00002040" "00000040" "0000803f"   // 2.5: c0 2, c1 1
-                                      "00000041" "00004040" "00000040"   // 8:   c0 3, c1 2
-                                      "0000a03f"                         // p0 1.25
-                                      "00004040" "00007a43"              // b 3, d 250
-                                      "0000403f" "0000003f"              // p1 0.75, p2 0.5
-                                      "0000c03f" "0000c842";             // a 1.5, c 100
-
-// A calibration whose parameters and map all differ from the defaults, to see what a
-// blob of an older version leaves alone.
-void setNonDefaults(CCaliTesmar &cali)
-{
-    cali.SetParam(0, 2.0f);
-    cali.SetParam(1, 3.0f);
-    cali.SetParam(2, 4.0f);
-    cali.SetMapNominal(0, 5.0f);
-    cali.SetMapNominal(1, 6.0f);
-    cali.SetMapMeasured(0, 7.0f);
-    cali.SetMapMeasured(1, 8.0f);
-}
-
 struct State
 {
     int standards;
@@ -71,6 +34,37 @@ State stateOf(const CCaliTesmar &cali)
     return {cali.GetStandardCount(), cali.GetParam(0), cali.GetParam(1), cali.GetParam(2),
             cali.GetMapNominal(0), cali.GetMapNominal(1), cali.GetMapMeasured(0), cali.GetMapMeasured(1)};
 }
+
+// Sets the parameters and the map of a state (its standard count is not touched).
+void setParamsAndMap(CCaliTesmar &cali, const State &s)
+{
+    cali.SetParam(0, s.p0);
+    cali.SetParam(1, s.p1);
+    cali.SetParam(2, s.p2);
+    cali.SetMapNominal(0, s.a);
+    cali.SetMapNominal(1, s.b);
+    cali.SetMapMeasured(0, s.c);
+    cali.SetMapMeasured(1, s.d);
+}
+
+// Two standards fitted through two exact Casson points each, and a capillary map.
+void buildTwoStandards(CCaliTesmar &cali)
+{
+    const std::vector<CPointF> first = {{1, 9}, {4, 6.25f}};    // (2 + 1/sqrt(x))^2
+    const std::vector<CPointF> second = {{1, 25}, {4, 16}};     // (3 + 2/sqrt(x))^2
+    ASSERT_TRUE(cali.AddCurve(second.data(), 2, 8.0f));
+    ASSERT_TRUE(cali.AddCurve(first.data(), 2, 2.5f));
+    setParamsAndMap(cali, {2, 1.25f, 0.75f, 0.5f, 1.5f, 3.0f, 100.0f, 250.0f});
+}
+
+const char *const kTwoStandardsBlob = "0402"
+                                      "00002040" "00000040" "0000803f"   // 2.5: c0 2, c1 1
+                                      "00000041" "00004040" "00000040"   // 8:   c0 3, c1 2
+                                      "0000a03f"                         // p0 1.25
+                                      "00004040" "00007a43"              // b 3, d 250
+                                      "0000403f" "0000003f"              // p1 0.75, p2 0.5
+                                      "0000c03f" "0000c842";             // a 1.5, c 100
+
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -138,7 +132,8 @@ TEST(CaliBlob, ReadsEveryVersion)
     };
     for (const Case &c : cases) {
         CCaliTesmar cali;
-        setNonDefaults(cali);
+        // Parameters and map all off their defaults, to see what an older version leaves.
+        setParamsAndMap(cali, {0, 2, 3, 4, 5, 6, 7, 8});
         QByteArray blob = c.blob;
         EXPECT_EQ(cali.ExchangeBlob(blob.data(), int(blob.size()), false), c.consumed) << c.what;
         EXPECT_EQ(stateOf(cali), c.expected) << c.what;

@@ -141,21 +141,24 @@ TEST_F(AnalyseTest, LowShearCorrectionOfAYieldStressSample)
     // every later point is lifted by k_acc T^2 (t - t_ref) U / (t_ref - t0), then scaled.
     auto sample = [](double s) { return casson(2.0, 1.0, s); };
     const auto raw = rawCurve(sample, kDownTo3);
-    analyse(raw);
-
     const double etaRef = sample(150);
     const double tRef = raw[2].x;
-    std::vector<std::pair<double, double>> line;
-    for (size_t k = 1; k < raw.size(); ++k) {
-        const double s = raw[k].y;
-        double eta = sample(s);
-        if (s < 150) {
-            const double T = std::log(150 / s) / std::log(150.0);
-            eta = (eta + 1.2 * T * T * (raw[k].x - tRef) * std::fabs(eta - etaRef) / tRef) * 1.1;
+    auto expectedLine = [&](double ratio) {
+        std::vector<std::pair<double, double>> line;
+        for (size_t k = 1; k < raw.size(); ++k) {
+            const double s = raw[k].y;
+            double eta = sample(s);
+            if (s < 150) {
+                const double T = std::log(150 / s) / std::log(150.0);
+                eta = (eta + 1.2 * T * T * (raw[k].x - tRef) * std::fabs(eta - etaRef) / tRef) * ratio;
+            }
+            line.push_back({1 / std::sqrt(s), std::sqrt(eta)});
         }
-        line.push_back({1 / std::sqrt(s), std::sqrt(eta)});
-    }
-    const Line expected = fitLine(line);
+        return fitLine(line);
+    };
+
+    analyse(raw);
+    const Line expected = expectedLine(1.1);
     expectClose(out[0], expected.c0, "c0");
     expectClose(out[1], expected.c1, "c1");
     EXPECT_GT(out[1], 1.0);   // the low-shear end was lifted
@@ -163,19 +166,7 @@ TEST_F(AnalyseTest, LowShearCorrectionOfAYieldStressSample)
     // "比例系数" 0 counts as 1.
     setWeight(CCaliTesmar::kRatio, "0");
     analyse(raw);
-    const Line unscaled = fitLine([&] {
-        std::vector<std::pair<double, double>> uv;
-        for (size_t k = 1; k < raw.size(); ++k) {
-            const double s = raw[k].y;
-            double eta = sample(s);
-            if (s < 150) {
-                const double T = std::log(150 / s) / std::log(150.0);
-                eta += 1.2 * T * T * (raw[k].x - tRef) * std::fabs(eta - etaRef) / tRef;
-            }
-            uv.push_back({1 / std::sqrt(s), std::sqrt(eta)});
-        }
-        return uv;
-    }());
+    const Line unscaled = expectedLine(1.0);
     expectClose(out[0], unscaled.c0, "c0 unscaled");
     expectClose(out[1], unscaled.c1, "c1 unscaled");
 }
