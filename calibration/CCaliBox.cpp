@@ -4,6 +4,7 @@
 #include "calibration/LeastSquares.h"
 #include "core/ModelTable.h"
 #include "platform/CArchive.h"
+#include "platform/ProgramFolder.h"
 #include "platform/CPrompter.h"
 #include "platform/CSettingsStore.h"
 
@@ -30,21 +31,11 @@ constexpr int kBlobPerStandard = 12;
 // The most standards a blob of kMaxBlob bytes can carry.
 constexpr int kMaxStandards = (CCaliBox::kMaxBlob - kBlobFixed) / kBlobPerStandard;
 
-QString programFolder()
-{
-    QString folder = qEnvironmentVariable("HEMRA_HOME");
-    if (folder.isEmpty())
-        folder = QCoreApplication::applicationDirPath();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
-
 QString saveFolder()
 {
     const CSettingsStore store(CSettingsStore::kWorkstation);
     QString folder = store.GetProfileString(QStringLiteral("Settings"), QStringLiteral("SavePath"),
-                                            programFolder() + QStringLiteral("Settings"));
+                                            ProgramFolder() + QStringLiteral("Settings"));
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;

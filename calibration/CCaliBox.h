@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyser/ICaliBlob.h"
 #include "core/CPointArray.h"
 #include "core/CViscData.h"
 
@@ -18,7 +19,7 @@ class CArchive;
 //
 // This base works with the 13-coefficient and cubic models and writes no blob; the
 // document creates the subclass CCaliTesmar. Used on the UI thread only; no lock.
-class CCaliBox
+class CCaliBox : public ICaliBlob
 {
 public:
     // Two nominals closer than this are one standard; a nominal below it is the zero
@@ -108,8 +109,8 @@ public:
     int ExchangeBlob(char *buffer, int length, bool store);
     // The byte form for the unit memory: the blob as stored now (at most 512 bytes, empty
     // when this calibration writes none), and a blob read back (false, calibration kept).
-    QByteArray saveBlob() const;
-    bool loadBlob(const QByteArray &blob) { return loadBlob(blob, nullptr); }
+    QByteArray saveBlob() const override;
+    bool loadBlob(const QByteArray &blob) override { return loadBlob(blob, nullptr); }
     bool loadBlob(const QByteArray &blob, QString *error);
 
 protected:

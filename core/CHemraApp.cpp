@@ -13,6 +13,7 @@
 #include "platform/CQueuedPrompter.h"
 #include "platform/DaoException.h"
 #include "platform/Database.h"
+#include "platform/ProgramFolder.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -91,10 +92,7 @@ CHemraApp *CHemraApp::instance()
 
 QString CHemraApp::ProgramFolder()
 {
-    const QString home = qEnvironmentVariable("HEMRA_HOME");
-    if (!home.isEmpty())
-        return withSlash(home);
-    return withSlash(QCoreApplication::applicationDirPath());
+    return ::ProgramFolder();
 }
 
 int CHemraApp::DoMessageBox(const QString &text, UINT type, UINT /*helpId*/)
