@@ -47,6 +47,8 @@ CCommandResult CMervik::Transact(const char *request, int length, char *reply, i
     // The reply may land in the request's own buffer: keep the request first.
     result.strSent = QByteArray(request, int(strnlen(request, size_t(length))));
     qCDebug(lcAnalyser).noquote() << "send" << EscapeWireBytes(result.strSent);
+    // The time limit counts from before the write: the reply can start at once.
+    const quint64 started = tickMs();
     if (!m_port->Write(request, quint32(length))) {
         result.nCode = TransportCode(TransportWriteFailed, unit);
         qCInfo(lcAnalyser).noquote() << "write failed:" << EscapeWireBytes(result.strSent);
@@ -55,7 +57,6 @@ CCommandResult CMervik::Transact(const char *request, int length, char *reply, i
 
     ReplyAssembler assembler(reply, replySize);
     ReplyAssembler::Step step = ReplyAssembler::Step::More;
-    const quint64 started = tickMs();
     char byte = 0;
     while (step == ReplyAssembler::Step::More) {
         if (tickMs() - started >= MaxExchangeMs) {

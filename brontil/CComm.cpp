@@ -1,6 +1,8 @@
 #include "brontil/CComm.h"
 
 #include "brontil/SerialPortSettings.h"
+#include "platform/CArchive.h"
+#include "platform/CClassRegistry.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +51,20 @@ using SteadyClock = std::chrono::steady_clock;
 qint64 msLeft(SteadyClock::time_point deadline)
 {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(deadline - SteadyClock::now()).count();
+    return ceil<milliseconds>(deadline - SteadyClock::now()).count();
+}
+
+// Waits up to waitMs (-1: no limit) for the line to be ready for events. false when the
+// port is closing (wakeFd) or the line failed or hung up; true when ready or the time ran
+// out, so the caller tries its transfer again and checks its own limits.
+bool awaitLine(int fd, short events, int wakeFd, qint64 waitMs)
+{
+    pollfd fds[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
+    if (::poll(fds, 2, int(std::min<qint64>(waitMs, INT_MAX))) < 0 && errno != EINTR)
+        return false;
+    if (fds[1].revents)
+        return false;
+    return !((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) && !(fds[0].revents & events));
 }
 
 void drainEventFd(int fd)
@@ -83,7 +98,15 @@ void makeRaw(termios &tio)
     tio.c_cc[VTIME] = 0;
 }
 
+// The library's classes are known to archive readers as soon as it is loaded.
+const bool g_registered = [] {
+    CClassRegistry::global().add(RUNTIME_CLASS(CComm));
+    return true;
+}();
+
 } // namespace
+
+IMPLEMENT_SERIAL(CComm, CObject, 1)
 
 // Holds the descriptor for one call; Close waits until no scope is left.
 class CComm::IoScope
@@ -245,22 +268,18 @@ bool CComm::Read(void *buffer, quint32 count, quint32 *done)
             return false;   // hung up or failed
         if (immediate)
             return false;
+        // -1: no limit applies.
         qint64 wait = -1;
         if (totalMs > 0)
-            wait = std::max<qint64>(msLeft(deadline), 0);   // a passed deadline is never "no limit"
+            wait = std::max<qint64>(msLeft(deadline), 0);
         if (moved > 0 && t.ReadIntervalTimeout > 0 && t.ReadIntervalTimeout != UINT_MAX) {
             const qint64 interval =
                 std::max<qint64>(msLeft(lastByte + std::chrono::milliseconds(t.ReadIntervalTimeout)), 0);
             wait = wait < 0 ? interval : std::min(wait, interval);
         }
-        if (wait == 0 || wait < -1)
+        if (wait == 0)
             return false;
-        pollfd fds[2] = {{io.fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        if (::poll(fds, 2, int(std::min<qint64>(wait, INT_MAX))) < 0 && errno != EINTR)
-            return false;
-        if (fds[1].revents)
-            return false;   // the port is closing
-        if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) && !(fds[0].revents & POLLIN))
+        if (!awaitLine(io.fd, POLLIN, m_wakeFd, wait))
             return false;
     }
     return true;
@@ -289,15 +308,10 @@ bool CComm::Write(const void *buffer, quint32 count, quint32 *done)
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
-        const qint64 wait = totalMs > 0 ? std::max<qint64>(msLeft(deadline), 0) : -1;
-        if (wait == 0 || wait < -1)
+        const qint64 wait = totalMs > 0 ? std::max<qint64>(msLeft(deadline), 0) : -1;   // -1: no limit
+        if (wait == 0)
             return false;
-        pollfd fds[2] = {{io.fd, POLLOUT, 0}, {m_wakeFd, POLLIN, 0}};
-        if (::poll(fds, 2, int(std::min<qint64>(wait, INT_MAX))) < 0 && errno != EINTR)
-            return false;
-        if (fds[1].revents)
-            return false;
-        if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) && !(fds[0].revents & POLLOUT))
+        if (!awaitLine(io.fd, POLLOUT, m_wakeFd, wait))
             return false;
     }
     return true;
@@ -576,6 +590,21 @@ bool CComm::ClearInQueue()
 {
     IoScope io(*this);
     return io && tcflush(io.fd, TCIFLUSH) == 0;
+}
+
+void CComm::Serialize(CArchive &ar)
+{
+    if (ar.IsStoring()) {
+        ar << m_port;
+        ar.WriteBytes(m_dcb.toBytes());
+    } else {
+        quint16 port = 0;
+        ar >> port;
+        DCB dcb;
+        DCB::fromBytes(ar.ReadBytes(DCB::ArchiveSize), &dcb);
+        m_port = port;
+        m_dcb = dcb;
+    }
 }
 
 bool CComm::EnumPort(QStringList &names)

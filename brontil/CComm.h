@@ -1,6 +1,7 @@
 #pragma once
 
 #include "brontil/CommTypes.h"
+#include "platform/CObject.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,14 +19,17 @@
 // fails. An optional monitor thread reports received bytes to a callback (or OnEvent).
 //
 // Callers serialise their transfers on one object; Close may come from any thread.
-class CComm
+// Its archive form is the port number and the 28-byte settings structure.
+class CComm : public CObject
 {
+    DECLARE_SERIAL(CComm)
+
 public:
     // Called on the monitor thread with (this port, event bits, bytes in the input queue).
     using Callback = std::function<void(CComm *port, quint32 events, quint32 inQueue)>;
 
     explicit CComm(Callback callback = {});
-    virtual ~CComm();
+    ~CComm() override;
     CComm(const CComm &) = delete;
     CComm &operator=(const CComm &) = delete;
 
@@ -65,6 +69,9 @@ public:
     quint32 GetEventMask() const { return m_eventMask; }
     quint32 GetBytesInQueue();
     bool ClearInQueue();
+
+    // Port number and settings; loading touches no device (no open, close or set-up).
+    void Serialize(CArchive &ar) override;
 
     // The machine's serial devices (those with real hardware behind them, USB and ACM
     // adapters) and the extra devices named in the settings. false when /sys cannot be read.

@@ -1,5 +1,7 @@
 #include "brontil/CComm.h"
 #include "brontil/SerialPortSettings.h"
+#include "platform/CArchive.h"
+#include "platform/CClassRegistry.h"
 #include "support/Pty.h"
 #include "support/TestEnv.h"
 
@@ -7,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -292,4 +295,42 @@ TEST_F(CCommTest, PortListOffersTheExtraDevicesFromTheSettings)
     EXPECT_TRUE(names.contains(pty.slavePath()));
     for (const QString &name : names)
         EXPECT_TRUE(name.startsWith('/')) << name.toStdString();
+}
+
+TEST_F(CCommTest, ArchiveHoldsPortNumberAndSettingsAndLoadingTouchesNoDevice)
+{
+    SerialPortSettings::setDevicePath(4, pty.slavePath());
+    ASSERT_TRUE(comm.Open("COM4"));
+    ASSERT_TRUE(comm.SetSetting(57600, 8, NOPARITY, ONESTOPBIT));
+    QByteArray bytes;
+    {
+        CArchive out(&bytes);
+        comm.Serialize(out);
+    }
+    ASSERT_EQ(bytes.size(), 30);
+    EXPECT_EQ(bytes.left(2), QByteArray("\x04\x00", 2));
+    EXPECT_EQ(bytes.mid(2), comm.GetDCB()->toBytes());
+
+    CComm loaded;
+    CArchive in(bytes);
+    loaded.Serialize(in);
+    EXPECT_EQ(loaded.GetPort(), 4);
+    EXPECT_EQ(*loaded.GetDCB(), *comm.GetDCB());
+    EXPECT_FALSE(loaded.IsOpen());
+
+    // As an object with its class tag, created by name from the library's class list.
+    QByteArray tagged;
+    {
+        CArchive out(&tagged);
+        out.WriteObject(&comm);
+    }
+    CArchive back(tagged, &CClassRegistry::global());
+    const std::unique_ptr<CComm> created = back.ReadNewObject<CComm>();
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->GetPort(), 4);
+
+    CArchive truncated(bytes.left(20));
+    CComm broken;
+    EXPECT_THROW(broken.Serialize(truncated), CArchiveException);
+    EXPECT_EQ(broken.GetPort(), 0);
 }

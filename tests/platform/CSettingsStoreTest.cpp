@@ -99,3 +99,18 @@ TEST(CSettingsStore, DeletingValuesAndSections)
     EXPECT_EQ(store.EnumSections(), QStringList{"A/B"});
     EXPECT_EQ(store.GetProfileInt("A/B", "y", 0), 2);
 }
+
+TEST(CSettingsStore, AWriteThatCannotReachTheDiskReportsFailure)
+{
+    // The config folder is a plain file: nothing can be created below it.
+    const QString blocker = TestEnv::root() + "blocker";
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", blocker.toUtf8());
+    CSettingsStore store(QStringLiteral("Blocked"));
+    EXPECT_FALSE(store.WriteProfileInt("Settings", "COM", 2));
+    EXPECT_EQ(store.GetProfileInt("Settings", "COM", 1), 1);
+    qputenv("XDG_CONFIG_HOME", saved);
+}

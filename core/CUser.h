@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/CObject.h"
+
+#include <QString>
+
+// One operator: the name as typed when the user was made, the password as a salted hash
+// and the access level. Stored in "User.dat" as an object of class "CUser": schema 2
+// holds the hash; schema 1 (the password in the clear) is still read, and the password
+// is hashed as it is read, so the next write stores only hashes.
+class CUser : public CObject
+{
+    DECLARE_SERIAL(CUser)
+
+public:
+    static constexpr quint16 kSchema = 2;
+
+    CUser() = default;
+    // Hashes the password; an empty password is allowed.
+    CUser(const QString &name, const QString &password, int level);
+
+    // Replaces the password; false (nothing changed) when hashing fails.
+    bool SetPassword(const QString &password);
+    // The password compared exactly (case-sensitive) against the stored hash.
+    bool CheckPassword(const QString &password) const;
+
+    void Serialize(CArchive &ar) override;
+
+    // The encoded salted hash of a password (libsodium's crypto_pwhash_str), empty when
+    // hashing fails.
+    static QString HashPassword(const QString &password);
+    // Whether text is an encoded hash that CheckPassword can verify against.
+    static bool IsPasswordHash(const QString &text);
+    // Tests only: the smallest work factors, so hashing takes microseconds. Hashes made
+    // either way verify either way.
+    static void SetFastHashingForTests(bool fast);
+
+    QString strName;
+    QString strPasswordHash;   // crypto_pwhash_str form; empty matches no password
+    qint32 nLevel = 0;
+};
