@@ -12,6 +12,7 @@
 #include "analyser/CParamTransfer.h"
 #include "analyser/CStringException.h"
 #include "analyser/CUserException.h"
+#include "core/CHemraApp.h"
 #include "core/ModelTable.h"
 #include "platform/CMailbox.h"
 #include "platform/CPrompter.h"
@@ -73,6 +74,18 @@ void CCmd485::SetDriver(std::unique_ptr<CDeviceDriver> driver)
     m_driver = nullptr;
     m_ownedDriver = std::move(driver);
     m_driver = m_ownedDriver.get();
+}
+
+BusOptions BusOptions::FromApplication(const CHemraApp &app)
+{
+    BusOptions options;
+    options.bSim = app.bSim;
+    options.bFixedPort = app.bFixedPort;
+    options.strPort = app.strPort;
+    options.bOpenTestOnly = app.bOpenTestOnly;
+    options.bOpenPortOnly = app.bOpenPortOnly;
+    options.strSaveFolder = app.strSavePath;
+    return options;
 }
 
 void CCmd485::SetCommandWindow(std::shared_ptr<CMailbox> window) { m_window = std::move(window); }
@@ -392,7 +405,7 @@ void CCmd485::ServiceSettings()
             if (AfxMessageBox(QStringLiteral("保存参数失败!"), MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY)
                 return;
         }
-        qCInfo(lcAnalyser).noquote() << QStringLiteral("保存参数成功!");
+        TraceStatus("%s", "保存参数成功!");
     } else if (haveBackup) {
         LoadSettings(backup.fileName());
     }

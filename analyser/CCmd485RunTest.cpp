@@ -7,6 +7,7 @@
 #include "analyser/CDeviceException.h"
 #include "analyser/CDeviceTest.h"
 #include "analyser/CmdMessages.h"
+#include "core/CHemraApp.h"
 #include "core/CPointArray.h"
 #include "core/CSendTest.h"
 #include "core/ModelTable.h"
@@ -35,7 +36,7 @@ constexpr CPointF DemoCurve[] = {{0, 210}, {5, 200},  {10, 190}, {15, 180}, {20,
 
 enum TestState { StateIdle = 0, StateAccelerating = 1, StateStabilising = 2, StateTesting = 3, StateDone = 4 };
 
-void trace(const QString &text) { qCInfo(lcAnalyser).noquote() << text; }
+void trace(const QString &text) { TraceStatus("%s", text.toUtf8().constData()); }
 
 bool fail(QString *error, const QString &text)
 {

@@ -80,6 +80,11 @@ TEST_F(BusConnect, FindsTheAnalyserAmongPseudoTerminals)
         EXPECT_EQ(cmd.PumpUnit()->GetVersion(), "1.2.5");
         EXPECT_EQ(cmd.TestUnit()->TestParams().clockFrequency, 4000000.0f);
         EXPECT_EQ(cmd.PumpUnit()->PumpParams().cuttingDiscForce, 1800);
+        // The serial text keeps ten characters of its eleven bytes.
+        QStringList versions;
+        cmd.ShowVersions(versions);
+        EXPECT_EQ(versions, (QStringList{"测试组件版本：1.2.3 SN: HM-A-00012",
+                                         "泵组件版本：1.2.5 SN: HM-C-00078"}));
         EXPECT_EQ(bytesWaiting(silent.masterFd()), !fixed);
         char drain[4096];
         while (bytesWaiting(silent.masterFd()) && ::read(silent.masterFd(), drain, sizeof drain) > 0) {

@@ -98,12 +98,10 @@ protected:
         options.strSaveFolder = TestEnv::programFolder();
     }
 
-    // A connection for a model row (the current row is restored afterwards).
-    std::unique_ptr<CCmd485> make(const char *model)
+    // The transport of the connections made here: the simulated analyser on port "sim".
+    CCmd485::DriverFactory factory()
     {
-        const int old = CurrentModelIndex();
-        EXPECT_TRUE(SetCurrentModelIndex(FindModel(QString::fromLatin1(model))));
-        auto cmd = std::make_unique<CCmd485>(options, [this] {
+        return [this] {
             auto d = std::make_unique<SimPortsDriver>();
             d->ports = {QStringLiteral("sim")};
             d->peers.insert(QStringLiteral("sim"), &sim);
@@ -111,13 +109,23 @@ protected:
                 prepareDriver(*d);
             driver = d.get();
             return d;
-        });
+        };
+    }
+    // A connection (CCmd485 or a class derived from it) for a model row; the current row
+    // is restored afterwards.
+    template<class Cmd = CCmd485>
+    std::unique_ptr<Cmd> make(const char *model)
+    {
+        const int old = CurrentModelIndex();
+        EXPECT_TRUE(SetCurrentModelIndex(FindModel(QString::fromLatin1(model))));
+        auto cmd = std::make_unique<Cmd>(options, factory());
         SetCurrentModelIndex(old);
         return cmd;
     }
-    std::unique_ptr<CCmd485> connected(const char *model)
+    template<class Cmd = CCmd485>
+    std::unique_ptr<Cmd> connected(const char *model)
     {
-        auto cmd = make(model);
+        auto cmd = make<Cmd>(model);
         cmd->Connect();
         sim.clearJournal();
         return cmd;
