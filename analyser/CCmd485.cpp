@@ -30,6 +30,16 @@ constexpr int NoLiquidLevel = 0x8107;
 // Longest single sleep, so that a closing connection is noticed soon.
 constexpr quint32 PauseStepMs = 100;
 
+// The file keeps the block of every present unit, the test unit's whatever the model.
+CParamFile::Blocks fileBlocks(CDeviceTest *test, CDeviceMotor *motor, CDevicePump *pump)
+{
+    CParamFile::Blocks blocks;
+    blocks.test = test ? &test->TestParams() : nullptr;
+    blocks.motor = motor ? &motor->MotorParams() : nullptr;
+    blocks.pump = pump ? &pump->PumpParams() : nullptr;
+    return blocks;
+}
+
 } // namespace
 
 CCmd485::CCmd485(const BusOptions &options, DriverFactory factory)
@@ -341,20 +351,12 @@ QString CCmd485::SettingsPath(const QString &path) const
 
 bool CCmd485::SaveSettings(const QString &path)
 {
-    CParamFile::Blocks blocks;
-    blocks.test = m_test ? &m_test->TestParams() : nullptr;
-    blocks.motor = m_motor ? &m_motor->MotorParams() : nullptr;
-    blocks.pump = m_pump ? &m_pump->PumpParams() : nullptr;
-    return CParamFile::save(SettingsPath(path), blocks);
+    return CParamFile::save(SettingsPath(path), fileBlocks(m_test.get(), m_motor.get(), m_pump.get()));
 }
 
 bool CCmd485::LoadSettings(const QString &path)
 {
-    CParamFile::Blocks blocks;
-    blocks.test = m_test ? &m_test->TestParams() : nullptr;
-    blocks.motor = m_motor ? &m_motor->MotorParams() : nullptr;
-    blocks.pump = m_pump ? &m_pump->PumpParams() : nullptr;
-    return CParamFile::load(SettingsPath(path), blocks);
+    return CParamFile::load(SettingsPath(path), fileBlocks(m_test.get(), m_motor.get(), m_pump.get()));
 }
 
 bool CCmd485::WriteParamsToInstrument() { return CParamTransfer::WriteParamsToInstrument(BlockUnits()); }

@@ -2,6 +2,7 @@
 
 #include "analyser/BusOptions.h"
 #include "analyser/CCmd485.h"
+#include "core/QStringPrinter.h"
 #include "core/CSendTest.h"
 #include "core/ModelTable.h"
 #include "platform/Clock.h"
@@ -13,9 +14,6 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os) { *os << text.toStdString(); }
 
 // Ports of simulated analysers in process: each port name leads to its own units; a port
 // missing from the map does not open. Records the ports opened, in order.
