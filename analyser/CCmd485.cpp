@@ -49,8 +49,10 @@ CCmd485::CCmd485(const BusOptions &options, DriverFactory factory)
     if (m_model->bConePlate)
         m_test = std::make_unique<CDeviceTest>(&m_driver);
     m_pump = std::make_unique<CDevicePump>(&m_driver);
-    if (m_model->bAutoSampler)
+    if (m_model->bAutoSampler) {
         m_motor = std::make_unique<CDeviceMotor>(&m_driver);
+        m_motor->MotorParams().setCarriesCalibration(!HasConePlate());
+    }
     if (m_model->bCapillary)
         m_capillary = std::make_unique<CDeviceCapillary>(&m_driver);
     for (CDeviceDesc *unit : std::initializer_list<CDeviceDesc *>{m_test.get(), m_motor.get(),
@@ -96,6 +98,14 @@ BusOptions BusOptions::FromApplication(const CHemraApp &app)
     options.bOpenPortOnly = app.bOpenPortOnly;
     options.strSaveFolder = app.strSavePath;
     return options;
+}
+
+void CCmd485::SetCalibration(ICaliBlob *calibration)
+{
+    if (m_test)
+        m_test->TestParams().setCalibration(calibration);
+    if (m_motor && m_motor->MotorParams().carriesCalibration())
+        m_motor->MotorParams().setCalibration(calibration);
 }
 
 void CCmd485::SetCommandWindow(std::shared_ptr<CMailbox> window) { m_window = std::move(window); }

@@ -20,6 +20,7 @@ class CDeviceTest;
 class CMailbox;
 class CPointArray;
 class CSendTest;
+class ICaliBlob;
 class IStream;
 struct CModelInfo;
 
@@ -89,6 +90,10 @@ public:
     void MoveNeedleZ(int z);
     // False when the needle found no liquid; other failures raise.
     bool SearchLiquidLevel(int further, int limit);
+
+    // The calibration that travels in the test block, or in the motor block on models
+    // without a cone-plate cell: loaded blocks hand it their calibration, saves take it.
+    void SetCalibration(ICaliBlob *calibration);
 
     // Where points go when RunTest has no array: the command layer's hidden window.
     void SetCommandWindow(std::shared_ptr<CMailbox> window);

@@ -1,4 +1,5 @@
 #include "BusFixture.h"
+#include "FakeCalibration.h"
 
 #include "analyser/CDevicePump.h"
 #include "analyser/CDeviceTest.h"
@@ -192,4 +193,24 @@ TEST_F(BusConnect, SimulatedAnalyserOpensNoPort)
     EXPECT_TRUE(driver->opened.isEmpty());
     cmd->InitInstrument();
     EXPECT_TRUE(sim.requests().isEmpty());
+}
+
+// The calibration travels in the test block, or in the motor block on models without a
+// cone-plate cell, and reaches the calibration object when the block is loaded.
+TEST_F(BusConnect, LoadedBlocksHandTheCalibrationOver)
+{
+    FakeCalibration cali;
+    auto cmd = make("Bexan");
+    cmd->SetCalibration(&cali);
+    cmd->Connect();
+    EXPECT_EQ(cali.blob, "CAL1");
+    EXPECT_EQ(cali.loads, 1);
+
+    FakeCalibration motorCali("MOTORCAL");
+    auto noCell = connected("BexanM");
+    noCell->SetCalibration(&motorCali);
+    EXPECT_TRUE(noCell->SaveParamsToStream(nullptr));   // into the motor unit's memory
+    motorCali.blob.clear();
+    EXPECT_TRUE(noCell->LoadParamsFromStream(nullptr));
+    EXPECT_EQ(motorCali.blob, "MOTORCAL");
 }
