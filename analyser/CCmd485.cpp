@@ -123,6 +123,28 @@ void CCmd485::Pause(quint32 ms)
         throw CUserException();
 }
 
+CCommandResult CCmd485::Repeat(const std::function<CCommandResult()> &command)
+{
+    CCommandResult result = CDeviceDesc::Repeat(command);
+    if (result.Failed() && m_closing)
+        throw CUserException();
+    return result;
+}
+
+CCommandResult CCmd485::RepeatOrThrow(const std::function<CCommandResult()> &command)
+{
+    CCommandResult result = Repeat(command);
+    Raise(result);
+    return result;
+}
+
+void CCmd485::Raise(const CCommandResult &result)
+{
+    if (result.Failed() && m_closing)
+        throw CUserException();
+    ThrowIfFailed(result);
+}
+
 // --- connection ---------------------------------------------------------------------
 
 void CCmd485::Connect(int)
@@ -157,7 +179,7 @@ void CCmd485::Connect(int)
             qCInfo(lcAnalyser).noquote() << "no unit answers on" << port;
             continue;
         }
-        const CCommandResult r = CDeviceDesc::Repeat([&] { return m_test->ReadVersion(nullptr, true); });
+        const CCommandResult r = Repeat([&] { return m_test->ReadVersion(nullptr, true); });
         if (r.Failed() && !m_options.bOpenPortOnly) {
             qCInfo(lcAnalyser).noquote() << "the test unit does not answer on" << port;
             continue;
@@ -190,7 +212,7 @@ bool CCmd485::UnitOfModelAnswers()
 {
     for (CDeviceDesc *unit : std::initializer_list<CDeviceDesc *>{m_motor.get(), m_pump.get(),
                                                                   m_capillary.get()}) {
-        if (unit && !CDeviceDesc::Repeat([&] { return unit->ReadVersion(nullptr, false); }).Failed())
+        if (unit && !Repeat([&] { return unit->ReadVersion(nullptr, false); }).Failed())
             return true;
     }
     return false;
@@ -199,7 +221,7 @@ bool CCmd485::UnitOfModelAnswers()
 void CCmd485::ConnectUnit(CDeviceDesc *unit, bool tolerated, const char *silentText,
                           const char *readFailedText, const char *invalidText, QString &notes)
 {
-    const CCommandResult r = CDeviceDesc::Repeat([&] { return unit->ReadVersion(nullptr, true); });
+    const CCommandResult r = Repeat([&] { return unit->ReadVersion(nullptr, true); });
     if (r.Failed() && !tolerated) {
         SetDriver(nullptr);
         ThrowStringException(QString::fromUtf8(silentText));
@@ -226,7 +248,6 @@ void CCmd485::LoadUnitBlock(CDeviceDesc *unit, const char *readFailedText, const
 
 void CCmd485::InitInstrument()
 {
-    using D = CDeviceDesc;
     std::lock_guard arm(lockArm);
     std::lock_guard test(lockTest);
     std::lock_guard fill(lockFill);
@@ -236,32 +257,32 @@ void CCmd485::InitInstrument()
     if (HasConePlate()) {
         CDeviceTest *t = m_test.get();
         const CTestParams &p = t->TestParams();
-        D::RepeatOrThrow([&] { return t->Stop(); });
+        RepeatOrThrow([&] { return t->Stop(); });
         Pause(100);
         t->WaitReady(100);
-        D::RepeatOrThrow([&] {
+        RepeatOrThrow([&] {
             return t->SetTemperatureControl(p.kp, p.ki, p.kd, p.zeroOffset, p.kp == 0.0f);
         });
-        D::RepeatOrThrow([&] { return t->SetTemperatureParam(p.setTemperature); });
-        D::RepeatOrThrow([&] { return t->Reset(); });
+        RepeatOrThrow([&] { return t->SetTemperatureParam(p.setTemperature); });
+        RepeatOrThrow([&] { return t->Reset(); });
     }
     if (CDeviceMotor *m = m_motor.get()) {
         const CMotorParams &p = m->MotorParams();
-        D::RepeatOrThrow([&] { return m->HomeAxes(GetMotorHomeMask()); });
-        D::RepeatOrThrow([&] { return m->SetSensorSensitivity(short(p.sensorSensitivity)); });
-        D::RepeatOrThrow([&] { return m->SetSpeeds(7, p.xSpeed, p.ySpeed, p.zSpeed); });
-        D::RepeatOrThrow([&] { return m->Reset(); });
+        RepeatOrThrow([&] { return m->HomeAxes(GetMotorHomeMask()); });
+        RepeatOrThrow([&] { return m->SetSensorSensitivity(short(p.sensorSensitivity)); });
+        RepeatOrThrow([&] { return m->SetSpeeds(7, p.xSpeed, p.ySpeed, p.zSpeed); });
+        RepeatOrThrow([&] { return m->Reset(); });
     }
     if (CDevicePump *p = m_pump.get()) {
-        D::RepeatOrThrow([&] { return p->HomeAxes(GetPumpHomeMask()); });
-        D::RepeatOrThrow([&] { return p->Reset(); });
+        RepeatOrThrow([&] { return p->HomeAxes(GetPumpHomeMask()); });
+        RepeatOrThrow([&] { return p->Reset(); });
     }
     if (HasConePlate())
-        ThrowIfFailed(m_test->WaitReady(100));
+        Raise(m_test->WaitReady(100));
     if (m_motor)
-        ThrowIfFailed(m_motor->WaitReady(100));
+        Raise(m_motor->WaitReady(100));
     if (m_pump)
-        ThrowIfFailed(m_pump->WaitReady(100));
+        Raise(m_pump->WaitReady(100));
 }
 
 void CCmd485::WaitPumpIdle(int busyMask, quint32 timeoutMs)
@@ -270,15 +291,15 @@ void CCmd485::WaitPumpIdle(int busyMask, quint32 timeoutMs)
     for (;;) {
         if (HasConePlate()) {
             int word = 0;
-            const CCommandResult r = CDeviceDesc::Repeat([&] { return m_test->ReadOverflow(&word); });
+            const CCommandResult r = Repeat([&] { return m_test->ReadOverflow(&word); });
             if (!r.Failed() && (word & 1)) {
-                CDeviceDesc::Repeat([&] { return m_pump->Stop(); });
-                CDeviceDesc::Repeat([&] { return m_test->Stop(); });
+                Repeat([&] { return m_pump->Stop(); });
+                Repeat([&] { return m_test->Stop(); });
                 throw COverflowException(QStringLiteral("机芯液面溢出!"));
             }
         }
         int busy = 0;
-        CDeviceDesc::RepeatOrThrow([&] { return m_pump->ReadPumpStatus(&busy); });
+        RepeatOrThrow([&] { return m_pump->ReadPumpStatus(&busy); });
         if (!(busy & busyMask))
             return;
         if (timeoutMs != 0 && tickMs() - started >= timeoutMs)
@@ -290,18 +311,18 @@ void CCmd485::WaitPumpIdle(int busyMask, quint32 timeoutMs)
 void CCmd485::MoveNeedleZ(int z)
 {
     std::lock_guard arm(lockArm);
-    CDeviceDesc::RepeatOrThrow([&] { return m_motor->MoveTo(4, 0, 0, z); });
-    ThrowIfFailed(m_motor->WaitReady(100));
+    RepeatOrThrow([&] { return m_motor->MoveTo(4, 0, 0, z); });
+    Raise(m_motor->WaitReady(100));
 }
 
 bool CCmd485::SearchLiquidLevel(int further, int limit)
 {
     std::lock_guard arm(lockArm);
-    CDeviceDesc::RepeatOrThrow([&] { return m_motor->SearchLevel(further, limit); });
+    RepeatOrThrow([&] { return m_motor->SearchLevel(further, limit); });
     const CCommandResult r = m_motor->WaitReady(100);
     if ((quint32(r.nCode) & ~0x00FF0000u) == NoLiquidLevel)
         return false;
-    ThrowIfFailed(r);
+    Raise(r);
     return true;
 }
 
@@ -309,8 +330,8 @@ void CCmd485::ParkArm()
 {
     std::lock_guard arm(lockArm);
     const CMotorParams &p = m_motor->MotorParams();
-    CDeviceDesc::RepeatOrThrow([&] { return m_motor->MoveTo(6, p.washX, p.washY, p.washZ); });
-    ThrowIfFailed(m_motor->WaitReady(100));
+    RepeatOrThrow([&] { return m_motor->MoveTo(6, p.washX, p.washY, p.washZ); });
+    Raise(m_motor->WaitReady(100));
 }
 
 bool CCmd485::SetCuttingDisc(bool run, int)
@@ -319,7 +340,7 @@ bool CCmd485::SetCuttingDisc(bool run, int)
     if (!m_test)
         return true;
     try {
-        CDeviceDesc::RepeatOrThrow(
+        RepeatOrThrow(
             [&] { return m_test->SetCuttingDisc(run, m_pump->PumpParams().cuttingDiscForce); });
     } catch (const CException &e) {
         qCInfo(lcAnalyser).noquote() << "cutting disc:" << e.ErrorMessage();

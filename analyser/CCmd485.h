@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analyser/BusOptions.h"
+#include "analyser/CCommandResult.h"
 #include "analyser/LockRanks.h"
 #include "platform/RankedMutex.h"
 
@@ -123,6 +124,14 @@ protected:
     // destroyed it raises the silent user exception instead.
     void Pause(quint32 ms);
     bool HasConePlate() const;
+    // A unit command sent up to ten times while it fails. Once the connection is being
+    // destroyed a failure is the closed port's doing: the silent user exception is raised
+    // instead, so that a sequence ends quietly.
+    CCommandResult Repeat(const std::function<CCommandResult()> &command);
+    // The same; a lasting failure raises CDeviceException.
+    CCommandResult RepeatOrThrow(const std::function<CCommandResult()> &command);
+    // Raises for a failed result (CDeviceException, or the silent one while closing).
+    void Raise(const CCommandResult &result);
 
 private:
     class CurveOutput;

@@ -121,14 +121,14 @@ bool CCmd485::RunRotational(CurveOutput &out, int kind, QString *error)
     trace(QStringLiteral("[测试] - 发送测试指令"));
     // A unit still busy with an earlier test is stopped first.
     for (int attempt = 1;; ++attempt) {
-        const CCommandResult status = CDeviceDesc::Repeat([&] { return unit->ReadStatus(); });
+        const CCommandResult status = Repeat([&] { return unit->ReadStatus(); });
         if (status.nCode == 0)
             break;
         if (attempt >= StartAttempts)
             return fail(error, FormatCommandResult(status));
-        CDeviceDesc::Repeat([&] { return unit->Stop(); });
+        Repeat([&] { return unit->Stop(); });
     }
-    const CCommandResult started = CDeviceDesc::Repeat([&] { return unit->StartTest(kind); });
+    const CCommandResult started = Repeat([&] { return unit->StartTest(kind); });
     if (started.Failed())
         return fail(error, FormatCommandResult(started));
     out.clearArray();
@@ -141,7 +141,7 @@ bool CCmd485::RunRotational(CurveOutput &out, int kind, QString *error)
         Pause(PollMs);
         int state = 0;
         int value = 0;
-        const CCommandResult polled = CDeviceDesc::Repeat([&] { return unit->ReadTestState(&state, &value); });
+        const CCommandResult polled = Repeat([&] { return unit->ReadTestState(&state, &value); });
         if (polled.Failed())
             return fail(error, FormatCommandResult(polled));
         if (state < StateTesting && tickMs() - t0 > AccelerationLimitMs)
@@ -180,7 +180,7 @@ bool CCmd485::RunRotational(CurveOutput &out, int kind, QString *error)
             int shearBits = 0;
             float time = 0;
             const CCommandResult read =
-                CDeviceDesc::Repeat([&] { return unit->ReadPoint(short(k), &shearBits, &time); });
+                Repeat([&] { return unit->ReadPoint(short(k), &shearBits, &time); });
             if (read.Failed()) {
                 if (tickMs() - tp >= PointReadLimitMs)
                     return fail(error, FormatCommandResult(read));
@@ -206,7 +206,7 @@ bool CCmd485::RunRotational(CurveOutput &out, int kind, QString *error)
             ++k;
         }
         if (state == StateDone) {
-            const CCommandResult done = CDeviceDesc::Repeat([&] { return unit->ReadStatus(); });
+            const CCommandResult done = Repeat([&] { return unit->ReadStatus(); });
             if (done.Failed())
                 return fail(error, FormatCommandResult(done));
             return true;
@@ -221,10 +221,10 @@ bool CCmd485::RunCapillary(CurveOutput &out, QString *error)
     out.restart(0, 0);
     trace(QStringLiteral("[测试] - 发送测试指令"));
     try {
-        CDeviceDesc::RepeatOrThrow([&] { return unit->StartMeasurement(); });
+        RepeatOrThrow([&] { return unit->StartMeasurement(); });
         unit->WaitReady(100);
         float reading = 1.0f;
-        CDeviceDesc::RepeatOrThrow([&] { return unit->ReadMeasurement(&reading); });
+        RepeatOrThrow([&] { return unit->ReadMeasurement(&reading); });
         out.deliver(reading, CapillaryMark);
         return true;
     } catch (const CDeviceException &e) {

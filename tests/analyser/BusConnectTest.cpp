@@ -5,11 +5,14 @@
 #include "analyser/CDeviceTest.h"
 #include "analyser/CMervik.h"
 #include "analyser/CStringException.h"
+#include "analyser/CUserException.h"
 #include "sim/SimAnalyser.h"
 #include "support/CScriptedPrompter.h"
 #include "support/Pty.h"
 
 #include <poll.h>
+#include <atomic>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -213,4 +216,47 @@ TEST_F(BusConnect, LoadedBlocksHandTheCalibrationOver)
     motorCali.blob.clear();
     EXPECT_TRUE(noCell->LoadParamsFromStream(nullptr));
     EXPECT_EQ(motorCali.blob, "MOTORCAL");
+}
+
+// On the serial line: a run waiting for a silent test unit is woken when the connection is
+// destroyed, and ends with the silent user exception.
+TEST_F(BusConnect, DestroyingTheConnectionWakesARunOnTheLine)
+{
+    SimAnalyser line("AC");
+    SimUnits units("AC");
+    units.install(line);
+    units.setTestScript(SimUnits::TestScript::neverAccelerates());
+    units.silence('A', 'I', -1);
+    line.start();
+    options.bFixedPort = true;
+    options.strPort = line.portPath();
+    const int old = CurrentModelIndex();
+    SetCurrentModelIndex(FindModel(QStringLiteral("Avrel")));
+    auto cmd = std::make_unique<CCmd485>(options);
+    SetCurrentModelIndex(old);
+    cmd->Connect();
+    units.clearJournal();
+    CCmd485 *running = cmd.get();
+
+    std::atomic<int> outcome{0};   // 1 user exception, 2 returned
+    std::thread worker([&] {
+        try {
+            running->RunTest(nullptr, 0, nullptr, nullptr);
+            outcome = 2;
+        } catch (const CUserException &) {
+            outcome = 1;
+        }
+    });
+    const auto polled = [&] {
+        for (const SimRequest &r : units.requests())
+            if (r.command == 'I')
+                return true;
+        return false;
+    };
+    while (!polled())
+        std::this_thread::yield();
+    cmd.reset();
+    worker.join();
+    EXPECT_EQ(outcome, 1);
+    line.stop();
 }
