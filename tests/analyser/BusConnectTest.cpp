@@ -238,15 +238,8 @@ TEST_F(BusConnect, DestroyingTheConnectionWakesARunOnTheLine)
     units.clearJournal();
     CCmd485 *running = cmd.get();
 
-    std::atomic<int> outcome{0};   // 1 user exception, 2 returned
-    std::thread worker([&] {
-        try {
-            running->RunTest(nullptr, 0, nullptr, nullptr);
-            outcome = 2;
-        } catch (const CUserException &) {
-            outcome = 1;
-        }
-    });
+    std::atomic<RunOutcome> outcome{RunOutcome::Running};
+    std::thread worker = runInBackground(running, outcome);
     const auto polled = [&] {
         for (const SimRequest &r : units.requests())
             if (r.command == 'I')
@@ -257,6 +250,6 @@ TEST_F(BusConnect, DestroyingTheConnectionWakesARunOnTheLine)
         std::this_thread::yield();
     cmd.reset();
     worker.join();
-    EXPECT_EQ(outcome, 1);
+    EXPECT_EQ(outcome, RunOutcome::UserException);
     line.stop();
 }

@@ -2,6 +2,7 @@
 
 #include "analyser/BusOptions.h"
 #include "analyser/CCmd485.h"
+#include "analyser/CUserException.h"
 #include "core/QStringPrinter.h"
 #include "core/CSendTest.h"
 #include "core/ModelTable.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 // Ports of simulated analysers in process: each port name leads to its own units; a port
 // missing from the map does not open. Records the ports opened, in order.
@@ -76,6 +78,22 @@ struct RecordingSink : CSendTest
         log += 'C';
     }
 };
+
+// How a rotational run on a worker thread ended.
+enum class RunOutcome { Running, UserException, Returned };
+
+// Starts a rotational run of cmd on a thread of its own; outcome tells how it ended.
+inline std::thread runInBackground(CCmd485 *cmd, std::atomic<RunOutcome> &outcome)
+{
+    return std::thread([cmd, &outcome] {
+        try {
+            cmd->RunTest(nullptr, 0, nullptr, nullptr);
+            outcome = RunOutcome::Returned;
+        } catch (const CUserException &) {
+            outcome = RunOutcome::UserException;
+        }
+    });
+}
 
 // A bus connection of a chosen model on simulated units, on virtual time. The analyser
 // answers on port "sim"; its units carry configured blocks.

@@ -237,15 +237,8 @@ TEST_F(BusRunTest, DestroyingTheConnectionEndsAWaitingRun)
                 std::this_thread::yield();
         }
     });
-    std::atomic<int> outcome{0};   // 1 user exception, 2 returned
-    std::thread worker([&] {
-        try {
-            cmd->RunTest(nullptr, 0, nullptr, nullptr);
-            outcome = 2;
-        } catch (const CUserException &) {
-            outcome = 1;
-        }
-    });
+    std::atomic<RunOutcome> outcome{RunOutcome::Running};
+    std::thread worker = runInBackground(cmd.get(), outcome);
     while (!waiting)
         std::this_thread::yield();
     std::thread destroyer([&] { cmd.reset(); });
@@ -255,6 +248,6 @@ TEST_F(BusRunTest, DestroyingTheConnectionEndsAWaitingRun)
     release = true;
     destroyer.join();
     worker.join();
-    EXPECT_EQ(outcome, 1);
+    EXPECT_EQ(outcome, RunOutcome::UserException);
     EXPECT_EQ(cmd, nullptr);
 }
