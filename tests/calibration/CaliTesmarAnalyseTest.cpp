@@ -143,9 +143,9 @@ TEST_F(AnalyseTest, LowShearCorrectionOfAYieldStressSample)
     const auto raw = rawCurve(sample, kDownTo3);
     const double etaRef = sample(150);
     const double tRef = raw[2].x;
-    auto expectedLine = [&](double ratio) {
+    auto expectedLine = [&](double ratio, size_t first = 1) {
         std::vector<std::pair<double, double>> line;
-        for (size_t k = 1; k < raw.size(); ++k) {
+        for (size_t k = first; k < raw.size(); ++k) {
             const double s = raw[k].y;
             double eta = sample(s);
             if (s < 150) {
@@ -162,6 +162,18 @@ TEST_F(AnalyseTest, LowShearCorrectionOfAYieldStressSample)
     expectClose(out[0], expected.c0, "c0");
     expectClose(out[1], expected.c1, "c1");
     EXPECT_GT(out[1], 1.0);   // the low-shear end was lifted
+
+    // The same curve 5 s later, entering from 300 1/s: the origin is the 240 crossing at
+    // t0 = 5 (a + 0.6 (t200 - a) with a = 5 - 1.5 t200), the first point used is the one
+    // after 200 1/s, and the correction still divides by t_ref - t0, not by t_ref.
+    const float shift = 5.0f;
+    std::vector<CPointF> late{{shift - 1.5f * raw[1].x, 300.0f}};
+    for (size_t k = 1; k < raw.size(); ++k)
+        late.push_back({raw[k].x + shift, raw[k].y});
+    analyse(late);
+    const Line lateExpected = expectedLine(1.1, 2);
+    expectClose(out[0], lateExpected.c0, "c0 from the crossing");
+    expectClose(out[1], lateExpected.c1, "c1 from the crossing");
 
     // "比例系数" 0 counts as 1.
     setWeight(CCaliTesmar::kRatio, "0");
