@@ -244,10 +244,8 @@ bool CHemraApp::LoadSettings()
 
     nModel = FindModel(model);
     if (nModel < 0) {
-        CSelMachineDlg dlg(-1);
-        if (RunModal(dlg) != QDialog::Accepted)
+        if (!SelectModel())
             return false;
-        nModel = dlg.nSelected;
         QString error;
         if (!ini.writeString(kIniSection, kIniModel, QString::fromLatin1(ModelTable[nModel].name), &error))
             qCWarning(lcApp) << "the model could not be written to Setting.INI:" << error;
@@ -256,6 +254,16 @@ bool CHemraApp::LoadSettings()
 
     clrAboveRange = quint32(m_settings.GetProfileInt(kSettings, kAboveRangeColour, 0));
     clrBelowRange = quint32(m_settings.GetProfileInt(kSettings, kBelowRangeColour, 0));
+    return true;
+}
+
+bool CHemraApp::SelectModel()
+{
+    CSelMachineDlg dlg(nModel, m_pMainWnd.get());
+    if (RunModal(dlg) != QDialog::Accepted)
+        return false;
+    nModel = dlg.nSelected;
+    SetCurrentModelIndex(nModel);
     return true;
 }
 
