@@ -10,6 +10,7 @@
 #include "core/DeliveredDatabases.h"
 #include "core/ModelTable.h"
 #include "platform/CIniFile.h"
+#include "platform/CMailbox.h"
 #include "platform/CQueuedPrompter.h"
 #include "platform/DaoException.h"
 #include "platform/Database.h"
@@ -72,6 +73,7 @@ CHemraApp::CHemraApp()
 
 CHemraApp::~CHemraApp()
 {
+    CHemraRecordset::SetRecordSavedSink(nullptr);
     m_pMainWnd.reset();
     CHemraRecordset::SetMainDatabase(nullptr);
     pDataDb.reset();
@@ -144,6 +146,11 @@ bool CHemraApp::InitInstance(const QStringList &arguments)
 
     if (!CreateMainWindow())
         return AbandonStart();
+    // Every stored record is announced to the main window, which hands it on to the
+    // data-exchange plug-ins. Updates may run on worker threads: the mailbox posts.
+    CHemraRecordset::SetRecordSavedSink([mailbox = CMailbox::of(m_pMainWnd.get())](int id) {
+        mailbox->post(WM_RECORD_SAVED, WPARAM(id), 0);
+    });
 
     if (hOwner != 0) {
         NotifyOwnerStarted();
@@ -244,10 +251,8 @@ bool CHemraApp::LoadSettings()
 
     nModel = FindModel(model);
     if (nModel < 0) {
-        CSelMachineDlg dlg(-1);
-        if (RunModal(dlg) != QDialog::Accepted)
+        if (!SelectModel())
             return false;
-        nModel = dlg.nSelected;
         QString error;
         if (!ini.writeString(kIniSection, kIniModel, QString::fromLatin1(ModelTable[nModel].name), &error))
             qCWarning(lcApp) << "the model could not be written to Setting.INI:" << error;
@@ -256,6 +261,16 @@ bool CHemraApp::LoadSettings()
 
     clrAboveRange = quint32(m_settings.GetProfileInt(kSettings, kAboveRangeColour, 0));
     clrBelowRange = quint32(m_settings.GetProfileInt(kSettings, kBelowRangeColour, 0));
+    return true;
+}
+
+bool CHemraApp::SelectModel()
+{
+    CSelMachineDlg dlg(nModel, m_pMainWnd.get());
+    if (RunModal(dlg) != QDialog::Accepted)
+        return false;
+    nModel = dlg.nSelected;
+    SetCurrentModelIndex(nModel);
     return true;
 }
 

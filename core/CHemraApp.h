@@ -69,6 +69,9 @@ public:
     void ParseCommandLine(const QStringList &arguments);
     void ShowUsage();
     bool LoadSettings();
+    // The model dialog with the current row preselected (none while nModel is -1); OK
+    // makes the chosen row current and gives true, any other end leaves nModel as it was.
+    bool SelectModel();
     bool OpenDataDatabase();
     bool OpenQcDatabase();
     bool OpenLibraryDatabase();

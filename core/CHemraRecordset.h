@@ -25,8 +25,8 @@ public:
 
     static void SetMainDatabase(Database *db);
     static Database *MainDatabase();
-    // Receives the TestDataID of every update. Until the main frame's message path is
-    // wired in, the application sets this to post WM_RECORD_SAVED; tests observe it.
+    // Receives the TestDataID of every update: the application posts it to its main
+    // window as WM_RECORD_SAVED (wParam the id). Set before any worker starts.
     static void SetRecordSavedSink(std::function<void(int testDataId)> sink);
 
     QString GetDefaultSQL() const override { return QStringLiteral("[TestData]"); }

@@ -2,8 +2,12 @@
 
 #include "core/AppSettings.h"
 #include "core/CViscSet.h"
+#include "platform/CMessageEvent.h"
 #include "platform/DaoException.h"
 #include "platform/Database.h"
+
+#include <QCoreApplication>
+#include <QMainWindow>
 
 namespace {
 
@@ -101,4 +105,30 @@ TEST_F(CHemraAppRecords, GetTestRecordFindsOrCreatesWithViscRows)
     // serial -1 is the next number of the day.
     rs = app.GetTestRecord(-1, day, true);
     EXPECT_EQ(rs->GetFieldInt("序号"), 8);
+}
+
+TEST_F(CHemraAppRecords, StoredRecordsAreAnnouncedToTheMainWindow)
+{
+    struct Catcher : QObject
+    {
+        std::vector<std::pair<UINT, WPARAM>> seen;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (CMessageEvent *m = CMessageEvent::from(event))
+                seen.emplace_back(m->message(), m->wParam());
+            return false;
+        }
+    } catcher;
+    app.MainWindow()->installEventFilter(&catcher);
+
+    std::unique_ptr<CHemraRecordset> rs = app.GetTestRecord(-1, day, true);
+    ASSERT_NE(rs, nullptr);
+    const int id = rs->GetFieldInt("TestDataID");
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(catcher.seen.empty());
+    for (const auto &[message, wParam] : catcher.seen) {
+        EXPECT_EQ(message, UINT(WM_RECORD_SAVED));
+        EXPECT_EQ(wParam, WPARAM(id));   // the new record and then its Visc rows
+    }
+    app.MainWindow()->removeEventFilter(&catcher);
 }

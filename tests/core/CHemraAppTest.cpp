@@ -124,6 +124,26 @@ TEST_F(CHemraAppStart, CancellingTheModelDialogEndsTheStartSilently)
     EXPECT_FALSE(QFile::exists(home() + "Setting.INI"));
 }
 
+TEST_F(CHemraAppStart, SelectModelPreselectsTheCurrentRowAndKeepsItOnCancel)
+{
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance({"/Type", "Corin"}));
+    int preselected = -2;
+    app.onDialog = [&](QDialog &d) {
+        preselected = dynamic_cast<CSelMachineDlg &>(d).listBox()->currentRow();
+        return int(QDialog::Rejected);
+    };
+    EXPECT_FALSE(app.SelectModel());
+    EXPECT_EQ(preselected, FindModel("Corin"));
+    EXPECT_EQ(app.nModel, FindModel("Corin"));
+
+    app.onDialog = chooseModel(17);
+    EXPECT_TRUE(app.SelectModel());
+    EXPECT_EQ(app.nModel, 17);
+    EXPECT_STREQ(GetCurrentModel()->name, "DelmoC");
+    SetCurrentModelIndex(kInitialModel);
+}
+
 TEST_F(CHemraAppStart, UsageErrorShowsTheUsageTextAndEnds)
 {
     for (const QStringList &arguments : {QStringList{"/?"}, QStringList{"/Owner", "0", "123"},

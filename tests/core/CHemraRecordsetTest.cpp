@@ -46,6 +46,10 @@ TEST_F(CHemraRecordsetTest, TypedGettersAcceptAnyColumnType)
         EXPECT_FLOAT_EQ(rs.GetFieldFloat(c.column), c.asFloat);
         EXPECT_EQ(rs.IsNumericField(c.column), c.numeric);
     }
+    // An age of 0 is no age; other zeros and texts read as they are.
+    EXPECT_EQ(rs.GetFieldText("年龄"), "");
+    EXPECT_EQ(rs.GetFieldText("姓名"), "张三");
+    EXPECT_EQ(rs.GetFieldText("红细胞计数"), "4.86");
     EXPECT_THROW(rs.GetFieldInt("没有这一列"), DaoException);
     EXPECT_THROW(rs.GetFieldFloat("没有这一列"), DaoException);
 }

@@ -1,9 +1,12 @@
 // Reads arbitrary bytes as the operators' file: the map from name to user, of either
-// schema. Whatever reads must write again and read back to the same users.
+// schema. Whatever reads must write again and read back to the same users, with texts as
+// GBK holds them (bytes that are no GBK were read as U+FFFD and are written as '?').
 #include "core/CUser.h"
 #include "platform/CArchive.h"
 #include "platform/CClassRegistry.h"
+#include "platform/Gbk.h"
 
+#include <QSet>
 #include <cstdint>
 #include <cstdlib>
 
@@ -28,6 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return 0;
     }
 
+    const auto stored8 = [](const QString &text) { return Gbk::decode(Gbk::encode(text)); };
+    QSet<QString> storedKeys;
+    for (const auto &[key, user] : users)
+        storedKeys.insert(stored8(key));
+    if (storedKeys.size() != qsizetype(users.size()))
+        return 0;   // two keys that differ only in bytes GBK cannot hold become one
+
     QByteArray stored;
     {
         CArchive out(&stored);
@@ -38,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (again.size() != users.size())
         std::abort();
     for (const auto &[key, user] : users) {
-        const auto it = again.find(key);
-        if (it == again.end() || it->second->strName != user->strName || it->second->nLevel != user->nLevel
-            || it->second->strPasswordHash != user->strPasswordHash)
+        const auto it = again.find(stored8(key));
+        if (it == again.end() || it->second->strName != stored8(user->strName) || it->second->nLevel != user->nLevel
+            || it->second->strPasswordHash != stored8(user->strPasswordHash))
             std::abort();
     }
     return 0;
