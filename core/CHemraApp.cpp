@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QTime>
@@ -233,7 +234,11 @@ bool CHemraApp::LoadSettings()
         if (value.isEmpty())
             value = strProgramFolder + QLatin1String(f.defaultName);
         *f.field = withSlash(value);
-        if (!QDir(*f.field).exists() && !QDir().mkdir(*f.field))
+        // Made writable by the owner only whatever the umask: the module folders are
+        // skipped when others can write to them.
+        if (!QDir(*f.field).exists()
+            && !QDir().mkdir(*f.field, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther))
             qCWarning(lcApp) << "could not create the folder" << *f.field;
     }
 

@@ -79,6 +79,21 @@ TEST_F(CHemraAppStart, EmptySettingsStoreRunsFromTheProgramFolder)
     EXPECT_TRUE(prompter().messages().isEmpty());
 }
 
+TEST_F(CHemraAppStart, ModuleFoldersAreMadeWritableByTheOwnerOnlyWhateverTheUmask)
+{
+    // With a umask that lets the group write, the module folders would be skipped.
+    const mode_t old = umask(002);
+    TestApp app;
+    const bool started = app.InitInstance({"/Type", "Bexan", "/Sim"});
+    umask(old);
+    ASSERT_TRUE(started);
+    for (const QString &folder : {app.strExtDevicePath, app.strNetDevicePath}) {
+        const QFile::Permissions p = QFileInfo(folder).permissions();
+        EXPECT_FALSE(p & (QFile::WriteGroup | QFile::WriteOther)) << folder.toStdString();
+        EXPECT_TRUE(p & QFile::WriteOwner) << folder.toStdString();
+    }
+}
+
 TEST_F(CHemraAppStart, ConfiguredFoldersGetTheirSlashAndAreCreated)
 {
     const QString save = TestEnv::root() + "data";
