@@ -1,5 +1,6 @@
 #include "analyser/CCmd485.h"
 
+#include "analyser/AnalyserFrame.h"
 #include "analyser/AnalyserLog.h"
 #include "analyser/CDeviceCapillary.h"
 #include "analyser/CDeviceException.h"
@@ -352,7 +353,8 @@ bool CCmd485::SetCuttingDisc(bool run, int)
 void CCmd485::ShowVersions(QStringList &lines) const
 {
     const auto line = [&](const char *label, const CDeviceDesc *unit, const CParamBlock *block) {
-        lines << QString::fromUtf8(label) + QString::fromLatin1(unit->GetVersion())
+        // The version comes from the wire: shown escaped, like every received byte.
+        lines << QString::fromUtf8(label) + EscapeWireBytes(unit->GetVersion())
                      + QStringLiteral(" SN: ") + block->serialNumber();
     };
     if (m_test)

@@ -15,7 +15,8 @@ quint16 CParamBlock::crc(const QByteArray &block, int from, int to)
 QString CParamBlock::serialNumber() const
 {
     const int end = m_serial.indexOf('\0');
-    return QString::fromLatin1(m_serial.left(end < 0 ? SerialSize : end));
+    // The text comes from the unit's memory: shown escaped, never raw.
+    return EscapeWireBytes(m_serial.left(end < 0 ? SerialSize : end));
 }
 
 bool CParamBlock::writeBlock(IStream &stream, QByteArray block)

@@ -33,7 +33,7 @@ public:
     // Whether the last block loaded passed its CRC check.
     bool isValid() const { return m_valid; }
     void setValid(bool valid) { m_valid = valid; }
-    // The serial-number text of the unit, as the last good block carried it.
+    // The serial-number text of the unit, as the last good block carried it (escaped).
     QString serialNumber() const;
     quint8 version() const { return m_version; }
 

@@ -176,6 +176,21 @@ TEST_F(BusConnect, ModelWithoutConePlateTakesThePortWhereAUnitAnswers)
     EXPECT_EQ(driver->opened, QStringList{"other"});
 }
 
+// The version and serial texts come from the units: control bytes in them are shown
+// escaped, so a unit cannot put raw terminal codes or line breaks into the version list.
+TEST_F(BusConnect, VersionListShowsUnitTextsEscaped)
+{
+    sim.setVersion('A', "1.0\x1b[2J");
+    QByteArray image = SimUnits::configuredImage('A');
+    image.replace(0, 11, QByteArray("SN\nX\x07", 5) + QByteArray(6, '\0'));   // outside the CRC
+    sim.setMemory('A', image);
+    auto cmd = connected("Avrel");
+    QStringList versions;
+    cmd->ShowVersions(versions);
+    ASSERT_FALSE(versions.isEmpty());
+    EXPECT_EQ(versions.first(), QStringLiteral("测试组件版本：1.0\\x1B[2J SN: SN\\x0AX\\x07"));
+}
+
 // No port in the list at all.
 TEST_F(BusConnect, NoPortAtAll)
 {
