@@ -21,6 +21,11 @@ bool CException::GetErrorMessage(char *buffer, unsigned size, unsigned *helpCont
     return true;
 }
 
+int CException::ReportError(UINT type) const
+{
+    return AfxMessageBox(ErrorMessage(), type);
+}
+
 const char *CException::what() const noexcept
 {
     m_what = ErrorMessage().toUtf8();

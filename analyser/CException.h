@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CPrompter.h"
+
 #include <QString>
 #include <QByteArray>
 #include <exception>
@@ -14,6 +16,8 @@ public:
     // The message in UTF-8, cut to size bytes with its NUL (never inside a character);
     // the help context, when asked, gets the exception's code or 0.
     bool GetErrorMessage(char *buffer, unsigned size, unsigned *helpContext = nullptr) const;
+    // Shows the message in a message box of the caller's type; returns the operator's answer.
+    virtual int ReportError(UINT type = MB_OK) const;
 
     const char *what() const noexcept override;
 

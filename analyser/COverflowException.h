@@ -10,6 +10,7 @@ public:
     explicit COverflowException(QString message = QStringLiteral("机芯液面溢出!"))
         : m_message(std::move(message)) {}
     QString ErrorMessage() const override { return m_message; }
+    int ReportError(UINT = MB_OK) const override { return AfxMessageBox(m_message, MB_OK | MB_ICONERROR); }
 
 private:
     QString m_message;

@@ -2,6 +2,9 @@
 #include "analyser/COverflowException.h"
 #include "analyser/CStringException.h"
 
+#include "support/CScriptedPrompter.h"
+#include "support/TestEnv.h"
+
 #include <gtest/gtest.h>
 
 TEST(CCommandResult, FormatNamesCodeDescriptionUnitAndFrames)
@@ -69,4 +72,25 @@ TEST(CCommandResult, ErrorMessageIsCutToTheBufferWithoutSplittingCharacters)
     ASSERT_TRUE(overflow.GetErrorMessage(buffer, 5));
     EXPECT_EQ(QString::fromUtf8(buffer), QStringLiteral("机"));
     EXPECT_THROW(ThrowStringException("x"), CStringException);
+}
+
+// Each exception shows its own message; the overflow always with the error icon.
+TEST(CCommandResult, ReportErrorShowsTheMessageInABox)
+{
+    TestEnv::prompter().clear();
+    CCommandResult timeout(TransportCode(TransportTimeout, 'B'));
+    const CDeviceException device(timeout);
+    const CStringException text(QStringLiteral("连接控制组件失败!"));
+    const COverflowException overflow;
+    device.ReportError();
+    text.ReportError(MB_OKCANCEL | MB_ICONWARNING);
+    overflow.ReportError(MB_YESNO | MB_ICONQUESTION);
+    const QList<CScriptedPrompter::Call> calls = TestEnv::prompter().calls();
+    ASSERT_EQ(calls.size(), 3);
+    EXPECT_EQ(calls[0].text, FormatCommandResult(timeout));
+    EXPECT_EQ(calls[0].type, MB_OK);
+    EXPECT_EQ(calls[1].text, QStringLiteral("连接控制组件失败!"));
+    EXPECT_EQ(calls[1].type, MB_OKCANCEL | MB_ICONWARNING);
+    EXPECT_EQ(calls[2].text, QStringLiteral("机芯液面溢出!"));
+    EXPECT_EQ(calls[2].type, MB_OK | MB_ICONERROR);
 }
