@@ -2,10 +2,10 @@
 #include "analyser/CMervik.h"
 #include "analyser/CUserException.h"
 #include "analyser/ReplyAssembler.h"
+#include "brontil/CComm.h"
 #include "platform/Clock.h"
 #include "sim/SimAnalyser.h"
 
-#include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -31,7 +31,8 @@ protected:
     }
 
     SimAnalyser sim {"AB"};
-    CMervik driver;
+    CComm *port = new CComm;   // owned by the driver; lets a test look at the line
+    CMervik driver {std::unique_ptr<CComm>(port)};
     char buffer[FrameBufferSize] = {};
 };
 
@@ -115,7 +116,10 @@ TEST_F(CMervikTest, LateReplyTimesOutAndIsDiscardedByTheNextExchange)
     sim.setFault(Fault::LateReply, 1);
     EXPECT_EQ(exchange('A', 'B').nCode, TransportCode(TransportTimeout, 'A'));
     ASSERT_TRUE(sim.releaseLate());
-    QThread::msleep(20);   // let the stale reply reach the line's input queue
+    // The whole stale reply must be in the line's input queue before the next exchange.
+    const qsizetype stale = SimAnalyser::buildFrame('A', 'B', "1").size();
+    while (port->GetBytesInQueue() < quint32(stale))
+        ASSERT_TRUE(port->WaitEvent(5000, EV_RXCHAR));
     const CCommandResult next = exchange('A', 'B');
     EXPECT_EQ(next.strReceived, SimAnalyser::buildFrame('A', 'B', "2"));
 }
