@@ -140,6 +140,9 @@ TEST_F(CMervikTest, PeerThatNeverCompletesAFrameCannotHoldTheLine)
     const CCommandResult trickled = exchange('A', 'B');
     EXPECT_EQ(trickled.nCode, TransportCode(TransportTimeout, 'A'));
     EXPECT_LT(trickled.strReceived.size(), 100) << "ended by time, not by the byte limit";
+    // The simulator may still be trickling and moving the clock: let it finish before the
+    // clock goes out of scope.
+    sim.stop();
 }
 
 TEST_F(CMervikTest, TransportFailuresOfTheLine)
