@@ -100,6 +100,8 @@ TEST_F(CCommTest, EveryByteValuePassesUntouchedBothWays)
         all.append(char(i));
 
     peerWrite(all);
+    while (comm.GetBytesInQueue() < 256)
+        ASSERT_TRUE(comm.WaitEvent(5000, EV_RXCHAR));
     QByteArray got(256, '\0');
     quint32 done = 0;
     ASSERT_TRUE(comm.Read(got.data(), 256, &done));
@@ -124,6 +126,9 @@ TEST_F(CCommTest, ReadEndsOnItsTimeoutWithWhatMoved)
     EXPECT_EQ(done, 0u);
 
     peerWrite("ab");
+    // Both bytes wait in the queue first, so the short time limit cannot split them.
+    while (comm.GetBytesInQueue() < 2)
+        ASSERT_TRUE(comm.WaitEvent(5000, EV_RXCHAR));
     EXPECT_FALSE(comm.Read(bytes, 4, &done));
     EXPECT_EQ(done, 2u);
     EXPECT_EQ(QByteArray(bytes, 2), "ab");
