@@ -5,6 +5,7 @@
 #include "brontil/CComm.h"
 #include "platform/Clock.h"
 #include "sim/SimAnalyser.h"
+#include "support/LineWait.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -118,8 +119,7 @@ TEST_F(CMervikTest, LateReplyTimesOutAndIsDiscardedByTheNextExchange)
     ASSERT_TRUE(sim.releaseLate());
     // The whole stale reply must be in the line's input queue before the next exchange.
     const qsizetype stale = SimAnalyser::buildFrame('A', 'B', "1").size();
-    while (port->GetBytesInQueue() < quint32(stale))
-        ASSERT_TRUE(port->WaitEvent(5000, EV_RXCHAR));
+    ASSERT_TRUE(WaitForQueued(*port, quint32(stale)));
     const CCommandResult next = exchange('A', 'B');
     EXPECT_EQ(next.strReceived, SimAnalyser::buildFrame('A', 'B', "2"));
 }
