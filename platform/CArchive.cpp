@@ -225,8 +225,13 @@ QString CArchive::ReadString()
     if (byteCount > remaining())
         fail(CArchiveException::badLength, QStringLiteral("字符串的长度 %1 超出文件的长度").arg(length));
     const QByteArray bytes = ReadBytes(byteCount);
-    if (!wide)
-        return Gbk::decode(bytes);
+    if (!wide) {
+        bool clean = true;
+        const QString text = Gbk::decode(bytes, &clean);
+        // Bytes GBK cannot read would be stored again as '?': read them so at once, so
+        // the text in memory is the text that will be written.
+        return clean ? text : Gbk::decode(Gbk::encode(text));
+    }
     QString text(length, Qt::Uninitialized);
     for (qint64 i = 0; i < length; ++i)
         text[i] = QChar(quint16(quint8(bytes[2 * i]) | quint8(bytes[2 * i + 1]) << 8));

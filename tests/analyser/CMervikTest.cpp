@@ -2,10 +2,11 @@
 #include "analyser/CMervik.h"
 #include "analyser/CUserException.h"
 #include "analyser/ReplyAssembler.h"
+#include "brontil/CComm.h"
 #include "platform/Clock.h"
 #include "sim/SimAnalyser.h"
+#include "support/LineWait.h"
 
-#include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -31,7 +32,8 @@ protected:
     }
 
     SimAnalyser sim {"AB"};
-    CMervik driver;
+    CComm *port = new CComm;   // owned by the driver; lets a test look at the line
+    CMervik driver {std::unique_ptr<CComm>(port)};
     char buffer[FrameBufferSize] = {};
 };
 
@@ -115,7 +117,9 @@ TEST_F(CMervikTest, LateReplyTimesOutAndIsDiscardedByTheNextExchange)
     sim.setFault(Fault::LateReply, 1);
     EXPECT_EQ(exchange('A', 'B').nCode, TransportCode(TransportTimeout, 'A'));
     ASSERT_TRUE(sim.releaseLate());
-    QThread::msleep(20);   // let the stale reply reach the line's input queue
+    // The whole stale reply must be in the line's input queue before the next exchange.
+    const qsizetype stale = SimAnalyser::buildFrame('A', 'B', "1").size();
+    ASSERT_TRUE(WaitForQueued(*port, quint32(stale)));
     const CCommandResult next = exchange('A', 'B');
     EXPECT_EQ(next.strReceived, SimAnalyser::buildFrame('A', 'B', "2"));
 }
@@ -136,6 +140,9 @@ TEST_F(CMervikTest, PeerThatNeverCompletesAFrameCannotHoldTheLine)
     const CCommandResult trickled = exchange('A', 'B');
     EXPECT_EQ(trickled.nCode, TransportCode(TransportTimeout, 'A'));
     EXPECT_LT(trickled.strReceived.size(), 100) << "ended by time, not by the byte limit";
+    // The simulator may still be trickling and moving the clock: let it finish before the
+    // clock goes out of scope.
+    sim.stop();
 }
 
 TEST_F(CMervikTest, TransportFailuresOfTheLine)

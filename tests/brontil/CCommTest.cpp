@@ -2,6 +2,7 @@
 #include "brontil/SerialPortSettings.h"
 #include "platform/CArchive.h"
 #include "platform/CClassRegistry.h"
+#include "support/LineWait.h"
 #include "support/Pty.h"
 #include "support/TestEnv.h"
 
@@ -100,6 +101,7 @@ TEST_F(CCommTest, EveryByteValuePassesUntouchedBothWays)
         all.append(char(i));
 
     peerWrite(all);
+    ASSERT_TRUE(WaitForQueued(comm, 256));
     QByteArray got(256, '\0');
     quint32 done = 0;
     ASSERT_TRUE(comm.Read(got.data(), 256, &done));
@@ -124,6 +126,8 @@ TEST_F(CCommTest, ReadEndsOnItsTimeoutWithWhatMoved)
     EXPECT_EQ(done, 0u);
 
     peerWrite("ab");
+    // Both bytes wait in the queue first, so the short time limit cannot split them.
+    ASSERT_TRUE(WaitForQueued(comm, 2));
     EXPECT_FALSE(comm.Read(bytes, 4, &done));
     EXPECT_EQ(done, 2u);
     EXPECT_EQ(QByteArray(bytes, 2), "ab");

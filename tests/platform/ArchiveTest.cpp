@@ -138,6 +138,21 @@ TEST(Archive, ReadsUtf16StringsAsTheTextGbkCanHold)
     EXPECT_EQ(ar.remaining(), 0);
 }
 
+TEST(Archive, EightBitStringsWithBytesGbkCannotReadReadAsTheyWillBeStored)
+{
+    // 0xFF is no GBK byte; a lead byte without its trail ends the text.
+    CArchive ar(hex("03" "41ff42" "02" "43b0"));
+    const QString first = ar.ReadString();
+    EXPECT_EQ(first, QString("A?B"));
+    EXPECT_EQ(ar.ReadString(), QString("C?"));
+    QByteArray stored;
+    {
+        CArchive out(&stored);
+        out.WriteString(first);
+    }
+    EXPECT_EQ(CArchive(stored).ReadString(), first);
+}
+
 TEST(Archive, StringArraysAndStringMapsKeepTheirElements)
 {
     const QStringList columns {QString::fromUtf8("序号"), QString::fromUtf8("姓名"), QString()};
