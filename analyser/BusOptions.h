@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class CHemraApp;
-
 // What the bus connection needs of the workstation's switches and folders. The
 // application fills it from its command line and settings before the command object is
 // made; the fields carry the application's names.
@@ -15,7 +13,4 @@ struct BusOptions
     bool bOpenTestOnly = false;   // "/OpenTestOnly": silent units other than the test unit are tolerated
     bool bOpenPortOnly = false;   // "/OpenPortOnly": opening a port is enough
     QString strSaveFolder;        // the save folder, ending in "/": "Cmd485.setting" lies there
-
-    // The application's switches and save folder.
-    static BusOptions FromApplication(const CHemraApp &app);
 };

@@ -13,11 +13,11 @@
 #include "analyser/CParamTransfer.h"
 #include "analyser/CStringException.h"
 #include "analyser/CUserException.h"
-#include "core/CHemraApp.h"
-#include "core/ModelTable.h"
+#include "model/ModelTable.h"
+#include "platform/Clock.h"
 #include "platform/CMailbox.h"
 #include "platform/CPrompter.h"
-#include "platform/Clock.h"
+#include "platform/TraceStatus.h"
 
 #include <QDir>
 #include <QTemporaryFile>
@@ -87,18 +87,6 @@ void CCmd485::SetDriver(std::unique_ptr<CDeviceDriver> driver)
     m_driver = nullptr;
     m_ownedDriver = std::move(driver);
     m_driver = m_ownedDriver.get();
-}
-
-BusOptions BusOptions::FromApplication(const CHemraApp &app)
-{
-    BusOptions options;
-    options.bSim = app.bSim;
-    options.bFixedPort = app.bFixedPort;
-    options.strPort = app.strPort;
-    options.bOpenTestOnly = app.bOpenTestOnly;
-    options.bOpenPortOnly = app.bOpenPortOnly;
-    options.strSaveFolder = app.strSavePath;
-    return options;
 }
 
 void CCmd485::SetCalibration(ICaliBlob *calibration)

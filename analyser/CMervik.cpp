@@ -4,7 +4,7 @@
 #include "analyser/AnalyserLog.h"
 #include "analyser/CUserException.h"
 #include "analyser/ReplyAssembler.h"
-#include "brontil/CComm.h"
+#include "brontil/base/CComm.h"
 #include "platform/Clock.h"
 
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "analyser/CMotorParams.h"
 
-#include "analyser/ICaliBlob.h"
 #include "analyser/IStream.h"
 #include "analyser/LeBytes.h"
+#include "calibration/ICaliBlob.h"
 
 using namespace LeBytes;
 

@@ -1,9 +1,9 @@
 #include "analyser/CParamBlock.h"
 
 #include "analyser/AnalyserFrame.h"
-#include "analyser/ICaliBlob.h"
 #include "analyser/IStream.h"
 #include "analyser/LeBytes.h"
+#include "calibration/ICaliBlob.h"
 
 const char *const CParamBlock::TooLargeMessage = "要保存的数据量太大, 无法保存!";
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "brontil/base/GeometryF.h"
 #include "brontil/ChartMath.h"
-#include "brontil/GeometryF.h"
 
 #include <QColor>
 #include <QString>

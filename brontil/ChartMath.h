@@ -1,6 +1,6 @@
 #pragma once
 
-#include "brontil/GeometryF.h"
+#include "brontil/base/GeometryF.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 #include "calibration/CCaliBox.h"
 
-#include "calibration/CViscZero.h"
-#include "calibration/LeastSquares.h"
-#include "core/ModelTable.h"
+#include "model/CViscZero.h"
+#include "model/LeastSquares.h"
+#include "model/ModelTable.h"
+#include "model/SettingFolders.h"
 #include "platform/CArchive.h"
-#include "platform/ProgramFolder.h"
 #include "platform/CPrompter.h"
 #include "platform/CSettingsStore.h"
 
@@ -30,16 +30,6 @@ constexpr int kBlobFixed = 30;
 constexpr int kBlobPerStandard = 12;
 // The most standards a blob of kMaxBlob bytes can carry.
 constexpr int kMaxStandards = (CCaliBox::kMaxBlob - kBlobFixed) / kBlobPerStandard;
-
-QString saveFolder()
-{
-    const CSettingsStore store(CSettingsStore::kWorkstation);
-    QString folder = store.GetProfileString(QStringLiteral("Settings"), QStringLiteral("SavePath"),
-                                            ProgramFolder() + QStringLiteral("Settings"));
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
 
 } // namespace
 
@@ -354,7 +344,7 @@ void CCaliBox::Serialize(CArchive &ar)
 
 QString CCaliBox::DefaultFile()
 {
-    return saveFolder() + QLatin1String(kFileName);
+    return SaveFolder() + QLatin1String(kFileName);
 }
 
 bool CCaliBox::Save(const QString &path, QString *error)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "analyser/ICaliBlob.h"
-#include "core/CPointArray.h"
-#include "core/CViscData.h"
+#include "calibration/ICaliBlob.h"
+#include "model/CPointArray.h"
+#include "model/CViscData.h"
 
 #include <QByteArray>
 #include <QString>

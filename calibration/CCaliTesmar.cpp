@@ -1,8 +1,8 @@
 #include "calibration/CCaliTesmar.h"
 
-#include "calibration/CViscDataTesmar.h"
-#include "calibration/LeastSquares.h"
-#include "core/ModelTable.h"
+#include "model/CViscDataTesmar.h"
+#include "model/LeastSquares.h"
+#include "model/ModelTable.h"
 #include "platform/CArchive.h"
 #include "platform/CSettingsStore.h"
 #include "platform/NumberText.h"

@@ -1,12 +1,35 @@
 #include "platform/CPrompter.h"
 
-#include "platform/CGuiPrompter.h"
-
+#include <QLoggingCategory>
+#include <QUrl>
 #include <atomic>
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcPrompter, "hemra.prompter")
+
+// Stands in where no window can be shown (a program without widgets, or before the GUI
+// prompter is set): the message goes to the log and gets the default button's answer.
+class CLogPrompter : public CPrompter
+{
+public:
+    int messageBox(const QString &text, const QString &caption, UINT type) override
+    {
+        qCWarning(lcPrompter).noquote() << caption << text;
+        return defaultAnswer(type);
+    }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    bool printDialog(QPrinter *, QWidget *) override { return false; }
+    bool openUrl(const QUrl &url) override
+    {
+        qCWarning(lcPrompter) << "cannot open" << url.toString();
+        return false;
+    }
+};
+
 std::atomic<CPrompter *> g_prompter {nullptr};
+std::atomic<CPrompter *> g_default {nullptr};
 
 } // namespace
 
@@ -36,11 +59,18 @@ CPrompter &CPrompter::instance()
 {
     if (CPrompter *installed = g_prompter.load())
         return *installed;
-    static CGuiPrompter gui;
-    return gui;
+    if (CPrompter *fallback = g_default.load())
+        return *fallback;
+    static CLogPrompter log;
+    return log;
 }
 
 void CPrompter::setInstance(CPrompter *prompter)
 {
     g_prompter = prompter;
+}
+
+void CPrompter::setDefault(CPrompter *prompter)
+{
+    g_default = prompter;
 }

@@ -69,10 +69,14 @@ public:
     // The default button's answer of a type (what Enter gives).
     static int defaultAnswer(UINT type);
 
-    // The installed prompter (the GUI one unless replaced).
+    // The installed prompter (the default one unless replaced).
     static CPrompter &instance();
-    // Replaces the prompter for the whole program; nullptr restores the GUI one.
+    // Replaces the prompter for the whole program; nullptr restores the default one.
     static void setInstance(CPrompter *prompter);
+    // The prompter that stands while none is installed. A program with windows sets the
+    // one that shows real dialogs (InstallGuiPrompter); without one, messages go to the
+    // log and get the default button's answer.
+    static void setDefault(CPrompter *prompter);
 };
 
 // Installs a prompter for the lifetime of the scope.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Database.h"
 #include "platform/DaoValue.h"
+#include "platform/Database.h"
 
 #include <QHash>
 #include <QList>

@@ -2,13 +2,13 @@
 
 #include "analyser/BusOptions.h"
 #include "analyser/CCmd485.h"
+#include "analyser/CSendTest.h"
 #include "analyser/CUserException.h"
-#include "core/QStringPrinter.h"
-#include "core/CSendTest.h"
-#include "core/ModelTable.h"
+#include "model/ModelTable.h"
 #include "platform/Clock.h"
 #include "sim/SimUnitDriver.h"
 #include "sim/SimUnits.h"
+#include "support/QStringPrinter.h"
 #include "support/TestEnv.h"
 
 #include <QMap>

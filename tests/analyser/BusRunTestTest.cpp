@@ -1,8 +1,8 @@
 #include "BusFixture.h"
 
-#include "analyser/CUserException.h"
 #include "analyser/CmdMessages.h"
-#include "core/CPointArray.h"
+#include "analyser/CUserException.h"
+#include "model/CPointArray.h"
 #include "platform/CMailbox.h"
 #include "platform/CMessageEvent.h"
 

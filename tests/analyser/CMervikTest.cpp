@@ -2,7 +2,7 @@
 #include "analyser/CMervik.h"
 #include "analyser/CUserException.h"
 #include "analyser/ReplyAssembler.h"
-#include "brontil/CComm.h"
+#include "brontil/base/CComm.h"
 #include "platform/Clock.h"
 #include "sim/SimAnalyser.h"
 #include "support/LineWait.h"

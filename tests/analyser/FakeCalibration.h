@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analyser/ICaliBlob.h"
+#include "calibration/ICaliBlob.h"
 
 // A calibration that is nothing but its blob; counts what it is handed.
 struct FakeCalibration : ICaliBlob

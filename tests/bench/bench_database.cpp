@@ -1,8 +1,8 @@
 // Storing one result and reading a day's records back, on a real Data.mdb made from the
 // delivered schema.
-#include "core/CHemraRecordset.h"
-#include "core/CViscSet.h"
-#include "core/DeliveredDatabases.h"
+#include "model/CHemraRecordset.h"
+#include "model/CViscSet.h"
+#include "model/DeliveredDatabases.h"
 #include "platform/Database.h"
 
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The Casson fit of a measured curve and the derived indices of a record.
-#include "calibration/CViscDataTesmar.h"
-#include "core/CHemraRecordset.h"
-#include "core/DeliveredDatabases.h"
-#include "core/DerivedIndices.h"
+#include "model/CHemraRecordset.h"
+#include "model/CViscDataTesmar.h"
+#include "model/DeliveredDatabases.h"
+#include "model/DerivedIndices.h"
 #include "platform/Database.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "brontil/CComm.h"
-#include "brontil/SerialPortSettings.h"
+#include "brontil/base/CComm.h"
+#include "brontil/base/SerialPortSettings.h"
 #include "platform/CArchive.h"
 #include "platform/CClassRegistry.h"
 #include "support/LineWait.h"

@@ -1,4 +1,4 @@
-#include "brontil/CFileMap.h"
+#include "brontil/base/CFileMap.h"
 #include "support/TestEnv.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "brontil/CLibrary.h"
+#include "brontil/base/CLibrary.h"
 
 #include <gtest/gtest.h>
 

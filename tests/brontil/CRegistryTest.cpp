@@ -1,4 +1,4 @@
-#include "brontil/CRegistry.h"
+#include "brontil/base/CRegistry.h"
 #include "platform/CSettingsStore.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "brontil/CStrings.h"
+#include "brontil/base/CStrings.h"
 
 #include <gtest/gtest.h>
 

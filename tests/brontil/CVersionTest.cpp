@@ -1,5 +1,5 @@
-#include "brontil/CVersion.h"
-#include "brontil/ElfSection.h"
+#include "brontil/base/CVersion.h"
+#include "brontil/base/ElfSection.h"
 #include "support/TestEnv.h"
 
 #include <QFile>

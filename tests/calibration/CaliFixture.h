@@ -1,7 +1,7 @@
 #pragma once
 
 #include "calibration/CCaliTesmar.h"
-#include "core/ModelTable.h"
+#include "model/ModelTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "CaliFixture.h"
 
 #include "calibration/CCaliTesmar.h"
-#include "calibration/CViscDataTesmar.h"
+#include "model/CViscDataTesmar.h"
 #include "platform/CSettingsStore.h"
 
 #include <gtest/gtest.h>

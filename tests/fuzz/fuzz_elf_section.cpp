@@ -1,5 +1,5 @@
 // The version reader's ELF section lookup over arbitrary bytes.
-#include "brontil/ElfSection.h"
+#include "brontil/base/ElfSection.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as the operators' file: the map from name to user, of either
 // schema. Whatever reads must write again and read back to the same users, with texts as
 // GBK holds them (bytes that are no GBK were read as U+FFFD and are written as '?').
-#include "core/CUser.h"
+#include "model/CUser.h"
 #include "platform/CArchive.h"
 #include "platform/CClassRegistry.h"
 #include "platform/Gbk.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "brontil/CComm.h"
+#include "brontil/base/CComm.h"
 
 #include <chrono>
 

@@ -1,0 +1,394 @@
+#include "app/CHemraApp.h"
+
+#include "app/AppTitle.h"
+#include "app/CommandLine.h"
+#include "app/CSelMachineDlg.h"
+#include "model/AppSettings.h"
+#include "model/CItemSet.h"
+#include "model/CShearRateSet.h"
+#include "model/CViscSet.h"
+#include "model/DeliveredDatabases.h"
+#include "model/ModelTable.h"
+#include "model/SettingFolders.h"
+#include "platform/CIniFile.h"
+#include "platform/CMailbox.h"
+#include "platform/CQueuedPrompter.h"
+#include "platform/DaoException.h"
+#include "platform/Database.h"
+#include "platform/ProgramFolder.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QMainWindow>
+#include <QTime>
+#include <cstdio>
+
+Q_LOGGING_CATEGORY(lcApp, "hemra.app")
+
+namespace {
+
+CHemraApp *g_app = nullptr;
+
+constexpr int kMaxModelName = 260;
+
+} // namespace
+
+CUser &GuestUser()
+{
+    static CUser guest;
+    return guest;
+}
+
+CHemraApp::CHemraApp()
+    : m_settings(CSettingsStore::kWorkstation), pUser(&GuestUser())
+{
+    g_app = this;
+    clrAppearance = CommandLine::kDefaultAppearance;
+    // Every message box of the program passes through the queue from now on.
+    m_previousPrompter = &CPrompter::instance();
+    m_prompter = std::make_unique<CQueuedPrompter>(*m_previousPrompter);
+    CPrompter::setInstance(m_prompter.get());
+}
+
+CHemraApp::~CHemraApp()
+{
+    CHemraRecordset::SetRecordSavedSink(nullptr);
+    m_pMainWnd.reset();
+    CHemraRecordset::SetMainDatabase(nullptr);
+    pDataDb.reset();
+    pLibraryDb.reset();
+    pQcDb.reset();
+    pUser = &GuestUser();
+    users.clear();
+    if (&CPrompter::instance() == m_prompter.get())
+        CPrompter::setInstance(m_previousPrompter);
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+CHemraApp *CHemraApp::instance()
+{
+    return g_app;
+}
+
+QString CHemraApp::ProgramFolder()
+{
+    return ::ProgramFolder();
+}
+
+int CHemraApp::DoMessageBox(const QString &text, UINT type, UINT /*helpId*/)
+{
+    return m_prompter->messageBox(text, QString(), type);
+}
+
+bool CHemraApp::IsMainWindowUp() const
+{
+    return m_prompter->isMainWindowUp();
+}
+
+bool CHemraApp::AbandonStart()
+{
+    m_prompter->flush();
+    return false;
+}
+
+bool CHemraApp::InitInstance(const QStringList &arguments)
+{
+    ParseCommandLine(arguments);
+    if (bUsageError) {
+        ShowUsage();
+        return AbandonStart();
+    }
+    if (!LoadSettings())
+        return AbandonStart();
+    strTitle = ComposeWindowTitle(strTitle, *GetCurrentModel());
+
+    LoadUsers();
+
+    // The installation's empty databases, where none lies beside the program yet.
+    try {
+        const QStringList created = DeliveredDatabases::CreateMissing(strProgramFolder);
+        if (!created.isEmpty())
+            qCInfo(lcApp) << "created the delivered databases" << created << "in" << strProgramFolder;
+    } catch (const DaoException &e) {
+        qCWarning(lcApp) << "the delivered databases could not be created:" << e.message();
+    }
+    if (!OpenDataDatabase() || !OpenQcDatabase())
+        return AbandonStart();
+    CHemraRecordset::SetMainDatabase(pDataDb.get());
+    SyncTestDataColumns();
+    OpenLibraryDatabase();
+    ReadCheckDateColumn();
+
+    // The print-template library is not part of this program yet: the style stays as set.
+    strReportStyle = m_settings.GetProfileString(AppSettings::kSettings, AppSettings::kReportStyle);
+
+    if (!CreateMainWindow())
+        return AbandonStart();
+    // Every stored record is announced to the main window, which hands it on to the
+    // data-exchange plug-ins. Updates may run on worker threads: the mailbox posts.
+    CHemraRecordset::SetRecordSavedSink([mailbox = CMailbox::of(m_pMainWnd.get())](int id) {
+        mailbox->post(WM_RECORD_SAVED, WPARAM(id), 0);
+    });
+
+    if (hOwner != 0) {
+        NotifyOwnerStarted();
+    } else {
+        m_pMainWnd->show();
+    }
+    m_prompter->setMainWindowUp();
+    UpdateCommandActions();
+
+    const int promptLog = m_settings.GetProfileInt(AppSettings::kSettings, AppSettings::kPromptLog,
+                                                   AppSettings::kPromptLogDefault);
+    if (promptLog != 0 && IsGuest())
+        OnLogin();
+    bPromptLog = m_settings.GetProfileInt(AppSettings::kSettings, AppSettings::kPromptLog,
+                                          AppSettings::kPromptLogDefault) != 0;
+    return true;
+}
+
+int CHemraApp::ExitInstance()
+{
+    // The main frame and the document go first; the print-template library has nothing
+    // open in this program yet.
+    m_pMainWnd.reset();
+    return 0;
+}
+
+bool CHemraApp::CreateMainWindow()
+{
+    m_pMainWnd = std::make_unique<QMainWindow>();
+    m_pMainWnd->setWindowTitle(strTitle);
+    m_pMainWnd->resize(800, 600);
+    return OnNewDocument();
+}
+
+bool CHemraApp::OnNewDocument()
+{
+    return true;
+}
+
+void CHemraApp::ParseCommandLine(const QStringList &arguments)
+{
+    const CommandLine cl = ::ParseCommandLine(arguments);
+    bFixedPort = cl.bFixedPort;
+    strPort = cl.strPort;
+    strType = cl.strType;
+    strTitle = cl.strTitle;
+    hOwner = cl.hOwner;
+    hOwnerProcess = cl.hOwnerProcess;
+    bOpenTestOnly = cl.bOpenTestOnly;
+    bOpenPortOnly = cl.bOpenPortOnly;
+    bSim = cl.bSim;
+    clrAppearance = cl.clrAppearance;
+    bUsageError = cl.bUsageError;
+}
+
+void CHemraApp::ShowUsage()
+{
+    DoMessageBox(UsageText(), MB_OK);
+}
+
+bool CHemraApp::LoadSettings()
+{
+    using namespace AppSettings;
+    strProgramFolder = ProgramFolder();
+
+    struct Folder
+    {
+        const QString &key;
+        QString *field;
+        const char *defaultName;
+    };
+    const Folder folders[] = {
+        {kSavePath, &strSavePath, "Settings/"},
+        {kImagePath, &strImagePath, "Images/"},
+        {kExtDevicePath, &strExtDevicePath, "Devices/"},
+        {kNetDevicePath, &strNetDevicePath, "NetDevices/"},
+    };
+    for (const Folder &f : folders) {
+        *f.field = ResolveFolderSetting(m_settings, f.key, QLatin1String(f.defaultName), strProgramFolder);
+        // Made writable by the owner only whatever the umask: the module folders are
+        // skipped when others can write to them.
+        if (!QDir(*f.field).exists()
+            && !QDir().mkdir(*f.field, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther))
+            qCWarning(lcApp) << "could not create the folder" << *f.field;
+    }
+
+    strDatabase = m_settings.GetProfileString(kSettings, kDatabase, strProgramFolder + QStringLiteral("Data.mdb"));
+    strLibrary = m_settings.GetProfileString(kSettings, kLibrary, strProgramFolder + QStringLiteral("Library.mdb"));
+    strQCPath = m_settings.GetProfileString(kSettings, kQCPath, strProgramFolder + QStringLiteral("QC.mdb"));
+    strPassword = m_settings.GetProfileString(kSettings, kPassword);
+    bAllowDelete = m_settings.GetProfileInt(kSettings, kAllowDelete, kAllowDeleteDefault) != 0;
+    bDrawNormal = m_settings.GetProfileInt(kSettings, kDrawNormal, kDrawNormalDefault) != 0;
+
+    const CIniFile ini(strProgramFolder + kIniFile);
+    QString model = strType;
+    if (model.isEmpty())
+        model = ini.readString(kIniSection, kIniModel).left(kMaxModelName);
+
+    nModel = FindModel(model);
+    if (nModel < 0) {
+        if (!SelectModel())
+            return false;
+        QString error;
+        if (!ini.writeString(kIniSection, kIniModel, QString::fromLatin1(ModelTable[nModel].name), &error))
+            qCWarning(lcApp) << "the model could not be written to Setting.INI:" << error;
+    }
+    SetCurrentModelIndex(nModel);
+
+    clrAboveRange = quint32(m_settings.GetProfileInt(kSettings, kAboveRangeColour, 0));
+    clrBelowRange = quint32(m_settings.GetProfileInt(kSettings, kBelowRangeColour, 0));
+    return true;
+}
+
+bool CHemraApp::SelectModel()
+{
+    CSelMachineDlg dlg(nModel, m_pMainWnd.get());
+    if (RunModal(dlg) != QDialog::Accepted)
+        return false;
+    nModel = dlg.nSelected;
+    SetCurrentModelIndex(nModel);
+    return true;
+}
+
+BusOptions CHemraApp::GetBusOptions() const
+{
+    BusOptions options;
+    options.bSim = bSim;
+    options.bFixedPort = bFixedPort;
+    options.strPort = strPort;
+    options.bOpenTestOnly = bOpenTestOnly;
+    options.bOpenPortOnly = bOpenPortOnly;
+    options.strSaveFolder = strSavePath;
+    return options;
+}
+
+int CHemraApp::RunModal(QDialog &dialog)
+{
+    return dialog.exec();
+}
+
+bool CHemraApp::OpenDatabase(const QString &path, std::unique_ptr<Database> &db)
+{
+    if (path.isEmpty())
+        return false;
+    auto opened = std::make_unique<Database>();
+    try {
+        // The "Password" setting has no meaning for these files.
+        opened->Open(path);
+    } catch (const DaoException &e) {
+        DoMessageBox(e.message(), MB_ICONEXCLAMATION);
+        db.reset();
+        return false;
+    }
+    db = std::move(opened);
+    return true;
+}
+
+bool CHemraApp::OpenDataDatabase() { return OpenDatabase(strDatabase, pDataDb); }
+bool CHemraApp::OpenQcDatabase() { return OpenDatabase(strQCPath, pQcDb); }
+bool CHemraApp::OpenLibraryDatabase() { return OpenDatabase(strLibrary, pLibraryDb); }
+
+bool CHemraApp::SyncTestDataColumns()
+{
+    if (!pDataDb)
+        return false;
+    try {
+        CItemSet items(pDataDb.get());
+        items.Open();
+        for (; !items.IsEOF(); items.MoveNext()) {
+            try {
+                pDataDb->GetFieldInfo(QStringLiteral("TestData"), items.m_Name);
+                continue;
+            } catch (const DaoException &) {
+                // no such column yet
+            }
+            DaoFieldInfo field;
+            field.name = items.m_Name;
+            field.type = DaoType::Text;
+            field.size = 50;
+            field.required = false;
+            field.allowZeroLength = true;
+            try {
+                pDataDb->CreateField(QStringLiteral("TestData"), field);
+            } catch (const DaoException &e) {
+                qCWarning(lcApp) << "no TestData column for the item" << items.m_Name << ":" << e.message();
+            }
+        }
+    } catch (const DaoException &e) {
+        qCWarning(lcApp) << "the item columns of TestData could not be checked:" << e.message();
+        return false;
+    }
+    return true;
+}
+
+void CHemraApp::ReadCheckDateColumn()
+{
+    bHasCheckDate = false;
+    try {
+        pDataDb->GetFieldInfo(QStringLiteral("TestData"), QStringLiteral("核对日期"));
+        bHasCheckDate = true;
+    } catch (const DaoException &) {
+    }
+}
+
+int CHemraApp::GetNextSerialOfDay(QDate date)
+{
+    CHemraRecordset rs(pDataDb.get());
+    rs.Open(Recordset::dbOpenSnapshot,
+            QStringLiteral("SELECT [序号] FROM TestData WHERE [日期] = ? ORDER BY [序号] DESC LIMIT 1"),
+            {DaoValue(date)});
+    const int highest = rs.IsEOF() ? 0 : rs.GetFieldInt(QStringLiteral("序号"));
+    return highest + 1;
+}
+
+std::unique_ptr<CHemraRecordset> CHemraApp::GetTestRecord(int serial, QDate date, bool create)
+{
+    auto rs = std::make_unique<CHemraRecordset>(pDataDb.get());
+    QString sql = QStringLiteral("SELECT * FROM TestData WHERE [日期] = ?");
+    QList<DaoValue> params{DaoValue(date)};
+    if (serial == -1)
+        serial = GetNextSerialOfDay(date);
+    if (serial >= 0) {
+        sql += QStringLiteral(" AND [序号] = ?");
+        params << DaoValue(serial);
+    }
+    sql += QStringLiteral(" ORDER BY [序号] ASC");
+    rs->Open(Recordset::dbOpenDynaset, sql, params);
+
+    if (rs->IsEOF() && rs->IsBOF()) {
+        if (!create)
+            return nullptr;
+        rs->AddNew();
+        rs->SetFieldValue(QStringLiteral("序号"), DaoValue(serial));
+        rs->SetFieldValue(QStringLiteral("日期"), DaoValue(date));
+        const QTime now = QTime::currentTime();
+        rs->SetFieldValue(QStringLiteral("时间"), DaoValue(QTime(now.hour(), now.minute(), now.second())));
+        rs->SetFieldValue(QStringLiteral("检验医生"), DaoValue(pUser->strName));
+        rs->SetFieldValue(QStringLiteral("性别"), DaoValue(true));
+        rs->Update();
+        rs->SetBookmark(rs->GetLastModifiedBookmark());
+    }
+
+    const int id = rs->GetFieldInt(QStringLiteral("TestDataID"));
+    CViscSet visc(pDataDb.get());
+    visc.OpenForTest(id);
+    if (!visc.IsOpen() || (visc.IsEOF() && visc.IsBOF())) {
+        CShearRateSet rates(pDataDb.get());
+        rates.Open();
+        for (; !rates.IsEOF(); rates.MoveNext()) {
+            visc.AddNew();
+            visc.m_TestDataID = id;
+            visc.m_ShearRate = rates.m_ShearRate;
+            visc.Update();
+        }
+    }
+    return rs;
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "analyser/BusOptions.h"
+#include "model/CHemraRecordset.h"
+#include "model/CUserFile.h"
+#include "platform/CPrompter.h"
+#include "platform/CSettingsStore.h"
+#include "platform/TraceStatus.h"
+
+#include <QDate>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class CLoginDlg;
+class CQueuedPrompter;
+class Database;
+class QAction;
+class QDialog;
+class QMainWindow;
+
+// Command ids of the application's own commands.
+inline constexpr int ID_USER_LOGIN = 32881;           // "登录(&L)"
+inline constexpr int ID_USER_LOGOUT = 32882;          // "注销(&F)"
+inline constexpr int ID_USER_MANAGE = 32883;          // "管理(&M)"
+inline constexpr int ID_USER_PASSWORD = 32884;        // "更改密码(&P)"
+inline constexpr int ID_LIBRARY = 32887;             // "库(&L)..." (the library dictionary runs it)
+inline constexpr int ID_BURN_IN = 32891;              // "烤机(&T)" (the main frame runs it)
+inline constexpr int ID_ALLOW_DELETE = 32901;         // "允许用户删除记录(&D)"
+inline constexpr int ID_USER_INFO = 32850;            // "用户信息(&U)..."
+
+// The one application object of the workstation: start-up and shut-down, the settings and
+// paths read at start, the command-line switches, the three databases, the operators and
+// the current one, and the queue of message boxes raised before the main window is up.
+// Lives on the UI thread; only TraceStatus may be called from other threads.
+class CHemraApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    CHemraApp();
+    ~CHemraApp() override;
+    CHemraApp(const CHemraApp &) = delete;
+    CHemraApp &operator=(const CHemraApp &) = delete;
+
+    // The application object of the run (null before one is made and after it is gone).
+    static CHemraApp *instance();
+    // HEMRA_HOME (with a trailing "/") when set, else the program's folder.
+    static QString ProgramFolder();
+
+    // The whole start-up, over the arguments after the program's name; false ends the
+    // program (the messages raised so far have then been shown).
+    bool InitInstance(const QStringList &arguments);
+    // The shut-down after the main window has gone.
+    int ExitInstance();
+    // Every message box of the program: queued (returning -1) until the main window is up.
+    int DoMessageBox(const QString &text, UINT type = MB_OK, UINT helpId = 0);
+    bool IsMainWindowUp() const;
+
+    // The highest "序号" stored for the day plus 1; 1 when the day has none.
+    int GetNextSerialOfDay(QDate date);
+    // The TestData recordset on the record of that sample number and day (serial -1: the
+    // next number of the day); with create, a missing record is made, and a record
+    // without Visc rows gets one a reference shear rate. Null when there is none and
+    // create is false. Database errors raise DaoException.
+    std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool create);
+
+    // The start-up's steps, callable one by one.
+    void ParseCommandLine(const QStringList &arguments);
+    void ShowUsage();
+    bool LoadSettings();
+    // The model dialog with the current row preselected (none while nModel is -1); OK
+    // makes the chosen row current and gives true, any other end leaves nModel as it was.
+    bool SelectModel();
+    bool OpenDataDatabase();
+    bool OpenQcDatabase();
+    bool OpenLibraryDatabase();
+    // Adds a text column to TestData for every item in use that has none yet.
+    bool SyncTestDataColumns();
+
+    // Operators.
+    void LoadUsers();
+    // Writes "User.dat"; false and the reason when it could not be written.
+    bool StoreUsers(QString *error = nullptr);
+    void SerializeUsers(bool store);
+    CUser *FindUser(const QString &name) const;
+    const CUserFile::UserMap &Users() const { return users; }
+    CUser &CurrentUser() const { return *pUser; }
+    int CurrentLevel() const { return pUser->nLevel; }
+    bool IsGuest() const;
+    void SetCurrentUser(CUser *user);
+    // Makes the user of that name current (peer login) and ends an open login dialog.
+    void LoginAs(const QString &name);
+    void RebuildUserMenus();
+    // Adds a user of level 1 (false when the name is taken) and stores the file.
+    bool AddUser(const QString &name);
+    // Removes a user and stores the file; the current user cannot be removed.
+    bool RemoveUser(const QString &name);
+    void SetOpenLoginDialog(CLoginDlg *dialog);
+
+    // The application's commands and their enable and check rules.
+    void OnLogin();
+    void OnManageUsers();
+    void OnChangePassword();
+    void OnAllowDelete();
+    void OnUserInfo();
+    bool IsCommandEnabled(int id) const;
+    bool IsCommandChecked(int id) const;
+    // The action of a command (made on first use; the main frame puts them in menus).
+    QAction *CommandAction(int id);
+    void UpdateCommandActions();
+
+    // Runs a dialog modally. Tests replace it, so no dialog ever waits for a person.
+    virtual int RunModal(QDialog &dialog);
+
+    // The switches and save folder the bus connection is made with.
+    BusOptions GetBusOptions() const;
+
+    CSettingsStore &Settings() { return m_settings; }
+    QMainWindow *MainWindow() const { return m_pMainWnd.get(); }
+
+    // Settings and paths (folders end in "/").
+    QString strSavePath;
+    QString strImagePath;
+    QString strProgramFolder;
+    QString strDatabase;
+    QString strPassword;       // read, not used: the databases have no password here
+    QString strExtDevicePath;
+    QString strNetDevicePath;
+    QString strLibrary;
+    QString strQCPath;
+    bool bDrawNormal = true;
+    bool bHasCheckDate = false;
+    bool bAllowDelete = true;
+    quint32 clrAboveRange = 0;
+    quint32 clrBelowRange = 0;
+    QString strReportStyle;
+    bool bPromptLog = true;
+
+    // Command line.
+    bool bFixedPort = false;
+    bool bOpenTestOnly = false;
+    bool bOpenPortOnly = false;
+    bool bSim = false;
+    bool bUsageError = false;
+    QString strPort;
+    QString strTitle;
+    QString strType;
+    qint64 hOwner = 0;
+    qint64 hOwnerProcess = 0;
+    quint32 clrAppearance = 0;
+
+    std::unique_ptr<Database> pDataDb;
+    std::unique_ptr<Database> pLibraryDb;
+    std::unique_ptr<Database> pQcDb;
+    int nModel = 4;
+
+protected:
+    // Step 16: the document and the main frame. Until they exist, a plain main window
+    // stands in and the document's new-document step follows it.
+    virtual bool CreateMainWindow();
+    virtual bool OnNewDocument();
+    // Owner and peer notices (the owner/peer link fills them in).
+    virtual void NotifyOwnerStarted() {}
+    virtual void NotifyPeersLogin(const QString &upperName);
+    virtual void NotifyPeersUsersChanged() {}
+
+    friend class CLoginDlg;
+
+private:
+    bool OpenDatabase(const QString &path, std::unique_ptr<Database> &db);
+    bool AbandonStart();
+    void ReadCheckDateColumn();
+
+    CSettingsStore m_settings;
+    CPrompter *m_previousPrompter = nullptr;
+    std::unique_ptr<CQueuedPrompter> m_prompter;
+    std::unique_ptr<CUserFile> m_userFile;
+    CUserFile::UserMap users;
+    CUser *pUser;
+    QPointer<CLoginDlg> m_loginDlg;
+    std::unique_ptr<QMainWindow> m_pMainWnd;
+    QHash<int, QAction *> m_actions;
+};
+
+// The operator who is nobody: empty name, level 0; never in the user map.
+CUser &GuestUser();

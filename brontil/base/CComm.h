@@ -1,0 +1,105 @@
+#pragma once
+
+#include "brontil/base/CommTypes.h"
+#include "platform/CObject.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// One serial port on a POSIX terminal device, in raw mode: no echo, no CR/LF translation,
+// no software flow control unless the settings ask for it.
+//
+// Reads and writes succeed only when every byte moved within the time-outs. Closing the
+// port wakes every thread blocked in a read, write or event wait on it; such a call then
+// fails. An optional monitor thread reports received bytes to a callback (or OnEvent).
+//
+// Callers serialise their transfers on one object; Close may come from any thread.
+// Its archive form is the port number and the 28-byte settings structure.
+class CComm : public CObject
+{
+    DECLARE_SERIAL(CComm)
+
+public:
+    // Called on the monitor thread with (this port, event bits, bytes in the input queue).
+    using Callback = std::function<void(CComm *port, quint32 events, quint32 inQueue)>;
+
+    explicit CComm(Callback callback = {});
+    ~CComm() override;
+    CComm(const CComm &) = delete;
+    CComm &operator=(const CComm &) = delete;
+
+    void SetOwner(Callback callback);   // only while no monitor runs
+
+    // A device path ("/dev/ttyUSB0"), a port name ("COM3", mapped through the settings) or
+    // a device name below /dev ("ttyUSB0"). Closes an open port first.
+    virtual bool Open(const char *name);
+    virtual bool Open(int port);   // "COM<port>"
+    virtual bool Close();          // always true
+
+    virtual bool Read(void *buffer, quint32 count, quint32 *done = nullptr);
+    virtual bool Write(const void *buffer, quint32 count, quint32 *done = nullptr);
+    // true when an event of the mask occurs within ms (EV_RXCHAR: bytes arrive).
+    virtual bool WaitEvent(quint32 ms, quint32 mask);
+    virtual bool StartMonitor(quint32 mask);
+    virtual bool StopMonitor();
+    // Receives monitor events when no callback is set; does nothing by default.
+    virtual void OnEvent(quint32 events, quint32 inQueue);
+
+    // Fills dcb from the open port's state (or the closed-port defaults) and the arguments;
+    // does not apply it.
+    void InitDCB(DCB *dcb, quint32 baud, quint8 byteSize, quint8 parity, quint8 stopBits);
+    bool SetCommState(DCB *dcb);   // keeps a copy as the object's settings, then applies
+    bool GetCommState(DCB *dcb);
+    bool SetSetting(quint32 baud, quint8 byteSize, quint8 parity, quint8 stopBits);
+    DCB *GetDCB() { return &m_dcb; }
+    bool SetCommTimeouts(const COMMTIMEOUTS *timeouts);
+    bool GetCommTimeouts(COMMTIMEOUTS *timeouts);
+    bool EscapeCommFunction(quint32 function);
+
+    bool IsOpen() const;
+    bool IsMonitoring() const { return m_monitor.joinable(); }
+    quint16 GetPort() const { return m_port; }
+    QString GetName() const { return QStringLiteral("COM%1").arg(m_port); }
+    QString GetDevicePath() const { return m_devicePath; }
+    quint32 GetEventMask() const { return m_eventMask; }
+    quint32 GetBytesInQueue();
+    bool ClearInQueue();
+
+    // Port number and settings; loading touches no device (no open, close or set-up).
+    void Serialize(CArchive &ar) override;
+
+    // The machine's serial devices (those with real hardware behind them, USB and ACM
+    // adapters) and the extra devices named in the settings. false when /sys cannot be read.
+    static bool EnumPort(QStringList &names);
+    // The device path a port name leads to.
+    static QString DevicePathOf(const QString &name);
+    // The open object of a port number (ports opened as "COM<n>"), nullptr when none.
+    static CComm *Lookup(quint16 port);
+
+private:
+    class IoScope;   // one transfer's hold on the descriptor
+    void monitorLoop(std::stop_token stop);
+    bool waitForBytes(int baseline, int timeoutMs, int stopFd);
+
+    // Guards the descriptor against Close while transfers run on it.
+    mutable std::mutex m_ioMutex;
+    std::condition_variable m_ioIdle;
+    int m_fd = -1;              // guarded by m_ioMutex
+    int m_activeIo = 0;         // guarded by m_ioMutex: calls using m_fd right now
+    bool m_closing = false;     // guarded by m_ioMutex
+    COMMTIMEOUTS m_timeouts;    // guarded by m_ioMutex
+
+    int m_wakeFd = -1;          // eventfd: Close wakes blocked calls
+    int m_stopFd = -1;          // eventfd: StopMonitor wakes the monitor
+    DCB m_dcb;
+    Callback m_callback;
+    quint16 m_port = 0;
+    QString m_devicePath;
+    quint32 m_eventMask = 0;
+    std::jthread m_monitor;
+};

@@ -1,6 +1,0 @@
-#include "calibration/CViscZero.h"
-
-void CViscZero::Refit()
-{
-    FitAllCurves(kCoefficients, false);
-}

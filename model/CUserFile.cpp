@@ -1,0 +1,147 @@
+#include "model/CUserFile.h"
+
+#include "model/AccessLevels.h"
+#include "model/AppSettings.h"
+#include "platform/CArchive.h"
+#include "platform/CClassRegistry.h"
+#include "platform/CIniFile.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSaveFile>
+
+Q_DECLARE_LOGGING_CATEGORY(lcUsers)
+
+namespace {
+
+const QString kDefaultDebuggerPassword = QStringLiteral("wmj");
+
+} // namespace
+
+CUserFile::CUserFile(const QString &programFolder)
+    : m_folder(programFolder)
+{
+    CClassRegistry::global().add(RUNTIME_CLASS(CUser));
+}
+
+CUserFile::LoadResult CUserFile::Load()
+{
+    LoadResult result;
+    QFile file(path());
+    if (!file.exists()) {
+        result.users.emplace(QStringLiteral("ADMIN"),
+                             std::make_unique<CUser>(QStringLiteral("admin"), QString(), AccessLevel::kAdmin));
+        AddBuiltIns(result.users);
+        return result;
+    }
+
+    try {
+        if (!file.open(QIODevice::ReadOnly))
+            throw CArchiveException(CArchiveException::deviceError, file.errorString());
+        CArchive ar(&file, CArchive::load);
+        UserMap users = ar.ReadStringMap<CUser>();
+        for (const auto &[key, user] : users) {
+            if (!user)
+                throw CArchiveException(CArchiveException::badFormat, QStringLiteral("no user under ") + key);
+        }
+        result.users = std::move(users);
+        result.fromFile = true;
+        AddBuiltIns(result.users);
+        return result;
+    } catch (const CArchiveException &e) {
+        result.error = e.message();
+    }
+
+    file.close();
+    qCWarning(lcUsers) << "the user file" << path() << "cannot be read:" << result.error;
+    result.movedAsideTo = MoveAside();
+    result.users.emplace(QStringLiteral("ADMIN"),
+                         std::make_unique<CUser>(QStringLiteral("admin"), QString(), AccessLevel::kAdmin));
+    AddBuiltIns(result.users);
+    return result;
+}
+
+QString CUserFile::MoveAside()
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 0; n < 100; ++n) {
+        QString target = path() + QLatin1Char('.') + stamp
+                         + (n ? QStringLiteral("-%1").arg(n) : QString()) + QStringLiteral(".damaged");
+        if (QFile::exists(target))
+            continue;
+        if (QFile::rename(path(), target)) {
+            m_blocked = false;
+            return target;
+        }
+        break;
+    }
+    qCWarning(lcUsers) << "the unreadable user file could not be moved aside; it will not be overwritten";
+    m_blocked = true;
+    return {};
+}
+
+bool CUserFile::Store(const UserMap &users, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        qCWarning(lcUsers) << "the user file could not be stored:" << why;
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (m_blocked)
+        return fail(QStringLiteral("用户文件 %1 无法读取, 也无法改名, 为保留其内容不写入.").arg(path()));
+
+    QSaveFile file(path());
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    try {
+        CArchive ar(&file, CArchive::store);
+        ar.WriteStringMap(users);
+        ar.Flush();
+    } catch (const CArchiveException &e) {
+        file.cancelWriting();
+        return fail(e.message());
+    }
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
+QString CUserFile::BuiltInHash(const QString &key, const QString &defaultPassword) const
+{
+    const CIniFile ini(m_folder + AppSettings::kIniFile);
+    const QString configured = ini.readString(AppSettings::kIniSection, key);
+    if (configured.isEmpty())
+        return CUser::HashPassword(defaultPassword);
+    if (!CUser::IsPasswordHash(configured))
+        qCWarning(lcUsers) << "Setting.INI:" << key << "is no password hash; no password matches it";
+    return configured;
+}
+
+QString CUserFile::SystemPasswordHash() const
+{
+    return BuiltInHash(AppSettings::kIniSystemPassword, QString());
+}
+
+QString CUserFile::DebuggerPasswordHash() const
+{
+    return BuiltInHash(AppSettings::kIniDebuggerPassword, kDefaultDebuggerPassword);
+}
+
+void CUserFile::AddBuiltIns(UserMap &users) const
+{
+    auto add = [&users](const QString &key, const QString &name, const QString &hash, int level) {
+        auto &slot = users[key];
+        if (slot)
+            return;
+        slot = std::make_unique<CUser>();
+        slot->strName = name;
+        slot->strPasswordHash = hash;
+        slot->nLevel = level;
+    };
+    if (!users.count(QStringLiteral("SYSTEM")))
+        add(QStringLiteral("SYSTEM"), QStringLiteral("system"), SystemPasswordHash(), AccessLevel::kSystem);
+    if (!users.count(QStringLiteral("DEBUGGER")))
+        add(QStringLiteral("DEBUGGER"), QStringLiteral("debugger"), DebuggerPasswordHash(), AccessLevel::kDebugger);
+}

@@ -1,0 +1,6 @@
+#include "model/CViscZero.h"
+
+void CViscZero::Refit()
+{
+    FitAllCurves(kCoefficients, false);
+}

@@ -1,0 +1,286 @@
+#include "AppFixture.h"
+
+#include "app/CSelMachineDlg.h"
+#include "calibration/CCaliTesmar.h"
+#include "model/AppSettings.h"
+#include "model/ModelTable.h"
+#include "platform/CIniFile.h"
+#include "platform/DaoException.h"
+#include "platform/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMainWindow>
+
+namespace {
+
+QString iniModel()
+{
+    return CIniFile(TestEnv::programFolder() + AppSettings::kIniFile)
+        .readString(AppSettings::kIniSection, AppSettings::kIniModel);
+}
+
+void setIniModel(const QString &name)
+{
+    ASSERT_TRUE(CIniFile(TestEnv::programFolder() + AppSettings::kIniFile)
+                    .writeString(AppSettings::kIniSection, AppSettings::kIniModel, name));
+}
+
+// Picks a row in the model dialog.
+std::function<int(QDialog &)> chooseModel(int row)
+{
+    return [row](QDialog &d) {
+        return acceptAs<CSelMachineDlg>(d, [row](CSelMachineDlg &dlg) { dlg.listBox()->setCurrentRow(row); });
+    };
+}
+
+} // namespace
+
+class CHemraAppStart : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        settings.WriteProfileInt(AppSettings::kSettings, AppSettings::kPromptLog, 0);
+    }
+};
+
+TEST_F(CHemraAppStart, EmptySettingsStoreRunsFromTheProgramFolder)
+{
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance({"/Type", "avreli", "/Sim"}));
+    EXPECT_EQ(app.strProgramFolder, home());
+    for (const char *folder : {"Settings", "Images", "Devices", "NetDevices"})
+        EXPECT_TRUE(QDir(home() + folder).exists()) << folder;
+    EXPECT_EQ(app.strSavePath, home() + "Settings/");
+    EXPECT_EQ(app.strImagePath, home() + "Images/");
+    EXPECT_EQ(app.strExtDevicePath, home() + "Devices/");
+    EXPECT_EQ(app.strNetDevicePath, home() + "NetDevices/");
+    EXPECT_EQ(app.strDatabase, home() + "Data.mdb");
+    EXPECT_EQ(app.strQCPath, home() + "QC.mdb");
+    EXPECT_EQ(app.strLibrary, home() + "Library.mdb");
+    ASSERT_TRUE(app.pDataDb && app.pQcDb && app.pLibraryDb);
+    EXPECT_TRUE(app.IsCommandEnabled(ID_LIBRARY));
+    EXPECT_TRUE(app.bAllowDelete);
+    EXPECT_TRUE(app.bDrawNormal);
+    EXPECT_TRUE(app.bHasCheckDate);
+    EXPECT_TRUE(app.bSim);
+    // The named model is used and nothing is written back.
+    EXPECT_EQ(app.nModel, 1);
+    EXPECT_EQ(CurrentModelIndex(), 1);
+    EXPECT_TRUE(app.dialogs.isEmpty());
+    EXPECT_FALSE(QFile::exists(home() + "Setting.INI"));
+    EXPECT_EQ(app.strTitle, QStringLiteral("AvreliVarnel自动血流变平台"));
+    ASSERT_NE(app.MainWindow(), nullptr);
+    EXPECT_TRUE(app.MainWindow()->isVisible());
+    EXPECT_EQ(app.MainWindow()->windowTitle(), app.strTitle);
+    EXPECT_TRUE(app.IsMainWindowUp());
+    EXPECT_TRUE(prompter().messages().isEmpty());
+}
+
+TEST_F(CHemraAppStart, ModuleFoldersAreMadeWritableByTheOwnerOnlyWhateverTheUmask)
+{
+    // With a umask that lets the group write, the module folders would be skipped.
+    const mode_t old = umask(002);
+    TestApp app;
+    const bool started = app.InitInstance({"/Type", "Bexan", "/Sim"});
+    umask(old);
+    ASSERT_TRUE(started);
+    for (const QString &folder : {app.strExtDevicePath, app.strNetDevicePath}) {
+        const QFile::Permissions p = QFileInfo(folder).permissions();
+        EXPECT_FALSE(p & (QFile::WriteGroup | QFile::WriteOther)) << folder.toStdString();
+        EXPECT_TRUE(p & QFile::WriteOwner) << folder.toStdString();
+    }
+}
+
+TEST_F(CHemraAppStart, ConfiguredFoldersGetTheirSlashAndAreCreated)
+{
+    const QString save = TestEnv::root() + "data";
+    settings.WriteProfileString(AppSettings::kSettings, AppSettings::kSavePath, save);
+    settings.WriteProfileInt(AppSettings::kSettings, AppSettings::kAllowDelete, 0);
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance({"/Type", "Bexan", "/Title", "Lab"}));
+    EXPECT_EQ(app.strSavePath, save + "/");
+    EXPECT_TRUE(QDir(save).exists());
+    EXPECT_FALSE(app.bAllowDelete);
+    EXPECT_EQ(app.strTitle, "Lab");
+}
+
+TEST_F(CHemraAppStart, AnEmptySavePathIsTheDefaultSaveFolderForTheCalibrationToo)
+{
+    settings.WriteProfileString(AppSettings::kSettings, AppSettings::kSavePath, QString());
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance({"/Type", "Bexan", "/Sim"}));
+    EXPECT_EQ(app.strSavePath, home() + "Settings/");
+    EXPECT_EQ(app.GetBusOptions().strSaveFolder, app.strSavePath);
+
+    CCaliTesmar cali;
+    ASSERT_TRUE(cali.Save());
+    EXPECT_TRUE(QFile::exists(app.strSavePath + "CaliBox.setting"));
+}
+
+TEST_F(CHemraAppStart, ModelFromSettingIniElseTheDialog)
+{
+    {
+        setIniModel("DELMO");
+        TestApp app;
+        ASSERT_TRUE(app.InitInstance({}));
+        EXPECT_EQ(app.nModel, FindModel("Delmo"));
+        EXPECT_TRUE(app.dialogs.isEmpty());
+        EXPECT_EQ(iniModel(), "DELMO");   // a name that matched is not rewritten
+        EXPECT_EQ(app.strTitle, QStringLiteral("DelmoVarnel自动血流变平台"));
+    }
+    {
+        // "/Type" naming no model asks, and the choice is written.
+        TestApp app;
+        app.onDialog = chooseModel(4);
+        ASSERT_TRUE(app.InitInstance({"/Type", "Nothing"}));
+        EXPECT_EQ(app.dialogs, QStringList{"选择机型"});
+        EXPECT_EQ(app.nModel, 4);
+        EXPECT_EQ(iniModel(), "Bexan");
+    }
+}
+
+TEST_F(CHemraAppStart, CancellingTheModelDialogEndsTheStartSilently)
+{
+    TestApp app;
+    EXPECT_FALSE(app.InitInstance({}));
+    EXPECT_EQ(app.dialogs, QStringList{"选择机型"});
+    EXPECT_EQ(app.MainWindow(), nullptr);
+    EXPECT_TRUE(prompter().messages().isEmpty());
+    EXPECT_FALSE(QFile::exists(home() + "Setting.INI"));
+}
+
+TEST_F(CHemraAppStart, SelectModelPreselectsTheCurrentRowAndKeepsItOnCancel)
+{
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance({"/Type", "Corin"}));
+    int preselected = -2;
+    app.onDialog = [&](QDialog &d) {
+        preselected = dynamic_cast<CSelMachineDlg &>(d).listBox()->currentRow();
+        return int(QDialog::Rejected);
+    };
+    EXPECT_FALSE(app.SelectModel());
+    EXPECT_EQ(preselected, FindModel("Corin"));
+    EXPECT_EQ(app.nModel, FindModel("Corin"));
+
+    app.onDialog = chooseModel(17);
+    EXPECT_TRUE(app.SelectModel());
+    EXPECT_EQ(app.nModel, 17);
+    EXPECT_STREQ(GetCurrentModel()->name, "DelmoC");
+    SetCurrentModelIndex(kInitialModel);
+}
+
+TEST_F(CHemraAppStart, UsageErrorShowsTheUsageTextAndEnds)
+{
+    for (const QStringList &arguments : {QStringList{"/?"}, QStringList{"/Owner", "0", "123"},
+                                         QStringList{"/Owner", "100"}, QStringList{"/Type"}}) {
+        prompter().clear();
+        TestApp app;
+        EXPECT_FALSE(app.InitInstance(arguments)) << arguments.join(' ').toStdString();
+        ASSERT_EQ(prompter().messages().size(), 1);
+        EXPECT_TRUE(prompter().messages().first().startsWith("hemra [options]\n\noptions:\n"));
+        EXPECT_EQ(prompter().calls().first().type & MB_TYPEMASK, MB_OK);
+        EXPECT_TRUE(app.dialogs.isEmpty());
+        EXPECT_EQ(app.MainWindow(), nullptr);
+    }
+}
+
+TEST_F(CHemraAppStart, DataOrQcDatabaseFailingEndsTheStartWithItsMessageShown)
+{
+    for (const QString &key : {AppSettings::kDatabase, AppSettings::kQCPath}) {
+        prompter().clear();
+        settings.WriteProfileString(AppSettings::kSettings, AppSettings::kDatabase, home() + "Data.mdb");
+        settings.WriteProfileString(AppSettings::kSettings, AppSettings::kQCPath, home() + "QC.mdb");
+        settings.WriteProfileString(AppSettings::kSettings, key, TestEnv::root() + "missing/none.mdb");
+        TestApp app;
+        EXPECT_FALSE(app.InitInstance({"/Type", "Bexan"})) << key.toStdString();
+        EXPECT_EQ(app.MainWindow(), nullptr);
+        EXPECT_EQ(prompter().messages().size(), 1) << key.toStdString();
+    }
+}
+
+TEST_F(CHemraAppStart, LibraryFailingIsToleratedAndItsMessageShownOnceUp)
+{
+    const QString bad = TestEnv::root() + "Library.mdb";
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a database file, whatever its name says...........");
+    file.close();
+    settings.WriteProfileString(AppSettings::kSettings, AppSettings::kLibrary, bad);
+
+    TestApp app;
+    QStringList shownDuringStart;
+    int answerDuringStart = 0;
+    app.onNewDocument = [&] {
+        answerDuringStart = AfxMessageBox("还要继续吗?", MB_YESNO | MB_ICONQUESTION);
+        shownDuringStart = prompter().messages();
+        return true;
+    };
+    ASSERT_TRUE(app.InitInstance({"/Type", "Bexan"}));
+    EXPECT_EQ(app.pLibraryDb, nullptr);
+    EXPECT_FALSE(app.IsCommandEnabled(ID_LIBRARY));
+    EXPECT_EQ(answerDuringStart, -1);
+    EXPECT_TRUE(shownDuringStart.isEmpty());
+    // Shown in the order raised once the window is up: the library's error, the question.
+    const QStringList shown = prompter().messages();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1], "还要继续吗?");
+    EXPECT_EQ(prompter().calls()[1].type, MB_YESNO | MB_ICONQUESTION);
+    // From now on a box is shown at once.
+    prompter().answer(IDNO);
+    EXPECT_EQ(app.DoMessageBox("x", MB_YESNO), IDNO);
+}
+
+TEST_F(CHemraAppStart, FailedNewDocumentEndsTheStartShowingTheQueue)
+{
+    TestApp app;
+    app.onNewDocument = [] {
+        AfxMessageBox("串口打不开");
+        return false;
+    };
+    EXPECT_FALSE(app.InitInstance({"/Type", "Bexan"}));
+    EXPECT_EQ(prompter().messages(), QStringList{"串口打不开"});
+}
+
+TEST_F(CHemraAppStart, WithAnOwnerTheWindowIsNotShown)
+{
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance({"/Type", "Bexan", "/Owner", "12", "34"}));
+    EXPECT_EQ(app.hOwner, 12);
+    EXPECT_EQ(app.hOwnerProcess, 34);
+    ASSERT_NE(app.MainWindow(), nullptr);
+    EXPECT_FALSE(app.MainWindow()->isVisible());
+    EXPECT_TRUE(app.IsMainWindowUp());
+}
+
+TEST_F(AppFixture, SimStartOnAFreshFolderShowsTheLoginDialogAndShutsDownCleanly)
+{
+    {
+        TestApp app;
+        bool windowShownBeforeLogin = false;
+        app.onDialog = [&](QDialog &d) {
+            if (d.windowTitle() == "选择机型")
+                return chooseModel(1)(d);
+            windowShownBeforeLogin = app.MainWindow() && app.MainWindow()->isVisible();
+            return int(QDialog::Rejected);
+        };
+        ASSERT_TRUE(app.InitInstance({"/Sim"}));
+        EXPECT_EQ(app.dialogs, (QStringList{"选择机型", "登录"}));
+        EXPECT_TRUE(windowShownBeforeLogin);
+        EXPECT_TRUE(app.IsGuest());
+        EXPECT_TRUE(app.bPromptLog);
+        app.MainWindow()->close();
+        EXPECT_EQ(app.ExitInstance(), 0);
+        EXPECT_EQ(app.MainWindow(), nullptr);
+    }
+    EXPECT_EQ(CHemraApp::instance(), nullptr);
+    EXPECT_EQ(CHemraRecordset::MainDatabase(), nullptr);
+    // Everything was closed: the files can be opened exclusively again.
+    Database db;
+    db.Open(TestEnv::programFolder() + "Data.mdb");
+    db.Execute("BEGIN EXCLUSIVE");
+    db.Execute("COMMIT");
+}

@@ -1,0 +1,378 @@
+#include "AppFixture.h"
+
+#include "app/CLoginDlg.h"
+#include "app/CManDlg.h"
+#include "app/CPwdDlg.h"
+#include "app/CSettingsSheet.h"
+#include "app/CUserInfoPage.h"
+#include "model/AppSettings.h"
+#include "model/ModelTable.h"
+#include "platform/CIniFile.h"
+#include "widgets/CInputDlg.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+
+namespace {
+
+// A started workstation without the login prompt.
+class Login : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        settings.WriteProfileInt(AppSettings::kSettings, AppSettings::kPromptLog, 0);
+    }
+    void start(const char *model = "Bexan")
+    {
+        ASSERT_TRUE(app.InitInstance({"/Type", model}));
+        prompter().clear();
+    }
+    // Logs in through the dialog; true when it was accepted.
+    bool login(const QString &name, const QString &password, bool prompt = true)
+    {
+        CLoginDlg dlg(app);
+        dlg.nameBox()->setEditText(name);
+        dlg.passwordEdit()->setText(password);
+        dlg.promptCheck()->setChecked(prompt);
+        dlg.accept();
+        return dlg.result() == QDialog::Accepted;
+    }
+    static QStringList items(QComboBox *box)
+    {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
+        return out;
+    }
+    static QStringList items(QListWidget *list)
+    {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    }
+    QStringList storedKeys()
+    {
+        CUserFile file(home());
+        QStringList keys;
+        for (const auto &[key, user] : file.Load().users)
+            keys << key;
+        return keys;
+    }
+    bool changePassword(const QString &old, const QString &fresh, const QString &again)
+    {
+        CPwdDlg dlg(app);
+        dlg.oldEdit()->setText(old);
+        dlg.newEdit()->setText(fresh);
+        dlg.againEdit()->setText(again);
+        dlg.accept();
+        return dlg.result() == QDialog::Accepted;
+    }
+
+    TestApp app;
+};
+
+} // namespace
+
+TEST_F(Login, FirstStartProposesAdminAndAddingAUserWritesTheFile)
+{
+    start();
+    CLoginDlg dlg(app);
+    EXPECT_EQ(dlg.windowTitle(), "登录");
+    EXPECT_EQ(dlg.nameBox()->currentText(), "admin");
+    EXPECT_EQ(items(dlg.nameBox()), QStringList{"admin"});   // system and debugger are hidden
+    EXPECT_TRUE(login("admin", ""));
+    EXPECT_EQ(app.CurrentLevel(), 999);
+    EXPECT_FALSE(QFile::exists(home() + "User.dat"));
+
+    app.onDialog = [](QDialog &d) {
+        return acceptAs<CInputDlg>(d, [](CInputDlg &in) { in.valueEdit()->setText("  Tom "); });
+    };
+    CManDlg man(app);
+    EXPECT_EQ(man.windowTitle(), "用户管理");
+    man.OnAdd();
+    EXPECT_EQ(app.dialogs, QStringList{"输入"});
+    EXPECT_EQ(items(man.userList()), (QStringList{"Tom", "admin"}));
+    EXPECT_EQ(storedKeys(), (QStringList{"ADMIN", "DEBUGGER", "SYSTEM", "TOM"}));
+    EXPECT_EQ(app.FindUser("tom")->nLevel, 1);
+
+    // The same name in another case is refused.
+    app.onDialog = [](QDialog &d) {
+        return acceptAs<CInputDlg>(d, [](CInputDlg &in) { in.valueEdit()->setText("TOM"); });
+    };
+    man.OnAdd();
+    EXPECT_EQ(prompter().messages(), QStringList{"用户名TOM已经存在!"});
+}
+
+TEST_F(Login, NamesIgnoreCasePasswordsAreExact)
+{
+    start();
+    ASSERT_TRUE(app.AddUser("Tom"));
+    app.FindUser("TOM")->SetPassword("Pw");
+    const struct
+    {
+        const char *name;
+        const char *password;
+        bool ok;
+        const char *message;
+    } cases[] = {
+        {"", "", false, "用户名不能为空!"},
+        {"nobody", "", false, "用户名或密码不对!"},
+        {"tom", "pw", false, "用户名或密码不对!"},
+        {"tOM", "Pw", true, nullptr},
+        {"system", "", true, nullptr},
+        {"debugger", "wmj", true, nullptr},
+        {"debugger", "", false, "用户名或密码不对!"},
+    };
+    for (const auto &c : cases) {
+        prompter().clear();
+        EXPECT_EQ(login(c.name, c.password), c.ok) << c.name << "/" << c.password;
+        EXPECT_EQ(prompter().messages(), c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList())
+            << c.name;
+    }
+    EXPECT_EQ(app.CurrentLevel(), 2000);
+    EXPECT_EQ(app.CurrentUser().strName, "debugger");
+    // "Last user" remembers only listed users.
+    EXPECT_EQ(settings.GetProfileString(AppSettings::kSettings, AppSettings::kLastUser), "Tom");
+}
+
+TEST_F(Login, SystemLogsInWithItsConfiguredPassword)
+{
+    ASSERT_TRUE(CIniFile(home() + AppSettings::kIniFile)
+                    .writeString(AppSettings::kIniSection, AppSettings::kIniSystemPassword, CUser::HashPassword("S1")));
+    start();
+    EXPECT_FALSE(login("system", ""));
+    EXPECT_TRUE(login("System", "S1"));
+    EXPECT_EQ(app.CurrentLevel(), 1000);
+}
+
+TEST_F(Login, LoginPromptCheckBox)
+{
+    start();
+    ASSERT_TRUE(app.AddUser("Tom"));
+    // Level 1: the check box has no effect.
+    EXPECT_TRUE(login("Tom", "", false));
+    EXPECT_EQ(settings.GetProfileInt(AppSettings::kSettings, AppSettings::kPromptLog, 1), 0);   // as set by the fixture
+    settings.WriteProfileInt(AppSettings::kSettings, AppSettings::kPromptLog, 1);
+    EXPECT_TRUE(login("Tom", "", false));
+    EXPECT_EQ(settings.GetProfileInt(AppSettings::kSettings, AppSettings::kPromptLog, 0), 1);
+
+    // Above 100: No keeps the prompt, Yes turns it off.
+    prompter().answer(IDNO);
+    EXPECT_TRUE(login("admin", "", false));
+    EXPECT_EQ(settings.GetProfileInt(AppSettings::kSettings, AppSettings::kPromptLog, 0), 1);
+    ASSERT_EQ(prompter().calls().size(), 1);
+    EXPECT_EQ(prompter().calls()[0].type, MB_YESNO | MB_ICONQUESTION);
+    prompter().answer(IDYES);
+    EXPECT_TRUE(login("admin", "", false));
+    EXPECT_EQ(settings.GetProfileInt(AppSettings::kSettings, AppSettings::kPromptLog, 1), 0);
+}
+
+TEST_F(Login, AccessLevelsEnableTheCommands)
+{
+    start("Bexan");   // autosampler
+    ASSERT_TRUE(app.AddUser("Tom"));
+    const struct
+    {
+        const char *name;
+        const char *password;
+        bool manage, password_, allowDelete, burnIn;
+    } cases[] = {
+        {nullptr, nullptr, false, false, false, false},   // the guest
+        {"Tom", "", false, true, false, false},
+        {"admin", "", true, true, false, false},
+        {"system", "", true, true, true, true},
+        {"debugger", "wmj", true, true, true, true},
+    };
+    for (const auto &c : cases) {
+        if (c.name) {
+            ASSERT_TRUE(login(c.name, c.password));
+        }
+        const char *who = c.name ? c.name : "guest";
+        EXPECT_EQ(app.CommandAction(ID_USER_MANAGE)->isEnabled(), c.manage) << who;
+        EXPECT_EQ(app.CommandAction(ID_USER_PASSWORD)->isEnabled(), c.password_) << who;
+        EXPECT_EQ(app.CommandAction(ID_ALLOW_DELETE)->isEnabled(), c.allowDelete) << who;
+        EXPECT_EQ(app.IsCommandEnabled(ID_BURN_IN), c.burnIn) << who;
+        EXPECT_TRUE(app.CommandAction(ID_USER_LOGIN)->isEnabled()) << who;
+    }
+    // The switch toggles, is checked while deletion is allowed, and is stored.
+    EXPECT_TRUE(app.CommandAction(ID_ALLOW_DELETE)->isChecked());
+    app.CommandAction(ID_ALLOW_DELETE)->trigger();
+    EXPECT_FALSE(app.bAllowDelete);
+    EXPECT_FALSE(app.CommandAction(ID_ALLOW_DELETE)->isChecked());
+    EXPECT_EQ(settings.GetProfileInt(AppSettings::kSettings, AppSettings::kAllowDelete, 1), 0);
+}
+
+TEST_F(AppFixture, MenusFollowTheLevelAndTheModel)
+{
+    settings.WriteProfileInt(AppSettings::kSettings, AppSettings::kPromptLog, 0);
+    for (const char *model : {"Bexan", "Avrel"}) {
+        TestApp app;
+        ASSERT_TRUE(app.InitInstance({"/Type", model}));
+        QMenuBar *bar = app.MainWindow()->menuBar();
+        bar->addMenu("文件(&F)");
+        bar->addMenu("记录(&R)");
+        QMenu *settingsMenu = bar->addMenu("设置(&C)");
+        QMenu *help = bar->addMenu("帮助(&H)");
+        app.RebuildUserMenus();
+        EXPECT_FALSE(settingsMenu->actions().contains(app.CommandAction(ID_ALLOW_DELETE))) << model;
+        EXPECT_FALSE(help->actions().contains(app.CommandAction(ID_BURN_IN))) << model;
+
+        app.LoginAs("SYSTEM");
+        EXPECT_EQ(app.CurrentLevel(), 1000);
+        EXPECT_EQ(settingsMenu->actions().count(app.CommandAction(ID_ALLOW_DELETE)), 1) << model;
+        EXPECT_EQ(help->actions().count(app.CommandAction(ID_BURN_IN)),
+                  FindModel(model) >= 0 && ModelTable[FindModel(model)].bAutoSampler ? 1 : 0)
+            << model;
+        app.RebuildUserMenus();   // not twice
+        EXPECT_EQ(settingsMenu->actions().count(app.CommandAction(ID_ALLOW_DELETE)), 1) << model;
+    }
+}
+
+TEST_F(Login, ManagementDeletesOthersButNeverOneself)
+{
+    start();
+    ASSERT_TRUE(app.AddUser("Tom"));
+    ASSERT_TRUE(login("admin", ""));
+    CManDlg man(app);
+    ASSERT_EQ(items(man.userList()), (QStringList{"Tom", "admin"}));
+    man.OnDelete();   // nothing selected
+    EXPECT_EQ(man.userList()->count(), 2);
+
+    man.userList()->setCurrentRow(1);
+    man.OnDelete();
+    EXPECT_EQ(prompter().messages(), QStringList{"你不能删除自己!"});
+    EXPECT_NE(app.FindUser("admin"), nullptr);
+
+    man.userList()->setCurrentRow(0);
+    man.OnDelete();
+    EXPECT_EQ(items(man.userList()), QStringList{"admin"});
+    EXPECT_EQ(app.FindUser("tom"), nullptr);
+    EXPECT_FALSE(storedKeys().contains("TOM"));
+}
+
+TEST_F(Login, ReloadWithoutTheCurrentUserFallsBackToTheGuest)
+{
+    start();
+    ASSERT_TRUE(app.AddUser("Tom"));
+    ASSERT_TRUE(login("TOM", ""));
+    app.LoadUsers();
+    EXPECT_EQ(app.CurrentUser().strName, "Tom");   // still there: the same user again
+
+    // Another instance deletes Tom.
+    CUserFile file(home());
+    CUserFile::UserMap users = file.Load().users;
+    users.erase("TOM");
+    ASSERT_TRUE(file.Store(users));
+    app.LoadUsers();
+    EXPECT_TRUE(app.IsGuest());
+}
+
+TEST_F(Login, ChangingThePassword)
+{
+    start();
+    ASSERT_TRUE(app.AddUser("Tom"));
+    ASSERT_TRUE(login("Tom", ""));
+
+    EXPECT_FALSE(changePassword("x", "a", "a"));
+    EXPECT_FALSE(changePassword("", "a", "b"));
+    EXPECT_EQ(prompter().messages(), (QStringList{"你输入的旧密码不对!", "新密码和确认密码不一样!"}));
+
+    prompter().clear();
+    EXPECT_TRUE(changePassword("", "Neu", "Neu"));
+    EXPECT_EQ(prompter().messages(), QStringList{"更改密码成功!"});
+    EXPECT_TRUE(CUserFile(home()).Load().users.at("TOM")->CheckPassword("Neu"));
+
+    // The file cannot be written: the operator is told and the old password stays.
+    ASSERT_TRUE(QFile::remove(home() + "User.dat"));
+    ASSERT_TRUE(QDir().mkpath(home() + "User.dat"));
+    prompter().clear();
+    EXPECT_FALSE(changePassword("Neu", "Other", "Other"));
+    ASSERT_EQ(prompter().messages().size(), 1);
+    EXPECT_TRUE(prompter().messages()[0].startsWith("密码没有更改"));
+    EXPECT_TRUE(app.CurrentUser().CheckPassword("Neu"));
+    EXPECT_FALSE(app.CurrentUser().CheckPassword("Other"));
+}
+
+TEST_F(Login, DamagedUserFileIsMovedAsideAndTheOperatorToldOnce)
+{
+    {
+        QFile file(home() + "User.dat");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\x01\x00garbage", 9);
+    }
+    ASSERT_TRUE(app.InitInstance({"/Type", "Bexan"}));
+    ASSERT_EQ(prompter().messages().size(), 1);
+    const QStringList aside = QDir(home()).entryList({"User.dat.*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(prompter().messages()[0].contains(aside[0]));
+    EXPECT_NE(app.FindUser("admin"), nullptr);
+
+    ASSERT_TRUE(app.AddUser("Tom"));
+    QFile moved(home() + aside[0]);
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), QByteArray("\x01\x00garbage", 9));
+    prompter().clear();
+    app.LoadUsers();
+    EXPECT_TRUE(prompter().messages().isEmpty());
+    EXPECT_NE(app.FindUser("tom"), nullptr);
+}
+
+TEST_F(Login, LoginAsEndsAnOpenLoginDialog)
+{
+    start();
+    bool endedByLogin = false;
+    app.onDialog = [&](QDialog &d) {
+        d.open();
+        app.LoginAs("admin");
+        endedByLogin = !d.isVisible() && d.result() == QDialog::Accepted;
+        return d.result();
+    };
+    app.OnLogin();
+    EXPECT_EQ(app.dialogs, QStringList{"登录"});
+    EXPECT_TRUE(endedByLogin);
+    EXPECT_EQ(app.CurrentLevel(), 999);
+    app.LoginAs("nobody");
+    EXPECT_EQ(app.CurrentLevel(), 999);
+}
+
+TEST_F(Login, UserInformationSheet)
+{
+    start();
+    settings.WriteProfileString(AppSettings::kSettings, AppSettings::kCompany, "一院");
+    for (bool ok : {false, true}) {
+        app.onDialog = [ok](QDialog &d) {
+            auto *page = dynamic_cast<CSettingsSheet &>(d).pages().value(0);
+            auto *info = dynamic_cast<CUserInfoPage *>(page);
+            EXPECT_EQ(info->companyEdit()->text(), "一院");
+            info->companyEdit()->setText("二院");
+            info->drawNormalCheck()->setChecked(false);
+            if (ok)
+                d.accept();
+            else
+                d.reject();
+            return d.result();
+        };
+        app.OnUserInfo();
+        EXPECT_EQ(app.dialogs.last(), "设置");
+        if (!ok) {
+            EXPECT_TRUE(app.bDrawNormal);
+            EXPECT_EQ(settings.GetProfileString(AppSettings::kSettings, AppSettings::kCompany), "一院");
+            EXPECT_FALSE(settings.HasValue(AppSettings::kSettings, AppSettings::kDrawNormal));
+            continue;
+        }
+        EXPECT_FALSE(app.bDrawNormal);
+        EXPECT_EQ(settings.GetProfileString(AppSettings::kSettings, AppSettings::kCompany), "二院");
+        EXPECT_EQ(settings.GetProfileInt(AppSettings::kSettings, AppSettings::kDrawNormal, 1), 0);
+        settings.WriteProfileString(AppSettings::kSettings, AppSettings::kCompany, "一院");
+    }
+}
