@@ -188,6 +188,6 @@ TEST(Layering, LayersLinkOnlyLowerLayersAndTheCoreOnesNoWidgets)
     }
     // The layers that exist today are all in the file.
     for (const char *target : {"hemraplatform", "brontilbase", "hemramodel", "hemracalibration", "hemraanalyser",
-                               "brontil", "hemrawidgets", "hemraapp"})
+                               "hemradocument", "brontil", "hemrawidgets", "hemraapp"})
         EXPECT_TRUE(links.count(QString::fromLatin1(target))) << target;
 }
