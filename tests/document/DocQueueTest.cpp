@@ -261,3 +261,31 @@ TEST_F(DocQueue, EditedRecordNumberReachesThePosition)
                                                   {CHemraDoc::HINT_CURRENT_RECORD, -1}}));
     EXPECT_TRUE(editor.hints.isEmpty());   // the sender is not told
 }
+
+TEST_F(DocQueue, CurrentRecordFollowsTheSelectedPosition)
+{
+    TestDoc &d = makeDoc("Bexan");
+    d.bInitDone = true;
+    ASSERT_TRUE(d.QueueTest(2, 0, 12, false, false));
+    auto made = host.GetTestRecord(12, QDate::currentDate(), true);
+    const int id = made->GetFieldInt("TestDataID");
+    view.hints.clear();
+
+    d.SelectHole(2);
+    ASSERT_NE(d.pCurrent, nullptr);
+    EXPECT_EQ(d.pCurrent->GetFieldInt("序号"), 12);
+    EXPECT_EQ(view.kinds(), (QList<int>{CHemraDoc::HINT_RECORD_CLOSING, CHemraDoc::HINT_CURRENT_RECORD}));
+    view.hints.clear();
+    d.SelectHole(2);   // already its record
+    EXPECT_TRUE(view.hints.isEmpty());
+    d.RefreshRecord(id + 1);
+    EXPECT_TRUE(view.hints.isEmpty());
+    d.RefreshRecord(id);
+    EXPECT_EQ(view.kinds(), QList<int>{CHemraDoc::HINT_CURRENT_RECORD});
+
+    view.hints.clear();
+    d.SelectHole(5);   // idle: no record
+    EXPECT_EQ(d.nCurrentHole, 5);
+    EXPECT_EQ(d.pCurrent, nullptr);
+    EXPECT_EQ(view.kinds(), (QList<int>{CHemraDoc::HINT_RECORD_CLOSING, CHemraDoc::HINT_CURRENT_RECORD}));
+}

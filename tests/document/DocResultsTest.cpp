@@ -325,3 +325,25 @@ TEST_F(DocResults, CleanFinishedMovesToTheNextNumber)
     EXPECT_TRUE(status.texts().contains("清洗完成"));
     EXPECT_EQ(sound.beeps, (QList<QPair<int, int>>{{800, 200}, {800, 300}}));
 }
+
+// A store the database refuses is reported, stores nothing half, keeps the over-limit flag,
+// and the run goes on.
+TEST_F(DocResults, RefusedStoreIsReportedAndTheRunGoesOn)
+{
+    start("Bexan");
+    CHole &hole = testing(1, 0, 1);
+    hole.bOverLimit = true;
+    measure(hole, Script::cassonSample(2.0, 1.0, kDownTo30));
+    ASSERT_NE(host.GetTestRecord(1, QDate::currentDate(), true), nullptr);
+    data.Execute("CREATE TRIGGER refuse BEFORE UPDATE OF ViscRaw ON TestData "
+                 "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+
+    EXPECT_FALSE(doc->CheckResult(1));
+    EXPECT_TRUE(hole.bOverLimit);
+    ASSERT_EQ(prompter().messages().size(), 1);
+    EXPECT_TRUE(prompter().messages()[0].contains("refused by the test"));
+    EXPECT_EQ(prompter().calls()[0].type, MB_ICONEXCLAMATION);
+    auto rs = record(1);
+    EXPECT_TRUE(rs->GetFieldBytes("全血粘度数据").isEmpty());
+    EXPECT_TRUE(rs->GetFieldBytes("ViscRaw").isEmpty());
+}
