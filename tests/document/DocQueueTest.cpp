@@ -289,3 +289,29 @@ TEST_F(DocQueue, CurrentRecordFollowsTheSelectedPosition)
     EXPECT_EQ(d.pCurrent, nullptr);
     EXPECT_EQ(view.kinds(), (QList<int>{CHemraDoc::HINT_RECORD_CLOSING, CHemraDoc::HINT_CURRENT_RECORD}));
 }
+
+// The operation pane's start on a single-position model: the record of position 0's
+// number is made, the position tests, the counter moves past it.
+TEST_F(DocQueue, StartSingleTestMakesTheRecordAndStarts)
+{
+    TestDoc &d = makeDoc("AvrelPlus");
+    d.holes[0].nSerial = 4;
+    ASSERT_TRUE(d.StartSingleTest(0x10001));
+    ASSERT_NE(d.pCurrent, nullptr);
+    EXPECT_EQ(d.pCurrent->GetFieldInt("序号"), 4);
+    EXPECT_NE(record(4), nullptr);
+    EXPECT_EQ(d.holes[0].nState, 5);
+    EXPECT_EQ(d.holes[0].nCode, 0x10001u);
+    EXPECT_EQ(d.nNextSerial[1], 5);
+    EXPECT_EQ(calls, QStringList{"StartTest 10001 0"});
+    EXPECT_EQ(view.kinds(), QList<int>{CHemraDoc::HINT_CURRENT_RECORD});
+}
+
+TEST_F(DocQueue, DrainFaultSoundsTheAlarmAndSaysSo)
+{
+    TestDoc &d = makeDoc("Bexani");
+    d.OnDrainFault();
+    EXPECT_EQ(d.seams, QStringList{"AlarmOn"});
+    EXPECT_EQ(prompter().messages(), QStringList{"仪器检测到机芯排水故障，请排除后继续！"});
+    EXPECT_EQ(prompter().calls()[0].type, MB_ICONSTOP);
+}
