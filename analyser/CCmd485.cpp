@@ -44,7 +44,7 @@ CParamFile::Blocks fileBlocks(CDeviceTest *test, CDeviceMotor *motor, CDevicePum
 } // namespace
 
 CCmd485::CCmd485(const BusOptions &options, DriverFactory factory)
-    : bDemo(options.bSim), m_options(options), m_factory(std::move(factory)),
+    : CCmd(options.bSim), m_options(options), m_factory(std::move(factory)),
       m_model(GetCurrentModel())
 {
     if (m_model->bConePlate)
@@ -63,11 +63,16 @@ CCmd485::CCmd485(const BusOptions &options, DriverFactory factory)
     }
 }
 
-CCmd485::~CCmd485()
+void CCmd485::Close()
 {
     m_closing = true;
     if (m_driver)
         m_driver->Close();
+}
+
+CCmd485::~CCmd485()
+{
+    Close();
     std::lock_guard arm(lockArm);
     std::lock_guard test(lockTest);
     std::lock_guard fill(lockFill);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analyser/BusOptions.h"
+#include "analyser/CCmd.h"
 #include "analyser/CCommandResult.h"
 #include "analyser/LockRanks.h"
 #include "platform/RankedMutex.h"
@@ -19,8 +20,6 @@ class CDeviceMotor;
 class CDevicePump;
 class CDeviceTest;
 class CMailbox;
-class CPointArray;
-class CSendTest;
 class ICaliBlob;
 class IStream;
 struct CModelInfo;
@@ -33,8 +32,9 @@ struct CModelInfo;
 // Locks (recursive, ranked; see LockRanks.h): lockArm the motor unit (turntable, arm,
 // needle); lockTest the test unit and cell; lockFill the cell fill pump; lockSyringe the
 // needle pump; lockWash the washing fluidics and drain pump; lockCapillary the capillary
-// unit. Sequences take the ones they need in the documented orders.
-class CCmd485
+// unit. Sequences take the ones they need in the documented orders. With bDemo ("/Sim")
+// nothing is sent and test runs give the built-in curve.
+class CCmd485 : public CCmd
 {
 public:
     using DriverFactory = std::function<std::unique_ptr<CDeviceDriver>()>;
@@ -45,34 +45,39 @@ public:
     explicit CCmd485(const BusOptions &options, DriverFactory factory = {});
     // Closes the port first, so that a run waiting on it ends at once (with the silent
     // user exception), then takes the locks and deletes the units and the transport.
-    virtual ~CCmd485();
+    ~CCmd485() override;
     CCmd485(const CCmd485 &) = delete;
     CCmd485 &operator=(const CCmd485 &) = delete;
 
+    // Closes the port at once: every exchange and wait of every thread ends (a wait with
+    // the silent user exception), and so does every later one. For the shut-down, which
+    // then joins the threads that use this object before it deletes it.
+    void Close() override;
+
     // Edits the unit parameter blocks in the service sheet; backs them up first and
     // restores them on Cancel, saves them and offers to write them to the analyser on OK.
-    virtual void ServiceSettings();
+    void ServiceSettings() override;
     // Finds the analyser and loads the units' blocks. Raises CStringException when no
     // port answers or a unit is silent.
-    virtual void Connect(int unused = 0);
+    void Connect(int unused = 0) override;
     // One measurement (rotational, or capillary for a capillary-channel code). Points go to
     // the array when given, else are posted to the command window; the sink gets each
     // point too. False: *error says why. Transport exceptions other than unit failures
     // pass through.
-    virtual bool RunTest(CPointArray *points, quint32 code, CSendTest *sink, QString *error);
+    bool RunTest(CPointArray *points, quint32 code, CSendTest *sink, QString *error) override;
     // The unit parameter file; an empty path means "Cmd485.setting" in the save folder.
-    virtual bool SaveSettings(const QString &path);
-    virtual bool LoadSettings(const QString &path);
-    virtual bool WriteParamsToInstrument();
-    virtual bool LoadParamsFromInstrument();
+    bool SaveSettings(const QString &path) override;
+    bool LoadSettings(const QString &path) override;
+    bool WriteParamsToInstrument() override;
+    bool LoadParamsFromInstrument() override;
     // Runs or stops the cutting disc; false when a command failed (nothing is raised).
-    virtual bool SetCuttingDisc(bool run, int unused = 0);
+    bool SetCuttingDisc(bool run, int unused = 0) override;
     // 2: the calibration may be kept in the analyser.
-    virtual int GetStorageLevel() const { return 2; }
+    int GetStorageLevel() const override { return 2; }
     // "测试组件版本：…" lines of the present units.
-    virtual void ShowVersions(QStringList &lines) const;
+    void ShowVersions(QStringList &lines) const override;
     // Every lock in the document's order: arm, test, wash, fill, syringe, capillary.
-    virtual void CollectLocks(std::vector<RankedMutex *> &locks);
+    void CollectLocks(std::vector<RankedMutex *> &locks) override;
     // The block that carries the calibration (test unit on cone-plate models, else motor
     // unit) to or from a stream; a null stream means the unit's own memory.
     virtual bool SaveParamsToStream(IStream *stream);
@@ -83,6 +88,11 @@ public:
     virtual void InitInstrument();
     virtual int GetMotorHomeMask() const { return 7; }
     virtual int GetPumpHomeMask() const { return 7; }
+    // The sequences of the command sets; the bus connection alone runs none.
+    void Mix(int) override {}
+    void AddSample(int) override {}
+    void CleanNeedle(int) override {}
+    void Clean(int, bool, bool) override {}
 
     // Waits until no pump of the mask is busy (time-out 0: none; a time-out returns
     // silently); a cell overflow stops the pump and test units and raises
@@ -106,7 +116,6 @@ public:
     CDeviceCapillary *CapillaryUnit() const { return m_capillary.get(); }
     const CModelInfo &Model() const { return *m_model; }
 
-    RankedMutex lockTest{LockRankTest, "lockTest"};
     RankedMutex lockArm{LockRankArm, "lockArm"};
     RankedMutex lockWash{LockRankFluidics, "lockWash"};
     RankedMutex lockFill{LockRankFluidics, "lockFill"};
@@ -115,7 +124,6 @@ public:
 
     bool bFirstPoolClean = true;   // the next pool cleaning runs twice its rounds
     bool bNeedleRinseDue = true;   // the first mixing rinses the needle first
-    const bool bDemo;              // "/Sim": nothing is sent, tests give the built-in curve
 
 protected:
     // The service sheet, modal; true on OK. Without the sheet nothing is edited (Cancel).

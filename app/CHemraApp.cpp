@@ -3,13 +3,13 @@
 #include "app/AppTitle.h"
 #include "app/CommandLine.h"
 #include "app/CSelMachineDlg.h"
+#include "document/CHemraDoc.h"
 #include "model/AppSettings.h"
 #include "model/CItemSet.h"
-#include "model/CShearRateSet.h"
-#include "model/CViscSet.h"
 #include "model/DeliveredDatabases.h"
 #include "model/ModelTable.h"
 #include "model/SettingFolders.h"
+#include "model/TestRecords.h"
 #include "platform/CIniFile.h"
 #include "platform/CMailbox.h"
 #include "platform/CQueuedPrompter.h"
@@ -18,13 +18,13 @@
 #include "platform/ProgramFolder.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMainWindow>
-#include <QTime>
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcApp, "hemra.app")
@@ -34,6 +34,26 @@ namespace {
 CHemraApp *g_app = nullptr;
 
 constexpr int kMaxModelName = 260;
+
+// The main window until the main frame exists: closing it asks the document first.
+class StandInMainWindow : public QMainWindow
+{
+public:
+    explicit StandInMainWindow(CHemraDoc *document) : m_document(document) {}
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (m_document && !m_document->CanCloseFrame()) {
+            event->ignore();
+            return;
+        }
+        QMainWindow::closeEvent(event);
+    }
+
+private:
+    CHemraDoc *m_document;
+};
 
 } // namespace
 
@@ -58,6 +78,7 @@ CHemraApp::~CHemraApp()
 {
     CHemraRecordset::SetRecordSavedSink(nullptr);
     m_pMainWnd.reset();
+    m_pDocument.reset();
     CHemraRecordset::SetMainDatabase(nullptr);
     pDataDb.reset();
     pLibraryDb.reset();
@@ -157,12 +178,14 @@ int CHemraApp::ExitInstance()
     // The main frame and the document go first; the print-template library has nothing
     // open in this program yet.
     m_pMainWnd.reset();
+    m_pDocument.reset();
     return 0;
 }
 
 bool CHemraApp::CreateMainWindow()
 {
-    m_pMainWnd = std::make_unique<QMainWindow>();
+    m_pDocument = std::make_unique<CHemraDoc>(*this);
+    m_pMainWnd = std::make_unique<StandInMainWindow>(m_pDocument.get());
     m_pMainWnd->setWindowTitle(strTitle);
     m_pMainWnd->resize(800, 600);
     return OnNewDocument();
@@ -170,7 +193,12 @@ bool CHemraApp::CreateMainWindow()
 
 bool CHemraApp::OnNewDocument()
 {
-    return true;
+    try {
+        return m_pDocument->OnNewDocument();
+    } catch (const DaoException &e) {
+        DoMessageBox(e.message(), MB_ICONEXCLAMATION);
+        return false;
+    }
 }
 
 void CHemraApp::ParseCommandLine(const QStringList &arguments)
@@ -341,54 +369,10 @@ void CHemraApp::ReadCheckDateColumn()
 
 int CHemraApp::GetNextSerialOfDay(QDate date)
 {
-    CHemraRecordset rs(pDataDb.get());
-    rs.Open(Recordset::dbOpenSnapshot,
-            QStringLiteral("SELECT [序号] FROM TestData WHERE [日期] = ? ORDER BY [序号] DESC LIMIT 1"),
-            {DaoValue(date)});
-    const int highest = rs.IsEOF() ? 0 : rs.GetFieldInt(QStringLiteral("序号"));
-    return highest + 1;
+    return TestRecords::GetNextSerialOfDay(pDataDb.get(), date);
 }
 
 std::unique_ptr<CHemraRecordset> CHemraApp::GetTestRecord(int serial, QDate date, bool create)
 {
-    auto rs = std::make_unique<CHemraRecordset>(pDataDb.get());
-    QString sql = QStringLiteral("SELECT * FROM TestData WHERE [日期] = ?");
-    QList<DaoValue> params{DaoValue(date)};
-    if (serial == -1)
-        serial = GetNextSerialOfDay(date);
-    if (serial >= 0) {
-        sql += QStringLiteral(" AND [序号] = ?");
-        params << DaoValue(serial);
-    }
-    sql += QStringLiteral(" ORDER BY [序号] ASC");
-    rs->Open(Recordset::dbOpenDynaset, sql, params);
-
-    if (rs->IsEOF() && rs->IsBOF()) {
-        if (!create)
-            return nullptr;
-        rs->AddNew();
-        rs->SetFieldValue(QStringLiteral("序号"), DaoValue(serial));
-        rs->SetFieldValue(QStringLiteral("日期"), DaoValue(date));
-        const QTime now = QTime::currentTime();
-        rs->SetFieldValue(QStringLiteral("时间"), DaoValue(QTime(now.hour(), now.minute(), now.second())));
-        rs->SetFieldValue(QStringLiteral("检验医生"), DaoValue(pUser->strName));
-        rs->SetFieldValue(QStringLiteral("性别"), DaoValue(true));
-        rs->Update();
-        rs->SetBookmark(rs->GetLastModifiedBookmark());
-    }
-
-    const int id = rs->GetFieldInt(QStringLiteral("TestDataID"));
-    CViscSet visc(pDataDb.get());
-    visc.OpenForTest(id);
-    if (!visc.IsOpen() || (visc.IsEOF() && visc.IsBOF())) {
-        CShearRateSet rates(pDataDb.get());
-        rates.Open();
-        for (; !rates.IsEOF(); rates.MoveNext()) {
-            visc.AddNew();
-            visc.m_TestDataID = id;
-            visc.m_ShearRate = rates.m_ShearRate;
-            visc.Update();
-        }
-    }
-    return rs;
+    return TestRecords::GetTestRecord(pDataDb.get(), serial, date, create, pUser->strName);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analyser/BusOptions.h"
+#include "document/IDocumentHost.h"
 #include "model/CHemraRecordset.h"
 #include "model/CUserFile.h"
 #include "platform/CPrompter.h"
@@ -14,6 +15,7 @@
 #include <QStringList>
 #include <memory>
 
+class CHemraDoc;
 class CLoginDlg;
 class CQueuedPrompter;
 class Database;
@@ -35,7 +37,7 @@ inline constexpr int ID_USER_INFO = 32850;            // "用户信息(&U)..."
 // paths read at start, the command-line switches, the three databases, the operators and
 // the current one, and the queue of message boxes raised before the main window is up.
 // Lives on the UI thread; only TraceStatus may be called from other threads.
-class CHemraApp : public QObject
+class CHemraApp : public QObject, public IDocumentHost
 {
     Q_OBJECT
 
@@ -60,12 +62,13 @@ public:
     bool IsMainWindowUp() const;
 
     // The highest "序号" stored for the day plus 1; 1 when the day has none.
-    int GetNextSerialOfDay(QDate date);
+    int GetNextSerialOfDay(QDate date) override;
     // The TestData recordset on the record of that sample number and day (serial -1: the
     // next number of the day); with create, a missing record is made, and a record
     // without Visc rows gets one a reference shear rate. Null when there is none and
     // create is false. Database errors raise DaoException.
-    std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool create);
+    std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool create) override;
+    bool IsSimulated() const override { return bSim; }
 
     // The start-up's steps, callable one by one.
     void ParseCommandLine(const QStringList &arguments);
@@ -120,6 +123,8 @@ public:
 
     CSettingsStore &Settings() { return m_settings; }
     QMainWindow *MainWindow() const { return m_pMainWnd.get(); }
+    // The test document (made at start-up's step 16, gone after the main window).
+    CHemraDoc *Document() const { return m_pDocument.get(); }
 
     // Settings and paths (folders end in "/").
     QString strSavePath;
@@ -158,8 +163,9 @@ public:
     int nModel = 4;
 
 protected:
-    // Step 16: the document and the main frame. Until they exist, a plain main window
-    // stands in and the document's new-document step follows it.
+    // Step 16: the document, then the main frame, then the document's new-document step.
+    // Until the main frame exists a plain main window stands in; its close asks the
+    // document's CanCloseFrame.
     virtual bool CreateMainWindow();
     virtual bool OnNewDocument();
     // Owner and peer notices (the owner/peer link fills them in).
@@ -181,6 +187,7 @@ private:
     CUserFile::UserMap users;
     CUser *pUser;
     QPointer<CLoginDlg> m_loginDlg;
+    std::unique_ptr<CHemraDoc> m_pDocument;
     std::unique_ptr<QMainWindow> m_pMainWnd;
     QHash<int, QAction *> m_actions;
 };

@@ -1,6 +1,7 @@
 // The workstation program: everything lives in the workstation library.
 #include "app/CHemraApp.h"
 #include "platformgui/CGuiPrompter.h"
+#include "platformgui/CGuiSound.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -50,6 +51,7 @@ int main(int argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");
     installQuitSignals(&qapp);
     InstallGuiPrompter();
+    InstallGuiSound();
 
     int result = 0;
     {

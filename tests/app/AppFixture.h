@@ -17,6 +17,9 @@ public:
     QStringList dialogs;
     std::function<bool()> onNewDocument;
 
+    // The application's own new-document step (the document's).
+    bool BaseNewDocument() { return CHemraApp::OnNewDocument(); }
+
     int RunModal(QDialog &dialog) override
     {
         dialogs << dialog.windowTitle();

@@ -2,6 +2,7 @@
 
 #include "app/CSelMachineDlg.h"
 #include "calibration/CCaliTesmar.h"
+#include "document/CHemraDoc.h"
 #include "model/AppSettings.h"
 #include "model/ModelTable.h"
 #include "platform/CIniFile.h"
@@ -283,4 +284,32 @@ TEST_F(AppFixture, SimStartOnAFreshFolderShowsTheLoginDialogAndShutsDownCleanly)
     db.Open(TestEnv::programFolder() + "Data.mdb");
     db.Execute("BEGIN EXCLUSIVE");
     db.Execute("COMMIT");
+}
+
+// Step 16 makes the document and runs its new-document step; closing the main window asks
+// the document first.
+TEST_F(AppFixture, TheDocumentComesAtStepSixteenAndIsAskedAtClose)
+{
+    TestApp app;
+    app.onNewDocument = [&] { return app.BaseNewDocument(); };
+    ASSERT_TRUE(app.InitInstance({"/Type", "Avrel"}));
+    CHemraDoc *doc = app.Document();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(CHemraDoc::instance(), doc);
+    // A single-position model: position 0 is current and queued with today's next number.
+    EXPECT_EQ(doc->nCurrentHole, 0);
+    EXPECT_EQ(doc->queue.Find(0), 0);
+    EXPECT_EQ(doc->holes[0].nSerial, 1);
+    EXPECT_NE(doc->pCalibration, nullptr);
+    EXPECT_EQ(doc->pCmd, nullptr);   // no connection yet: the document goes on without
+
+    doc->holes[0].nState = 5;
+    prompter().clear();
+    prompter().answer(IDNO);
+    EXPECT_FALSE(app.MainWindow()->close());
+    EXPECT_EQ(prompter().messages(), QStringList{"正在测试, 确实要退出吗?"});
+    prompter().answer(IDYES);
+    EXPECT_TRUE(app.MainWindow()->close());
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_EQ(CHemraDoc::instance(), nullptr);
 }

@@ -97,10 +97,12 @@ QStringList UpwardIncludes(const QString &root)
 // Folders at the top of the tree that hold C++ sources but are no layer.
 QStringList UnplacedFolders(const QString &root)
 {
-    static const QStringList notLayers = {"tests", "build", "cmake", "resources", "scripts"};
+    static const QStringList notLayers = {"tests", "cmake", "resources", "scripts"};
     QStringList found;
     for (const QString &folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (notLayers.contains(folder) || folder.startsWith(QLatin1Char('.')))
+        // Build trees (build/, build-tsan/, ...) hold generated sources.
+        if (notLayers.contains(folder) || folder.startsWith(QLatin1String("build"))
+            || folder.startsWith(QLatin1Char('.')))
             continue;
         const bool known = std::any_of(Layers().begin(), Layers().end(),
                                        [&](const Layer &l) { return l.folder == folder; });
@@ -188,6 +190,6 @@ TEST(Layering, LayersLinkOnlyLowerLayersAndTheCoreOnesNoWidgets)
     }
     // The layers that exist today are all in the file.
     for (const char *target : {"hemraplatform", "brontilbase", "hemramodel", "hemracalibration", "hemraanalyser",
-                               "brontil", "hemrawidgets", "hemraapp"})
+                               "hemradocument", "brontil", "hemrawidgets", "hemraapp"})
         EXPECT_TRUE(links.count(QString::fromLatin1(target))) << target;
 }

@@ -1,5 +1,7 @@
 #include "sim/SimUnits.h"
 
+#include "calibration/CaliFixture.h"
+
 #include "sim/SimCrc.h"
 
 #include <cstring>
@@ -252,7 +254,7 @@ std::optional<QByteArray> SimUnits::axisCommand(const SimRequest &r)
 std::optional<QByteArray> SimUnits::capillaryCommand(const SimRequest &r)
 {
     switch (r.command) {
-    case 'G': return QByteArray("04D2");
+    case 'G': return digits(m_capillaryReading, 4);
     case 'H': case 'I': case 'L': return QByteArray();
     }
     return std::nullopt;
@@ -395,6 +397,41 @@ SimUnits::TestScript SimUnits::TestScript::wrongShearRate()
     s.states = {{2, 21000}, {4, 3}};
     s.points = {{0.0f, 200.0f}, {0.5f, 180.0f}, {1.0f, 185.0f}};
     return s;
+}
+
+SimUnits::TestScript SimUnits::TestScript::curve(const QList<QPair<float, float>> &points)
+{
+    TestScript s;
+    s.states = {{2, 21000}, {4, int(points.size())}};
+    s.points = points;
+    return s;
+}
+
+SimUnits::TestScript SimUnits::TestScript::cassonSample(double c0, double c1, const QList<double> &shearRates)
+{
+    const std::vector<CPointF> raw = CaliFixture::rawCurve(
+        [=](double s) { return CaliFixture::casson(c0, c1, s); },
+        std::vector<double>(shearRates.begin(), shearRates.end()));
+    QList<QPair<float, float>> points;
+    for (const CPointF &p : raw)
+        points.append({p.x, p.y});
+    return curve(points);
+}
+
+SimUnits::TestScript SimUnits::TestScript::fourPoints()
+{
+    return curve({{0.0f, 200.0f}, {1.0f, 150.0f}, {2.0f, 100.0f}, {3.0f, 60.0f}});
+}
+
+SimUnits::TestScript SimUnits::TestScript::startsBelow50()
+{
+    return curve({{0.0f, 45.0f}, {1.0f, 40.0f}, {2.0f, 30.0f}, {3.0f, 20.0f}, {4.0f, 10.0f}, {5.0f, 5.0f}});
+}
+
+void SimUnits::setCapillaryReading(quint16 value)
+{
+    std::lock_guard lock(m_mutex);
+    m_capillaryReading = value;
 }
 
 void SimUnits::setTestScript(const TestScript &script)

@@ -78,8 +78,19 @@ public:
         static TestScript wrongTime();
         // Three points, the third faster than the second.
         static TestScript wrongShearRate();
+        // Measures the given curve at once, all points ready.
+        static TestScript curve(const QList<QPair<float, float>> &points);
+        // A sample of known Casson coefficients against the calibration tests' Newtonian
+        // standards (CaliFixture): 240 1/s at t = 0, then the given shear rates.
+        static TestScript cassonSample(double c0, double c1, const QList<double> &shearRates);
+        // A curve of four points, too short to be stored at once.
+        static TestScript fourPoints();
+        // A curve whose first shear rate is below 50 1/s.
+        static TestScript startsBelow50();
     };
     void setTestScript(const TestScript &script);
+    // What 'G' of the capillary unit reads (by default 1234).
+    void setCapillaryReading(quint16 value);
     // 'P' of the test unit: bit 0 liquid overflow in the cell.
     void setOverflowWord(int word);
     // 'H' of the motor unit: the liquid-sensor bits.
@@ -114,4 +125,5 @@ private:
     int m_testPolls = 0;
     std::optional<int> m_overflowWord;
     std::optional<int> m_liquidSensors;
+    quint16 m_capillaryReading = 1234;
 };

@@ -1,0 +1,173 @@
+#pragma once
+
+#include "analyser/CCmd.h"
+#include "analyser/CHole.h"
+#include "analyser/CQueue.h"
+#include "calibration/CCaliTesmar.h"
+#include "model/CHemraRecordset.h"
+#include "platform/DaoValue.h"
+
+#include <QList>
+#include <QObject>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class IDocumentHost;
+class IDocumentView;
+class IPaneView;
+class IScreenServices;
+struct QCSelection;
+
+// The one test document of the workstation: the 90 sample positions and the run queue,
+// the analyser command object and the calibration, the current record and the query
+// recordset of the search screens, the sample numbers per day and kind; every change
+// reaches the views through UpdateAllViews.
+//
+// Lives on the UI thread, and everything here is used there, except what the header
+// marks as atomic (written or read by worker threads) and the positions' curves, which
+// their own lock guards.
+class CHemraDoc : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Update hints (payload in brackets).
+    static constexpr int HINT_POSITION_STATE = 1;     // [position index]
+    static constexpr int HINT_RECORD_CLOSING = 2;
+    static constexpr int HINT_CURRENT_RECORD = 3;
+    static constexpr int HINT_SERIAL_CHANGED = 4;     // [position index], sender the editing view
+    static constexpr int HINT_LIVE_POINT = 5;         // [CPointF *] (shear rate, viscosity)
+    static constexpr int HINT_QUERY_REPLACED = 7;
+    static constexpr int HINT_SHOW_QUERY = 9;
+    static constexpr int HINT_RESULT_STORED = 10;     // [sample number]
+    static constexpr int HINT_IS_LIVE_VIEW = 11;      // [int *], question
+    static constexpr int HINT_LIVE_READING = 13;      // [CPointF *] (time, shear rate)
+    static constexpr int HINT_BEFORE_AUTOCLEAN = 14;  // [int *], question
+
+    static constexpr int kHoleCount = 90;
+
+    explicit CHemraDoc(IDocumentHost &host, QObject *parent = nullptr);
+    ~CHemraDoc() override;
+    CHemraDoc(const CHemraDoc &) = delete;
+    CHemraDoc &operator=(const CHemraDoc &) = delete;
+
+    // The document of the run (null before it is made and after it is gone).
+    static CHemraDoc *instance();
+
+    bool IsModified() const { return m_modified; }
+    void SetModifiedFlag(bool modified = true) { m_modified = modified; }
+    // Sample numbers, the calibration, the connection; on single-position models position
+    // 0 is current and queued for the whole run. False: the calibration could not be made.
+    virtual bool OnNewDocument();
+    // False keeps the workstation open (the operator declined to stop a running test).
+    // True: the command object has closed its line, every thread using it has ended and it
+    // is gone.
+    virtual bool CanCloseFrame();
+
+    // Views.
+    void AddView(IDocumentView *view);
+    void RemoveView(IDocumentView *view);
+    void UpdateAllViews(IDocumentView *sender, int hint, void *payload = nullptr);
+    int HintInt(int hint);   // asks a question hint (11, 14); the answer
+
+    // Positions and the queue.
+    CHole *GetHole(int position);
+    int GetNextSerial(int kind, bool advance);
+    void SetNextSerial(int kind, int value);
+    bool QueueTest(int position, SampleCode code, int serial, bool openRecord, bool advanceSerial);
+    bool StartSingleTest(SampleCode code);
+    void CancelTest(int position);
+    int MoveInQueue(int position, int newIndex);
+    int InsertIntoQueue(int position);
+    void KickQueue();
+    int FindNextWaiting(int fromIndex) const;
+    bool EnsureReady(bool ask);
+    bool SetPaused(bool paused);
+    // Starts or stops the alarm sound; the sound's thread comes with the document threads.
+    virtual void SetAlarmSound(bool on);
+    void OnDrainFault();
+
+    // The current and query records.
+    void SelectHole(int position);
+    // Takes ownership of the recordset unless it already is pCurrent (then only refreshes).
+    void SetCurrentRecord(CHemraRecordset *recordset);
+    void OnCurrentRecordEdited(IDocumentView *view, CHemraRecordset *recordset);
+    void RefreshRecord(int testDataId);
+    // A new query over TestData with the filter (an SQL condition with '?' for each value)
+    // and its values, by "日期, 序号". The new recordset replaces pQuery only once open: a
+    // database error leaves pQuery as it was and reaches the caller (DaoException).
+    void OpenQuery(const QString &filter, const QList<DaoValue> &values = {});
+    bool LoadDeviceParams(bool save);
+
+    // Result checking and storing.
+    bool CheckResult(int position);
+    void StoreResult(int position, int serial);
+    void StoreViscRows(CHemraRecordset &record);
+    bool IsCurveValid(int position);
+    void OnTestFinished(int position);
+    void OnCleanFinished();
+    void OnLivePoint(float x, float y, bool clear);
+
+    // The operator screens' services (null until the screens exist); not owned.
+    void SetScreenServices(IScreenServices *screens) { pScreens = screens; }
+
+    int nMode = 0;
+    std::unique_ptr<CHemraRecordset> pCurrent;
+    std::unique_ptr<CHemraRecordset> pQuery;
+    std::array<CHole, kHoleCount> holes;
+    CQueue queue;
+    int nNextSerial[2] = {1, 1};
+    int nCurrentHole = -1;
+    std::unique_ptr<CCmd> pCmd;
+    bool bInitialised = true;
+    std::unique_ptr<CCaliTesmar> pCalibration;
+    bool bParallel = true;
+    std::atomic<bool> bPaused{false};        // also set by sequences on a cell overflow
+    std::atomic<bool> bShowPoints{true};     // read by the positions' AddPoint
+    int nAutoCleanAfter = 0;
+    int nAutoCleanTimes = 3;
+    IPaneView *pPane = nullptr;
+    std::atomic<float> fTemperature{0.0f};   // monitor thread
+    std::atomic<quint32> nLiquid{0};         // monitor thread
+    float fViscLowMin = 0, fViscLowMax = 40, fViscHighMin = 0, fViscHighMax = 6.5f;
+    float fPlasmMin = 0, fPlasmMax = 3;
+    int nHandleStyle = 0;
+    int nMaxRetryTimes = 2;
+    const QCSelection *pQCSelection = nullptr;
+    // Threads that use the command object; each one's stop token is its stop event. The
+    // shut-down closes the command object's line, then stops and joins them.
+    std::jthread hMonitor;
+    std::jthread pMaintThread;
+    std::jthread pInitThread;
+    std::jthread pAlarmThread;
+    std::atomic<bool> bInitDone{false};      // the initialisation thread
+    IScreenServices *pScreens = nullptr;
+
+protected:
+    // The connection and the analyser's initialisation; until the document threads exist
+    // there is none: no command object is made and Connect gives false.
+    virtual bool Connect();
+    virtual void OnInitInstrument();
+    // Starts the initialisation thread that resumes the queue when done.
+    virtual void StartInitThread();
+    // Makes the calibration object and loads the calibration file. False: none.
+    virtual bool CreateCalibration();
+
+    IDocumentHost &m_host;
+
+private:
+    void ReadSettings();
+    // Closes the command object's line, joins every thread that uses it, deletes it.
+    void ShutDownCommand();
+    void StopThread(std::jthread &thread);
+    bool IsCurrentSerial(int serial) const;
+    void DropCurrentRecord();
+    std::unique_ptr<CHemraRecordset> RecordForStore(CHole &hole, int serial);
+    void StoreAnalysed(CHole &hole, CHemraRecordset &record, bool capillary);
+    void ApplyAlarmPolicy(CHole &hole, bool &again);
+
+    bool m_modified = false;
+    QList<IDocumentView *> m_views;
+};

@@ -1,0 +1,386 @@
+// Checking and storing measured curves, the end of a test and the live points.
+
+#include "document/CHemraDoc.h"
+
+#include "document/DocumentSettings.h"
+#include "document/IDocumentHost.h"
+#include "document/IDocumentView.h"
+#include "model/AppSettings.h"
+#include "model/CShearRateSet.h"
+#include "model/CViscDataTesmar.h"
+#include "model/CViscSet.h"
+#include "model/ModelTable.h"
+#include "platform/CPrompter.h"
+#include "platform/CSettingsStore.h"
+#include "platform/DaoException.h"
+#include "platform/Sound.h"
+#include "platform/TraceStatus.h"
+
+#include <QDate>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The y of a raw curve's first point that marks a capillary reading (x the reading).
+constexpr float kCapillaryMark = 9999.0f;
+// The shear rate of "no live point yet".
+constexpr float kNoLivePoint = 9999.0f;
+// A bad curve is measured again at most this many times.
+constexpr int kMaxBadCurveRepeats = 2;
+// A curve needs this many points, the first at this shear rate (1/s) or above.
+constexpr int kMinCurvePoints = 5;
+constexpr float kMinFirstShearRate = 50.0f;
+// Stored coefficients are limited to this.
+constexpr float kMaxCoefficient = 30.0f;
+// Sanity bound of a modelled viscosity (mPa·s).
+constexpr float kMaxModelViscosity = 100.0f;
+// The analyse option of every document analysis: the shear-range factors apply.
+constexpr int kAnalyseOptions = 1;
+
+bool IsCapillaryCurve(const CPointArray &raw)
+{
+    return raw.GetSize() > 0 && raw[0].y == kCapillaryMark;
+}
+
+float ClampCoefficient(float c)
+{
+    if (!std::isfinite(c) || c < 0.0f)
+        return 0.0f;
+    return std::min(c, kMaxCoefficient);
+}
+
+std::vector<CPointF> PointsOf(const CPointArray &curve)
+{
+    return std::vector<CPointF>(curve.GetData(), curve.GetData() + curve.GetSize());
+}
+
+void Trace(const QString &text)
+{
+    TraceStatus("%s", text.toUtf8().constData());
+}
+
+void ReportDatabaseError(const DaoException &e)
+{
+    AfxMessageBox(e.message(), MB_ICONEXCLAMATION);
+}
+
+} // namespace
+
+bool CHemraDoc::IsCurveValid(int position)
+{
+    CHole *hole = GetHole(position);
+    if (!hole)
+        return true;
+    const CPointArray raw = hole->CopyRaw();
+    if (IsCapillaryCurve(raw))
+        return true;
+    if (!pCalibration)
+        return false;
+    float c[2] = {0.0f, 0.0f};
+    pCalibration->Analyse(raw.GetData(), raw.GetSize(), c, SampleKind(hole->nCode) == 1, kAnalyseOptions);
+    if (!std::isfinite(c[0]) || !std::isfinite(c[1]))
+        return false;
+    const CViscDataTesmar model(c[0], c[1]);
+    const float low = model.Evaluate(1.0f);
+    const float middle = model.Evaluate(50.0f);
+    const float high = model.Evaluate(200.0f);
+    for (float v : {low, middle, high}) {
+        if (!std::isfinite(v) || v < 0.0f || v > kMaxModelViscosity)
+            return false;
+    }
+    return middle >= std::min(low, high) && middle <= std::max(low, high);
+}
+
+bool CHemraDoc::CheckResult(int position)
+{
+    CHole *hole = GetHole(position);
+    if (!hole)
+        return false;
+    const CPointArray raw = hole->CopyRaw();
+    const bool capillary = IsCapillaryCurve(raw);
+
+    if (!capillary) {
+        const bool bad = raw.GetSize() < kMinCurvePoints || raw[0].y < kMinFirstShearRate || !IsCurveValid(position);
+        // The display-only second run of a live fit is stored whatever it looks like.
+        if (bad && !(bShowPoints && hole->bFitted) && hole->nRetry++ < kMaxBadCurveRepeats) {
+            // The repeat measures afresh: its points must not join the bad curve's.
+            std::lock_guard guard(hole->lock);
+            hole->raw.RemoveAll();
+            return true;
+        }
+    }
+
+    if (bShowPoints && !capillary && !hole->bFitted && position == nCurrentHole && pCalibration
+        && HintInt(HINT_IS_LIVE_VIEW) != 0) {
+        float c[2] = {0.0f, 0.0f};
+        pCalibration->Analyse(raw.GetData(), raw.GetSize(), c, false, kAnalyseOptions);
+        hole->nRetry = 0;
+        hole->SetLiveFit(c[0], c[1]);
+        return true;
+    }
+
+    StoreResult(position, -1);
+    if (position == nCurrentHole)
+        UpdateAllViews(nullptr, HINT_CURRENT_RECORD);
+    UpdateAllViews(nullptr, HINT_RESULT_STORED, IDocumentView::IndexPayload(hole->nSerial));
+
+    bool again = false;
+    if (GetCurrentModel()->bAutoSampler && hole->bOverLimit)
+        ApplyAlarmPolicy(*hole, again);
+    return again;
+}
+
+void CHemraDoc::ApplyAlarmPolicy(CHole &hole, bool &again)
+{
+    const auto pauseWithAlarm = [this] {
+        SetPaused(true);
+        SetAlarmSound(true);
+    };
+    switch (nHandleStyle) {
+    case 1:
+        Trace(QStringLiteral("测试结果超过报警限"));
+        pauseWithAlarm();
+        break;
+    case 2:
+    case 3:
+        if (hole.nAlarmRetry++ < nMaxRetryTimes) {
+            Trace(QStringLiteral("测试结果超过报警限, 第%1次重测").arg(hole.nAlarmRetry));
+            hole.nRetry = 0;
+            std::lock_guard guard(hole.lock);
+            hole.bFitted = false;
+            hole.raw.RemoveAll();
+            hole.converted.RemoveAll();
+            again = true;
+        } else if (nHandleStyle == 2) {
+            Trace(QStringLiteral("测试结果超过报警限, 超过重测次数"));
+            pauseWithAlarm();
+        } else {
+            Trace(QStringLiteral("测试结果超过报警限, 超过重测次数, 继续下一个测试"));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+std::unique_ptr<CHemraRecordset> CHemraDoc::RecordForStore(CHole &hole, int serial)
+{
+    const QDate today = QDate::currentDate();
+    if (serial != -1)
+        return m_host.GetTestRecord(serial, today, true);
+    if (GetCurrentModel()->bAutoSampler)
+        return m_host.GetTestRecord(hole.nSerial, today, true);
+    if (!pCurrent)
+        pCurrent = m_host.GetTestRecord(holes[0].nSerial, today, true);
+    return nullptr;
+}
+
+void CHemraDoc::StoreResult(int position, int serial)
+{
+    CHole *hole = GetHole(position);
+    if (!hole)
+        return;
+    std::unique_ptr<CHemraRecordset> owned;
+    try {
+        owned = RecordForStore(*hole, serial);
+    } catch (const DaoException &e) {
+        ReportDatabaseError(e);
+        return;
+    }
+    CHemraRecordset *record = owned ? owned.get() : pCurrent.get();
+    if (!record)
+        return;
+
+    const CPointArray raw = hole->CopyRaw();
+    const bool capillary = IsCapillaryCurve(raw);
+    try {
+        StoreAnalysed(*hole, *record, capillary);
+    } catch (const DaoException &e) {
+        if (record->GetEditMode() != Recordset::dbEditNone)
+            record->CancelUpdate();
+        ReportDatabaseError(e);
+    }
+    try {
+        record->ComputeDerivedIndices();
+    } catch (const DaoException &e) {
+        if (record->GetEditMode() != Recordset::dbEditNone)
+            record->CancelUpdate();
+        ReportDatabaseError(e);
+    }
+    if (position == nCurrentHole)
+        UpdateAllViews(nullptr, HINT_CURRENT_RECORD);
+}
+
+void CHemraDoc::StoreAnalysed(CHole &hole, CHemraRecordset &record, bool capillary)
+{
+    const CPointArray raw = hole.CopyRaw();
+    float c[2] = {0.0f, 0.0f};
+    if (!capillary && pCalibration) {
+        pCalibration->Analyse(raw.GetData(), raw.GetSize(), c, SampleKind(hole.nCode) == 1, kAnalyseOptions);
+        c[0] = ClampCoefficient(c[0]);
+        c[1] = ClampCoefficient(c[1]);
+        if (c[0] == 0.0f && c[1] == 0.0f)
+            c[0] = 0.1f;
+    }
+
+    if (SampleKind(hole.nCode) != 0) {
+        float value = 0.0f;
+        if (capillary) {
+            value = pCalibration ? pCalibration->MapCapillary(raw[0].x) : NAN;
+        } else {
+            const float root = c[0] + c[1] * 0.1f;
+            value = root * root;
+            if (GetCurrentModel()->bAutoSampler && value > 1.0f && pCalibration)
+                value += pCalibration->GetParam(2);
+        }
+        record.Edit();
+        // A capillary map that gives no viscosity leaves the value empty: no made-up number.
+        record.SetFieldValue(QStringLiteral("血浆粘度"), std::isfinite(value) ? DaoValue(value) : DaoValue());
+        record.SetFieldPoints(QStringLiteral("PlasmRaw"), PointsOf(raw));
+        record.Update();
+        hole.bOverLimit = std::isfinite(value) && (value < fPlasmMin || value > fPlasmMax);
+        return;
+    }
+
+    QByteArray coefficients;
+    CHemraRecordset::AppendFloat(coefficients, c[0]);
+    CHemraRecordset::AppendFloat(coefficients, c[1]);
+    record.Edit();
+    record.SetFieldValue(QStringLiteral("全血粘度数据"), DaoValue(coefficients));
+    record.SetFieldPoints(QStringLiteral("ViscRaw"), PointsOf(raw));
+    record.Update();
+    StoreViscRows(record);
+    if (const std::unique_ptr<CViscDataTesmar> model = record.LoadWholeBloodModel()) {
+        const float low = model->Evaluate(1.0f);
+        const float high = model->Evaluate(200.0f);
+        hole.bOverLimit = low < fViscLowMin || low > fViscLowMax || high < fViscHighMin || high > fViscHighMax;
+    } else {
+        hole.bOverLimit = false;
+    }
+}
+
+void CHemraDoc::StoreViscRows(CHemraRecordset &record)
+{
+    const std::unique_ptr<CViscDataTesmar> model = record.LoadWholeBloodModel();
+    if (!model)
+        return;
+    Database *db = record.GetDatabase();
+    const int id = record.GetFieldInt(QStringLiteral("TestDataID"));
+
+    CViscSet visc(db);
+    visc.OpenForTest(id);
+    std::vector<float> present;
+    for (; !visc.IsEOF(); visc.MoveNext())
+        present.push_back(visc.m_ShearRate);
+
+    // Rates are compared as the single-precision values both tables hold.
+    CShearRateSet rates(db);
+    rates.SetSort(QStringLiteral("ShearRate ASC"));
+    rates.Open();
+    for (; !rates.IsEOF(); rates.MoveNext()) {
+        if (std::find(present.begin(), present.end(), rates.m_ShearRate) != present.end())
+            continue;
+        visc.AddNew();
+        visc.m_TestDataID = id;
+        visc.m_ShearRate = rates.m_ShearRate;
+        visc.m_Visc = 0.0f;
+        visc.Update();
+        present.push_back(rates.m_ShearRate);
+    }
+
+    if (!visc.IsBOF() || !visc.IsEOF()) {
+        for (visc.MoveFirst(); !visc.IsEOF(); visc.MoveNext()) {
+            visc.Edit();
+            visc.m_Visc = model->Evaluate(visc.m_ShearRate);
+            visc.Update();
+        }
+    }
+
+    const std::vector<float> &c = model->GetCoefficients();
+    const bool casson = c.size() == 2;
+    record.Edit();
+    record.SetFieldValue(QStringLiteral("卡松粘度"), casson ? DaoValue(c[0] * c[0]) : DaoValue());
+    record.Update();
+    record.Edit();
+    record.SetFieldValue(QStringLiteral("屈服应力"),
+                         casson ? DaoValue(QString::asprintf("%.2f", double(c[1] * c[1]))) : DaoValue());
+    record.Update();
+}
+
+void CHemraDoc::OnTestFinished(int position)
+{
+    Beep(1200, 300);
+    CHole *hole = GetHole(position);
+    if (!hole)
+        return;
+    const CModelInfo *model = GetCurrentModel();
+    if (model->bAutoSampler) {
+        const int index = queue.Find(quint32(position));
+        if (index >= 0)
+            queue.RemoveAt(index);
+        if (queue.IsEmpty())
+            Beep(2100, 1000);
+    }
+    hole->Reset();
+    hole->nState = 6;
+    nMode = 0;
+    UpdateAllViews(nullptr, HINT_POSITION_STATE, IDocumentView::IndexPayload(position));
+
+    const CSettingsStore store(CSettingsStore::kWorkstation);
+    if (model->bAutoSampler
+        || store.GetProfileInt(AppSettings::kSettings, DocumentSettings::kAutoClean, DocumentSettings::kAutoCleanDefault)
+               == 0)
+        return;
+    if (HintInt(HINT_BEFORE_AUTOCLEAN) != 0)
+        return;
+    if (pCmd)
+        pCmd->CleanPosition(hole, true);
+    nMode = model->bCapillary && SampleChannel(hole->nCode) == kCapillaryChannel ? 6 : 4;
+}
+
+void CHemraDoc::OnCleanFinished()
+{
+    nMode = 0;
+    UpdateAllViews(nullptr, HINT_POSITION_STATE, IDocumentView::IndexPayload(0));
+    CHole &hole = holes[0];
+    if (IsCurrentSerial(hole.nSerial)) {
+        pCurrent.reset();
+        ++hole.nSerial;
+        pCurrent = m_host.GetTestRecord(hole.nSerial, QDate::currentDate(), false);
+        UpdateAllViews(nullptr, HINT_CURRENT_RECORD);
+    }
+    Trace(QStringLiteral("清洗完成"));
+    Beep(800, 200);
+    Beep(800, 300);
+}
+
+void CHemraDoc::OnLivePoint(float x, float y, bool clear)
+{
+    if (clear || queue.IsEmpty())
+        return;
+    CHole *hole = GetHole(int(queue[0]));
+    if (!hole)
+        return;
+    const bool show = bShowPoints;
+    if (!hole->bFitted || !show) {
+        CPointF reading{y, x};
+        {
+            std::lock_guard guard(hole->lock);
+            if (!hole->raw.IsEmpty())
+                reading = hole->raw[hole->raw.GetSize() - 1];
+        }
+        UpdateAllViews(nullptr, HINT_LIVE_READING, &reading);
+    }
+    if (show && hole->bFitted) {
+        CPointF live{kNoLivePoint, 0.0f};
+        {
+            std::lock_guard guard(hole->lock);
+            if (!hole->converted.IsEmpty())
+                live = hole->converted[hole->converted.GetSize() - 1];
+        }
+        if (live.x <= CHole::kMaxLiveShearRate)
+            UpdateAllViews(nullptr, HINT_LIVE_POINT, &live);
+    }
+}

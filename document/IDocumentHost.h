@@ -1,0 +1,19 @@
+#pragma once
+
+#include "model/CHemraRecordset.h"
+
+#include <QDate>
+#include <memory>
+
+// What the document needs of the application: the records of a day (made with the current
+// operator as tester) and the run's simulation switch. The application fills it.
+class IDocumentHost
+{
+public:
+    virtual ~IDocumentHost() = default;
+    // See TestRecords::GetTestRecord and TestRecords::GetNextSerialOfDay.
+    virtual std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool create) = 0;
+    virtual int GetNextSerialOfDay(QDate date) = 0;
+    // "/Sim": the simulated analyser.
+    virtual bool IsSimulated() const = 0;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "model/CHemraRecordset.h"
+
+#include <QDate>
+#include <QString>
+#include <memory>
+
+class Database;
+
+// The TestData records of a day and sample number, shared by the application and the
+// document.
+namespace TestRecords {
+
+// The highest "序号" stored for the day plus 1; 1 when the day has none.
+int GetNextSerialOfDay(Database *db, QDate date);
+// The TestData recordset on the record of that sample number and day (serial -1: the next
+// number of the day); with create, a missing record is made with the tester's name in
+// "检验医生", and a record without Visc rows gets one a reference shear rate. Null when
+// there is none and create is false. Database errors raise DaoException.
+std::unique_ptr<CHemraRecordset> GetTestRecord(Database *db, int serial, QDate date, bool create,
+                                               const QString &tester);
+
+} // namespace TestRecords
