@@ -1,6 +1,8 @@
 #include "app/CHemraApp.h"
 
 #include "app/AppTitle.h"
+#include "app/CMainFrame.h"
+#include "app/CSplashWnd.h"
 #include "app/CommandLine.h"
 #include "app/CSelMachineDlg.h"
 #include "model/AppSettings.h"
@@ -103,6 +105,8 @@ bool CHemraApp::InitInstance(const QStringList &arguments)
         ShowUsage();
         return AbandonStart();
     }
+    // Inside an owner's window there is no splash.
+    CSplashWnd::EnableSplashScreen(hOwner == 0);
     if (!LoadSettings())
         return AbandonStart();
     strTitle = ComposeWindowTitle(strTitle, *GetCurrentModel());
@@ -139,6 +143,7 @@ bool CHemraApp::InitInstance(const QStringList &arguments)
         NotifyOwnerStarted();
     } else {
         m_pMainWnd->show();
+        CSplashWnd::HideSplashScreen();
     }
     m_prompter->setMainWindowUp();
     UpdateCommandActions();
@@ -160,12 +165,36 @@ int CHemraApp::ExitInstance()
     return 0;
 }
 
+QMainWindow *CHemraApp::MainWindow() const
+{
+    return m_pMainWnd.get();
+}
+
 bool CHemraApp::CreateMainWindow()
 {
-    m_pMainWnd = std::make_unique<QMainWindow>();
-    m_pMainWnd->setWindowTitle(strTitle);
-    m_pMainWnd->resize(800, 600);
+    std::unique_ptr<CMainFrame> frame = NewMainFrame();
+    if (!frame->Create())
+        return false;
+    m_pMainWnd = std::move(frame);
+    RebuildUserMenus();
     return OnNewDocument();
+}
+
+std::unique_ptr<CMainFrame> CHemraApp::NewMainFrame()
+{
+    return std::make_unique<CMainFrame>(*this, FrameDocument());
+}
+
+void CHemraApp::NotifyOwnerStarted()
+{
+    if (m_pMainWnd)
+        m_pMainWnd->NotifyHostStarted();
+}
+
+void CHemraApp::NotifyPeersUsersChanged()
+{
+    if (m_pMainWnd)
+        m_pMainWnd->BroadcastToPeers(CopyData::COPYDATA_USERS_CHANGED);
 }
 
 bool CHemraApp::OnNewDocument()

@@ -15,6 +15,8 @@
 #include <memory>
 
 class CLoginDlg;
+class CMainFrame;
+class IFrameDocument;
 class CQueuedPrompter;
 class Database;
 class QAction;
@@ -30,6 +32,7 @@ inline constexpr int ID_LIBRARY = 32887;             // "库(&L)..." (the librar
 inline constexpr int ID_BURN_IN = 32891;              // "烤机(&T)" (the main frame runs it)
 inline constexpr int ID_ALLOW_DELETE = 32901;         // "允许用户删除记录(&D)"
 inline constexpr int ID_USER_INFO = 32850;            // "用户信息(&U)..."
+inline constexpr int ID_APP_ABOUT = 57664;         // "关于(&A)..."
 
 // The one application object of the workstation: start-up and shut-down, the settings and
 // paths read at start, the command-line switches, the three databases, the operators and
@@ -106,10 +109,14 @@ public:
     void OnChangePassword();
     void OnAllowDelete();
     void OnUserInfo();
+    void OnAppAbout();
+    // The commands the application itself handles (the frame routes the others).
+    static bool HandlesCommand(int id);
     bool IsCommandEnabled(int id) const;
     bool IsCommandChecked(int id) const;
     // The action of a command (made on first use; the main frame puts them in menus).
     QAction *CommandAction(int id);
+    const QHash<int, QAction *> &CommandActions() const { return m_actions; }
     void UpdateCommandActions();
 
     // Runs a dialog modally. Tests replace it, so no dialog ever waits for a person.
@@ -119,7 +126,10 @@ public:
     BusOptions GetBusOptions() const;
 
     CSettingsStore &Settings() { return m_settings; }
-    QMainWindow *MainWindow() const { return m_pMainWnd.get(); }
+    QMainWindow *MainWindow() const;
+    CMainFrame *MainFrame() const { return m_pMainWnd.get(); }
+    // The names of the print templates (none until the template library exists).
+    virtual QStringList TemplateNames() const { return {}; }
 
     // Settings and paths (folders end in "/").
     QString strSavePath;
@@ -158,14 +168,16 @@ public:
     int nModel = 4;
 
 protected:
-    // Step 16: the document and the main frame. Until they exist, a plain main window
-    // stands in and the document's new-document step follows it.
+    // Step 16: the main frame over the document, then the document's new-document step.
     virtual bool CreateMainWindow();
     virtual bool OnNewDocument();
-    // Owner and peer notices (the owner/peer link fills them in).
-    virtual void NotifyOwnerStarted() {}
+    // The test document the frame works with (none until the document exists).
+    virtual IFrameDocument *FrameDocument() { return nullptr; }
+    virtual std::unique_ptr<CMainFrame> NewMainFrame();
+    // Owner and peer notices, sent by the main frame.
+    virtual void NotifyOwnerStarted();
     virtual void NotifyPeersLogin(const QString &upperName);
-    virtual void NotifyPeersUsersChanged() {}
+    virtual void NotifyPeersUsersChanged();
 
     friend class CLoginDlg;
 
@@ -181,7 +193,7 @@ private:
     CUserFile::UserMap users;
     CUser *pUser;
     QPointer<CLoginDlg> m_loginDlg;
-    std::unique_ptr<QMainWindow> m_pMainWnd;
+    std::unique_ptr<CMainFrame> m_pMainWnd;
     QHash<int, QAction *> m_actions;
 };
 
