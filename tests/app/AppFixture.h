@@ -23,6 +23,8 @@ public:
     int screenWidth = 1280;
     bool shiftHeld = false;
 
+    using CHemraApp::NotifyPeersLogin;
+
     int RunModal(QDialog &dialog) override
     {
         dialogs << dialog.windowTitle();
