@@ -40,6 +40,7 @@ CAboutDlg::CAboutDlg(IFrameDocument *document, QWidget *parent) : QDialog(parent
     layout->addWidget(m_version, 1, 2);
     layout->addWidget(m_units, 2, 0, 1, 3);
     layout->addWidget(buttons, 3, 0, 1, 3);
+    layout->setColumnStretch(2, 1);
     resize(380, 260);
 }
 

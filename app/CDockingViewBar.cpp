@@ -6,6 +6,18 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+namespace {
+
+// The pane's inside: made 250 by 250 pixels, as the panes are created.
+class PaneHost : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return QSize(250, 250); }
+};
+
+} // namespace
+
 CDockingViewBar::CDockingViewBar(const QString &caption, int id, QWidget *parent)
     : QDockWidget(caption, parent)
 {
@@ -18,7 +30,7 @@ CDockingViewBar::CDockingViewBar(const QString &caption, int id, QWidget *parent
 
 QWidget *CDockingViewBar::CreateView(const QString &className, int id)
 {
-    auto *host = new QWidget(this);
+    auto *host = new PaneHost(this);
     QWidget *view = ViewFactory::Create(className, host, id);
     if (!view) {
         delete host;

@@ -9,14 +9,19 @@ QPalette CMyVisualManager::PaletteFor(quint32 clrAppearance)
                             int((clrAppearance >> 16) & 0xFF));
     QPalette palette(appearance);
     // Text fields and lists stay white, as on the pack's bars; the selection takes a
-    // darker shade of the appearance colour.
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::AlternateBase, appearance.lighter(106));
-    palette.setColor(QPalette::Highlight, appearance.darker(160));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::WindowText, Qt::black);
-    palette.setColor(QPalette::Text, Qt::black);
-    palette.setColor(QPalette::ButtonText, Qt::black);
+    // darker shade of the appearance colour. Greyed entries keep the palette's own grey.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Base, Qt::white);
+        palette.setColor(group, QPalette::AlternateBase, appearance.lighter(106));
+        palette.setColor(group, QPalette::Highlight, appearance.darker(160));
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        palette.setColor(group, QPalette::WindowText, Qt::black);
+        palette.setColor(group, QPalette::Text, Qt::black);
+        palette.setColor(group, QPalette::ButtonText, Qt::black);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(150, 150, 150));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(150, 150, 150));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(150, 150, 150));
     return palette;
 }
 

@@ -15,7 +15,7 @@ namespace {
 bool bSplashEnabled = false;
 QPointer<CSplashWnd> pSplash;
 
-constexpr int kWidth = 680;
+constexpr int kWidth = 720;
 constexpr int kHeight = 360;
 constexpr int kCorner = 34;
 
