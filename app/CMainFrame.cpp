@@ -157,14 +157,19 @@ bool CMainFrame::Create()
 
 void CMainFrame::EmbedInOwner()
 {
-    // Inside the owner's window only the client area shows: no frame of its own.
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    // Inside the owner's window only the client area shows: no frame of its own. Where
+    // windows of other programs cannot be parents, it stays a window without minimise and
+    // maximise buttons.
+    QWindow *owner = QGuiApplication::platformName() == QLatin1String("xcb")
+                         ? QWindow::fromWinId(WId(m_app.hOwner))
+                         : nullptr;
+    if (!owner) {
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         return;
-    if (QWindow *owner = QWindow::fromWinId(WId(m_app.hOwner))) {
-        winId();
-        windowHandle()->setParent(owner);
     }
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    winId();
+    windowHandle()->setParent(owner);
 }
 
 QAction *CMainFrame::Command(int id)

@@ -388,3 +388,20 @@ TEST(SplashPicture, VersionIsBlackOverAWhiteCopyOnePixelUpAndLeft)
     EXPECT_GT(black, 10);
     EXPECT_GT(white, 0);
 }
+
+TEST_F(MainFrame, FunctionKeysReachTheirCommands)
+{
+    CMainFrame &frame = start("Avrel");
+    const QPair<int, Qt::Key> keys[] = {
+        {ID_WHOLE_BLOOD_TEST, Qt::Key_F5}, {ID_PLASMA_TEST, Qt::Key_F6},   {ID_ASSISTED_SAMPLING, Qt::Key_F7},
+        {ID_CAPILLARY_PLASMA_TEST, Qt::Key_F8}, {ID_CLEAN_CELL, Qt::Key_F9}, {ID_CLEAN_CAPILLARY, Qt::Key_F10},
+        {ID_ALARM_ACK, Qt::Key_F12},
+    };
+    for (const auto &[id, key] : keys) {
+        ASSERT_NE(frame.Action(id), nullptr) << id;
+        EXPECT_EQ(frame.Action(id)->shortcut(), QKeySequence(key)) << id;
+        // Reachable wherever the focus is in the frame, also without a tool-bar button.
+        EXPECT_TRUE(frame.actions().contains(frame.Action(id))) << id;
+    }
+    EXPECT_EQ(frame.Action(ID_FILE_PRINT)->shortcut(), QKeySequence(QKeySequence::Print));
+}
