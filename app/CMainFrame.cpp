@@ -284,16 +284,25 @@ bool CMainFrame::CreateDateBar()
     dateBar = new QToolBar(QStringLiteral("日期条"), this);
     dateBar->setObjectName(QStringLiteral("dateBar"));
     dateBar->setMovable(false);
-    m_datePicker = new QDateEdit(QDate::currentDate(), dateBar);
-    m_datePicker->setObjectName(QStringLiteral("datePicker"));
-    m_datePicker->setCalendarPopup(true);
-    m_datePicker->setToolTip(QStringLiteral("显示日期"));
-    // The picker's changes reach the frame, which hands them to the active view.
-    connect(m_datePicker, &QDateEdit::dateChanged, this, [this] { RouteCommand(ID_SHOW_DATE); });
-    dateBar->addWidget(m_datePicker);
     addToolBar(Qt::TopToolBarArea, dateBar);
     dateBar->hide();
     return true;
+}
+
+QDateEdit *CMainFrame::DatePicker()
+{
+    // Made when first asked for: the bar stays hidden until the patient-data entry, and
+    // the picker is the costliest part of the frame's creation.
+    if (!m_datePicker) {
+        m_datePicker = new QDateEdit(QDate::currentDate(), dateBar);
+        m_datePicker->setObjectName(QStringLiteral("datePicker"));
+        m_datePicker->setCalendarPopup(true);
+        m_datePicker->setToolTip(QStringLiteral("显示日期"));
+        // The picker's changes reach the frame, which hands them to the active view.
+        connect(m_datePicker, &QDateEdit::dateChanged, this, [this] { RouteCommand(ID_SHOW_DATE); });
+        dateBar->addWidget(m_datePicker);
+    }
+    return m_datePicker;
 }
 
 bool CMainFrame::CreateStatusBar()

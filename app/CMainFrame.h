@@ -76,7 +76,7 @@ public:
     QToolBar *ToolBar() const { return toolBar; }
     QToolBar *DateBar() const { return dateBar; }
     QComboBox *ReportStyleBox() const { return m_reportStyle; }
-    QDateEdit *DatePicker() const { return m_datePicker; }
+    QDateEdit *DatePicker();
     QToolButton *MaintainButton() const { return m_maintainButton; }
     CDockingViewBar *Pane(int id) const;
     QLabel *Indicator(int id) const { return m_indicators.value(id); }

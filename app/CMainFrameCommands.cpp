@@ -207,6 +207,7 @@ void CMainFrame::OnEntry()
 {
     for (CDockingViewBar *pane : {paneTasks, paneSearch, paneQc})
         pane->hide();
+    DatePicker();
     dateBar->show();
     CreateView(kStringGridView);
 }

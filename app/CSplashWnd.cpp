@@ -3,7 +3,6 @@
 #include "app/AppTitle.h"
 #include "brontil/base/CVersion.h"
 
-#include <QBitmap>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,21 +23,19 @@ QImage Bitmap108()
 {
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, 0, kHeight);
     sky.setColorAt(0, QColor(24, 62, 120));
     sky.setColorAt(1, QColor(140, 24, 36));
     painter.fillRect(image.rect(), sky);
     // A decay curve across the picture, the analyser's everyday sight.
-    QPainterPath curve;
-    curve.moveTo(40, 80);
-    for (int x = 40; x <= kWidth - 40; x += 4)
-        curve.lineTo(x, 80 + 180 * (1 - 1.0 / (1 + (x - 40) / 60.0)));
-    painter.setPen(QPen(QColor(255, 255, 255, 90), 3));
-    painter.drawPath(curve);
-    QFont title(QStringLiteral("Noto Sans CJK SC"));
+    QPolygon curve;
+    for (int x = 40; x <= kWidth - 40; x += 8)
+        curve << QPoint(x, 80 + int(180 * (1 - 1.0 / (1 + (x - 40) / 60.0))));
+    painter.setPen(QColor(255, 255, 255, 90));
+    painter.drawPolyline(curve);
+    // The program's own font: no further font file is read while the program starts.
+    QFont title;
     title.setPixelSize(40);
-    title.setBold(true);
     painter.setFont(title);
     painter.setPen(Qt::white);
     painter.drawText(QRect(0, 120, kWidth, 60), Qt::AlignCenter, ApplicationName());
@@ -61,9 +58,8 @@ QImage CSplashWnd::Picture(const QString &versionText)
 {
     QImage image = Bitmap108();
     QPainter painter(&image);
-    QFont font(QStringLiteral("Monotype Corsiva"));
+    QFont font;
     font.setPixelSize(20);
-    font.setItalic(true);
     painter.setFont(font);
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip;
     painter.setPen(Qt::white);
@@ -80,15 +76,9 @@ CSplashWnd::CSplashWnd(QWidget *frame)
     setCursor(Qt::ArrowCursor);
     bitmap = Picture(CVersion().GetProductVersion("Version: %d.%02d"));
     setFixedSize(bitmap.size());
-    QBitmap mask(bitmap.size());
-    mask.fill(Qt::color0);
-    QPainter painter(&mask);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setBrush(Qt::color1);
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRect(QPoint(0, 0), bitmap.size()), kCorner / 2, kCorner / 2);
-    painter.end();
-    setMask(mask);
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(bitmap.size())), kCorner / 2, kCorner / 2);
+    setMask(QRegion(corners.toFillPolygon().toPolygon()));
     if (QScreen *screen = frame ? frame->screen() : nullptr)
         move(screen->geometry().center() - rect().center());
 }

@@ -405,3 +405,29 @@ TEST_F(MainFrame, FunctionKeysReachTheirCommands)
     }
     EXPECT_EQ(frame.Action(ID_FILE_PRINT)->shortcut(), QKeySequence(QKeySequence::Print));
 }
+
+TEST(CDockingViewBar, ViewToolBarGoesAcrossThePaneTop)
+{
+    ViewFactory::Register("CBarView", [](QWidget *parent) {
+        auto *view = new QWidget(parent);
+        auto *bar = new QToolBar(view);
+        bar->addAction("刷新");
+        ViewFactory::SetId(bar, ViewFactory::kViewToolBarId);
+        return view;
+    });
+    CDockingViewBar pane("任务列表", ID_VIEW_TASKS);
+    QWidget *view = pane.CreateView("CBarView", ID_VIEW_TASKS);
+    ViewFactory::Unregister("CBarView");
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(pane.pViewBar, nullptr);
+    EXPECT_EQ(pane.pView, view);
+    EXPECT_NE(pane.pViewBar->parentWidget(), view);
+    EXPECT_GT(pane.nViewBarHeight, 0);
+    pane.resize(250, 250);
+    pane.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane.pViewBar->y(), 0);
+    EXPECT_GE(view->y(), pane.nViewBarHeight);
+    EXPECT_EQ(pane.pViewBar->width(), view->width());
+    EXPECT_EQ(pane.CreateView("CNoSuchView", 1), nullptr);
+}
