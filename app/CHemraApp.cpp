@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMainWindow>
+#include <QSet>
 #include <QTime>
 #include <cstdio>
 
@@ -330,15 +331,15 @@ bool CHemraApp::SyncTestDataColumns()
     if (!pDataDb)
         return false;
     try {
+        // The columns are read once: asking for each item's column re-reads them all.
+        QSet<QString> columns;
+        for (const DaoFieldInfo &column : pDataDb->GetFields(QStringLiteral("TestData")))
+            columns.insert(column.name.toCaseFolded());
         CItemSet items(pDataDb.get());
         items.Open();
         for (; !items.IsEOF(); items.MoveNext()) {
-            try {
-                pDataDb->GetFieldInfo(QStringLiteral("TestData"), items.m_Name);
+            if (columns.contains(items.m_Name.toCaseFolded()))
                 continue;
-            } catch (const DaoException &) {
-                // no such column yet
-            }
             DaoFieldInfo field;
             field.name = items.m_Name;
             field.type = DaoType::Text;
@@ -347,6 +348,7 @@ bool CHemraApp::SyncTestDataColumns()
             field.allowZeroLength = true;
             try {
                 pDataDb->CreateField(QStringLiteral("TestData"), field);
+                columns.insert(items.m_Name.toCaseFolded());
             } catch (const DaoException &e) {
                 qCWarning(lcApp) << "no TestData column for the item" << items.m_Name << ":" << e.message();
             }
