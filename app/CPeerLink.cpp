@@ -247,10 +247,10 @@ void CPeerLink::FlushHost(int msecs)
     if (m_ownerHandle == 0 || it == m_out.end())
         return;
     QLocalSocket *socket = it->second.socket;
-    if (socket->state() == QLocalSocket::ConnectingState)
-        socket->waitForConnected(msecs);
     QElapsedTimer clock;
     clock.start();
+    if (socket->state() == QLocalSocket::ConnectingState)
+        socket->waitForConnected(msecs);
     while (socket->state() == QLocalSocket::ConnectedState && socket->bytesToWrite() > 0
            && clock.elapsed() < msecs) {
         if (!socket->waitForBytesWritten(int(msecs - clock.elapsed())))
