@@ -324,24 +324,24 @@ bool CMainFrame::CreateStatusBar()
 
 bool CMainFrame::CreatePanes()
 {
-    struct PaneSpec
+    struct PaneEntry
     {
         CDockingViewBar **pane;
         int id;
         const char *caption;
         const char *viewClass;
     };
-    const PaneSpec panes[] = {
+    const PaneEntry panes[] = {
         {&paneTasks, ID_VIEW_TASKS, "任务列表", "CItemListView"},
         {&paneSearch, ID_VIEW_SEARCH, "搜索", "CQueryContainerView"},
         {&paneQc, ID_VIEW_QC, "质控", "CQCFormView"},
     };
-    for (const PaneSpec &spec : panes) {
-        auto *pane = new CDockingViewBar(QString::fromUtf8(spec.caption), spec.id, this);
-        pane->CreateView(QString::fromUtf8(spec.viewClass), spec.id);
+    for (const PaneEntry &entry : panes) {
+        auto *pane = new CDockingViewBar(QString::fromUtf8(entry.caption), entry.id, this);
+        pane->CreateView(QString::fromUtf8(entry.viewClass), entry.id);
         addDockWidget(Qt::LeftDockWidgetArea, pane);
         pane->hide();
-        *spec.pane = pane;
+        *entry.pane = pane;
     }
     return true;
 }
