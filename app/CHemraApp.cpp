@@ -1,6 +1,9 @@
 #include "app/CHemraApp.h"
 
 #include "app/AppTitle.h"
+#include "app/CFrameDocumentLink.h"
+#include "app/CMainFrame.h"
+#include "app/CSplashWnd.h"
 #include "app/CommandLine.h"
 #include "app/CSelMachineDlg.h"
 #include "document/CHemraDoc.h"
@@ -25,6 +28,8 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMainWindow>
+#include <QSet>
+#include <QTime>
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcApp, "hemra.app")
@@ -34,26 +39,6 @@ namespace {
 CHemraApp *g_app = nullptr;
 
 constexpr int kMaxModelName = 260;
-
-// The main window until the main frame exists: closing it asks the document first.
-class StandInMainWindow : public QMainWindow
-{
-public:
-    explicit StandInMainWindow(CHemraDoc *document) : m_document(document) {}
-
-protected:
-    void closeEvent(QCloseEvent *event) override
-    {
-        if (m_document && !m_document->CanCloseFrame()) {
-            event->ignore();
-            return;
-        }
-        QMainWindow::closeEvent(event);
-    }
-
-private:
-    CHemraDoc *m_document;
-};
 
 } // namespace
 
@@ -124,6 +109,8 @@ bool CHemraApp::InitInstance(const QStringList &arguments)
         ShowUsage();
         return AbandonStart();
     }
+    // Inside an owner's window there is no splash.
+    CSplashWnd::EnableSplashScreen(hOwner == 0);
     if (!LoadSettings())
         return AbandonStart();
     strTitle = ComposeWindowTitle(strTitle, *GetCurrentModel());
@@ -160,6 +147,7 @@ bool CHemraApp::InitInstance(const QStringList &arguments)
         NotifyOwnerStarted();
     } else {
         m_pMainWnd->show();
+        CSplashWnd::HideSplashScreen();
     }
     m_prompter->setMainWindowUp();
     UpdateCommandActions();
@@ -182,13 +170,38 @@ int CHemraApp::ExitInstance()
     return 0;
 }
 
+QMainWindow *CHemraApp::MainWindow() const
+{
+    return m_pMainWnd.get();
+}
+
 bool CHemraApp::CreateMainWindow()
 {
     m_pDocument = std::make_unique<CHemraDoc>(*this);
-    m_pMainWnd = std::make_unique<StandInMainWindow>(m_pDocument.get());
-    m_pMainWnd->setWindowTitle(strTitle);
-    m_pMainWnd->resize(800, 600);
+    m_frameDocument = std::make_unique<CFrameDocumentLink>(*m_pDocument);
+    std::unique_ptr<CMainFrame> frame = NewMainFrame();
+    if (!frame->Create())
+        return false;
+    m_pMainWnd = std::move(frame);
+    RebuildUserMenus();
     return OnNewDocument();
+}
+
+std::unique_ptr<CMainFrame> CHemraApp::NewMainFrame()
+{
+    return std::make_unique<CMainFrame>(*this, FrameDocument());
+}
+
+void CHemraApp::NotifyOwnerStarted()
+{
+    if (m_pMainWnd)
+        m_pMainWnd->NotifyHostStarted();
+}
+
+void CHemraApp::NotifyPeersUsersChanged()
+{
+    if (m_pMainWnd)
+        m_pMainWnd->BroadcastToPeers(CopyData::COPYDATA_USERS_CHANGED);
 }
 
 bool CHemraApp::OnNewDocument()
@@ -329,15 +342,15 @@ bool CHemraApp::SyncTestDataColumns()
     if (!pDataDb)
         return false;
     try {
+        // The columns are read once: asking for each item's column re-reads them all.
+        QSet<QString> columns;
+        for (const DaoFieldInfo &column : pDataDb->GetFields(QStringLiteral("TestData")))
+            columns.insert(column.name.toCaseFolded());
         CItemSet items(pDataDb.get());
         items.Open();
         for (; !items.IsEOF(); items.MoveNext()) {
-            try {
-                pDataDb->GetFieldInfo(QStringLiteral("TestData"), items.m_Name);
+            if (columns.contains(items.m_Name.toCaseFolded()))
                 continue;
-            } catch (const DaoException &) {
-                // no such column yet
-            }
             DaoFieldInfo field;
             field.name = items.m_Name;
             field.type = DaoType::Text;
@@ -346,6 +359,7 @@ bool CHemraApp::SyncTestDataColumns()
             field.allowZeroLength = true;
             try {
                 pDataDb->CreateField(QStringLiteral("TestData"), field);
+                columns.insert(items.m_Name.toCaseFolded());
             } catch (const DaoException &e) {
                 qCWarning(lcApp) << "no TestData column for the item" << items.m_Name << ":" << e.message();
             }

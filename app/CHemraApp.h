@@ -17,6 +17,8 @@
 
 class CHemraDoc;
 class CLoginDlg;
+class CMainFrame;
+class IFrameDocument;
 class CQueuedPrompter;
 class Database;
 class QAction;
@@ -32,6 +34,7 @@ inline constexpr int ID_LIBRARY = 32887;             // "库(&L)..." (the librar
 inline constexpr int ID_BURN_IN = 32891;              // "烤机(&T)" (the main frame runs it)
 inline constexpr int ID_ALLOW_DELETE = 32901;         // "允许用户删除记录(&D)"
 inline constexpr int ID_USER_INFO = 32850;            // "用户信息(&U)..."
+inline constexpr int ID_APP_ABOUT = 57664;         // "关于(&A)..."
 
 // The one application object of the workstation: start-up and shut-down, the settings and
 // paths read at start, the command-line switches, the three databases, the operators and
@@ -109,10 +112,14 @@ public:
     void OnChangePassword();
     void OnAllowDelete();
     void OnUserInfo();
+    void OnAppAbout();
+    // The commands the application itself handles (the frame routes the others).
+    static bool HandlesCommand(int id);
     bool IsCommandEnabled(int id) const;
     bool IsCommandChecked(int id) const;
     // The action of a command (made on first use; the main frame puts them in menus).
     QAction *CommandAction(int id);
+    const QHash<int, QAction *> &CommandActions() const { return m_actions; }
     void UpdateCommandActions();
 
     // Runs a dialog modally. Tests replace it, so no dialog ever waits for a person.
@@ -122,7 +129,10 @@ public:
     BusOptions GetBusOptions() const;
 
     CSettingsStore &Settings() { return m_settings; }
-    QMainWindow *MainWindow() const { return m_pMainWnd.get(); }
+    QMainWindow *MainWindow() const;
+    CMainFrame *MainFrame() const { return m_pMainWnd.get(); }
+    // The names of the print templates (none until the template library exists).
+    virtual QStringList TemplateNames() const { return {}; }
     // The test document (made at start-up's step 16, gone after the main window).
     CHemraDoc *Document() const { return m_pDocument.get(); }
 
@@ -163,15 +173,17 @@ public:
     int nModel = 4;
 
 protected:
-    // Step 16: the document, then the main frame, then the document's new-document step.
-    // Until the main frame exists a plain main window stands in; its close asks the
-    // document's CanCloseFrame.
+    // Step 16: the document, then the main frame over it, then the document's
+    // new-document step. Closing the frame asks the document's CanCloseFrame.
     virtual bool CreateMainWindow();
     virtual bool OnNewDocument();
-    // Owner and peer notices (the owner/peer link fills them in).
-    virtual void NotifyOwnerStarted() {}
+    // The test document as the frame works with it (none before step 16).
+    virtual IFrameDocument *FrameDocument() { return m_frameDocument.get(); }
+    virtual std::unique_ptr<CMainFrame> NewMainFrame();
+    // Owner and peer notices, sent by the main frame.
+    virtual void NotifyOwnerStarted();
     virtual void NotifyPeersLogin(const QString &upperName);
-    virtual void NotifyPeersUsersChanged() {}
+    virtual void NotifyPeersUsersChanged();
 
     friend class CLoginDlg;
 
@@ -188,7 +200,8 @@ private:
     CUser *pUser;
     QPointer<CLoginDlg> m_loginDlg;
     std::unique_ptr<CHemraDoc> m_pDocument;
-    std::unique_ptr<QMainWindow> m_pMainWnd;
+    std::unique_ptr<IFrameDocument> m_frameDocument;
+    std::unique_ptr<CMainFrame> m_pMainWnd;
     QHash<int, QAction *> m_actions;
 };
 

@@ -2,7 +2,9 @@
 // commands that depend on the access level.
 #include "app/CHemraApp.h"
 
+#include "app/CAboutDlg.h"
 #include "app/CLoginDlg.h"
+#include "app/CMainFrame.h"
 #include "app/CManDlg.h"
 #include "app/CPwdDlg.h"
 #include "app/CSettingsSheet.h"
@@ -36,6 +38,7 @@ constexpr CommandText kCommandTexts[] = {
     {ID_BURN_IN, "烤机(&T)"},
     {ID_ALLOW_DELETE, "允许用户删除记录(&D)"},
     {ID_USER_INFO, "用户信息(&U)..."},
+    {ID_APP_ABOUT, "关于(&A)..."},
 };
 
 } // namespace
@@ -116,6 +119,8 @@ void CHemraApp::SetOpenLoginDialog(CLoginDlg *dialog)
 void CHemraApp::NotifyPeersLogin(const QString &upperName)
 {
     qCDebug(lcUsers) << "logged in:" << upperName;
+    if (m_pMainWnd)
+        m_pMainWnd->BroadcastToPeers(CopyData::COPYDATA_LOGIN, CopyData::LoginPayload(upperName));
 }
 
 bool CHemraApp::AddUser(const QString &name)
@@ -249,6 +254,9 @@ QAction *CHemraApp::CommandAction(int id)
     case ID_USER_INFO:
         connect(action, &QAction::triggered, this, &CHemraApp::OnUserInfo);
         break;
+    case ID_APP_ABOUT:
+        connect(action, &QAction::triggered, this, &CHemraApp::OnAppAbout);
+        break;
     default:
         break;   // burn-in and the library dictionary are connected by their owners
     }
@@ -257,8 +265,36 @@ QAction *CHemraApp::CommandAction(int id)
     return action;
 }
 
+void CHemraApp::OnAppAbout()
+{
+    CAboutDlg dlg(m_pMainWnd ? m_pMainWnd->Document() : nullptr, m_pMainWnd.get());
+    RunModal(dlg);
+}
+
+bool CHemraApp::HandlesCommand(int id)
+{
+    switch (id) {
+    case ID_USER_LOGIN:
+    case ID_USER_LOGOUT:
+    case ID_USER_MANAGE:
+    case ID_USER_PASSWORD:
+    case ID_ALLOW_DELETE:
+    case ID_USER_INFO:
+    case ID_LIBRARY:
+    case ID_APP_ABOUT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CHemraApp::UpdateCommandActions()
 {
+    // The frame asks the view and the document too.
+    if (m_pMainWnd) {
+        m_pMainWnd->UpdateCommandUI();
+        return;
+    }
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
         it.value()->setEnabled(IsCommandEnabled(it.key()));
         if (it.value()->isCheckable() && it.key() == ID_ALLOW_DELETE)

@@ -9,8 +9,11 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+Q_DECLARE_LOGGING_CATEGORY(lcUsers)
 
 CLoginDlg::CLoginDlg(CHemraApp &app, QWidget *parent)
     : QDialog(parent), m_app(app)
@@ -99,4 +102,11 @@ void CLoginDlg::done(int result)
 {
     m_app.SetOpenLoginDialog(nullptr);
     QDialog::done(result);
+}
+
+void CLoginDlg::showEvent(QShowEvent *event)
+{
+    // The start-up benchmark times the program up to this line.
+    qCInfo(lcUsers) << "the login dialog is shown";
+    QDialog::showEvent(event);
 }

@@ -34,6 +34,9 @@ public slots:
     void accept() override;
     void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     CHemraApp &m_app;
     QComboBox *m_name = nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/CHemraApp.h"
+#include "app/CMainFrame.h"
+#include "app/IFrameDocument.h"
 #include "support/CScriptedPrompter.h"
 #include "support/TestEnv.h"
 
@@ -16,6 +18,12 @@ public:
     std::function<int(QDialog &)> onDialog;
     QStringList dialogs;
     std::function<bool()> onNewDocument;
+    IFrameDocument *document = nullptr;
+    // The frame's view of the screen: its full-screen width and the Shift key.
+    int screenWidth = 1280;
+    bool shiftHeld = false;
+
+    using CHemraApp::NotifyPeersLogin;
 
     // The application's own new-document step (the document's).
     bool BaseNewDocument() { return CHemraApp::OnNewDocument(); }
@@ -31,7 +39,29 @@ public:
 
 protected:
     bool OnNewDocument() override { return onNewDocument ? onNewDocument() : true; }
+    IFrameDocument *FrameDocument() override { return document ? document : CHemraApp::FrameDocument(); }
+    friend class TestFrame;
+    std::unique_ptr<CMainFrame> NewMainFrame() override;
 };
+
+// The real frame, with the screen width and the Shift key the test sets.
+class TestFrame : public CMainFrame
+{
+public:
+    TestFrame(TestApp &app) : CMainFrame(app, app.FrameDocument()), m_test(app) {}
+
+protected:
+    int FullScreenWidth() const override { return m_test.screenWidth; }
+    bool IsShiftHeld() const override { return m_test.shiftHeld; }
+
+private:
+    TestApp &m_test;
+};
+
+inline std::unique_ptr<CMainFrame> TestApp::NewMainFrame()
+{
+    return std::make_unique<TestFrame>(*this);
+}
 
 // A test with a fresh program folder and settings store, fast password hashing, and no
 // login prompt unless a test asks for it.

@@ -218,11 +218,11 @@ TEST_F(AppFixture, MenusFollowTheLevelAndTheModel)
     for (const char *model : {"Bexan", "Avrel"}) {
         TestApp app;
         ASSERT_TRUE(app.InitInstance({"/Type", model}));
-        QMenuBar *bar = app.MainWindow()->menuBar();
-        bar->addMenu("文件(&F)");
-        bar->addMenu("记录(&R)");
-        QMenu *settingsMenu = bar->addMenu("设置(&C)");
-        QMenu *help = bar->addMenu("帮助(&H)");
+        const QList<QAction *> menus = app.MainWindow()->menuBar()->actions();
+        QMenu *settingsMenu = menus[2]->menu();
+        QMenu *help = menus.last()->menu();
+        ASSERT_EQ(settingsMenu->title(), "设置(&C)");
+        ASSERT_EQ(help->title(), "帮助(&H)");
         app.RebuildUserMenus();
         EXPECT_FALSE(settingsMenu->actions().contains(app.CommandAction(ID_ALLOW_DELETE))) << model;
         EXPECT_FALSE(help->actions().contains(app.CommandAction(ID_BURN_IN))) << model;

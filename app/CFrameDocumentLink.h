@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/IFrameDocument.h"
+
+class CHemraDoc;
+
+// The main frame's view of the test document: the frame is written against IFrameDocument
+// so that it also works without a document, and this passes its calls on.
+class CFrameDocumentLink final : public IFrameDocument
+{
+public:
+    explicit CFrameDocumentLink(CHemraDoc &document) : m_doc(document) {}
+
+    bool QueueTest(int position, quint32 code, int serial, bool openRecord, bool advanceSerial) override;
+    void CancelTest(int position) override;
+    void KickQueue() override;
+    bool CanCloseFrame() override;
+    void UpdateAllViews(IDocumentView *sender, int hint, void *payload = nullptr) override;
+    bool HasCommand() const override;
+    bool IsQueueEmpty() const override;
+    float GetTemperature() const override;
+    void SetTemperature(float celsius) override;
+    std::optional<quint32> GetLiquid() const override;
+    void ShowVersions(QStringList &lines) const override;
+    // The document's menu commands come with its threads and commands.
+    bool OnCommand(int) override { return false; }
+    bool OnUpdateCommand(int, CommandState &) override { return false; }
+
+private:
+    CHemraDoc &m_doc;
+};
