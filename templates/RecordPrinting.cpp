@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr int kSvgDpi = 96;
+// Ten units a millimetre: the page size in whole units is exact to a tenth of a millimetre.
+constexpr int kSvgDpi = 254;
 
 bool IsOpenWithRows(const CHemraRecordset *rs)
 {
