@@ -16,6 +16,8 @@
 #include "platform/DaoException.h"
 #include "platform/Database.h"
 #include "platform/ProgramFolder.h"
+#include "templates/CPTDocTemplate.h"
+#include "templates/TemplateHost.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -58,6 +60,9 @@ CHemraApp::~CHemraApp()
 {
     CHemraRecordset::SetRecordSavedSink(nullptr);
     m_pMainWnd.reset();
+    m_templates.reset();
+    if (m_templateHost && &TemplateHost::instance() == m_templateHost.get())
+        TemplateHost::setInstance(nullptr);
     CHemraRecordset::SetMainDatabase(nullptr);
     pDataDb.reset();
     pLibraryDb.reset();
@@ -124,8 +129,8 @@ bool CHemraApp::InitInstance(const QStringList &arguments)
     OpenLibraryDatabase();
     ReadCheckDateColumn();
 
-    // The print-template library is not part of this program yet: the style stays as set.
     strReportStyle = m_settings.GetProfileString(AppSettings::kSettings, AppSettings::kReportStyle);
+    CreateTemplateLibrary();
 
     if (!CreateMainWindow())
         return AbandonStart();
@@ -154,8 +159,7 @@ bool CHemraApp::InitInstance(const QStringList &arguments)
 
 int CHemraApp::ExitInstance()
 {
-    // The main frame and the document go first; the print-template library has nothing
-    // open in this program yet.
+    // The main frame and the document go first, then the template library.
     m_pMainWnd.reset();
     return 0;
 }

@@ -48,13 +48,19 @@ void CPTTextBase::drawText(const PTDrawContext &context, quint32 colour)
     QRectF covered;
     // A size of 0 draws no text; the box stays the hit region.
     if (m_font.size > 0 && !m_drawn.isEmpty()) {
+        // Laid out in device pixels, so glyphs are shaped at the size they show.
+        const QTransform toDevice = painter.worldTransform();
+        const QRectF deviceBox = toDevice.mapRect(layout);
         painter.save();
-        painter.setFont(m_font.MakeFont(painter.device()->logicalDpiY()));
+        painter.setWorldTransform(QTransform());
+        painter.setFont(m_font.MakeFont(std::abs(toDevice.m22()), painter.device()->logicalDpiY()));
         painter.setPen(ColorFromRef(colour));
         if (m_format.Clips())
-            painter.setClipRect(layout, Qt::IntersectClip);
-        painter.drawText(layout, m_format.TextFlags(), m_drawn, &covered);
+            painter.setClipRect(deviceBox, Qt::IntersectClip);
+        QRectF deviceCovered;
+        painter.drawText(deviceBox, m_format.TextFlags(), m_drawn, &deviceCovered);
         painter.restore();
+        covered = toDevice.inverted().mapRect(deviceCovered);
     }
     if (context.designMode) {
         QPainterPath region;

@@ -134,7 +134,8 @@ std::vector<ReportPage> LayoutListReport(const ReportData &data, QPaintDevice *d
     const int columnCount = ColumnCount(data.columns, int(data.rateTexts.size()));
     const int w = columnCount > 0 ? (pageWidth - 8 * cw) / columnCount : 0;
     const int centred = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
-    const int cellFlags = Qt::AlignCenter | Qt::TextWordWrap;
+    // Word-wrapped cells hang from their top, as wrapped GDI text does.
+    const int cellFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
 
     // The texts of a row of cells from x = 4·cw; returns the tallest text (at least ch).
     const auto row = [&](ReportPage &page, int y, const QStringList &texts) {
@@ -211,6 +212,17 @@ std::vector<ReportPage> LayoutListReport(const ReportData &data, QPaintDevice *d
     return pages;
 }
 
+void DrawReportPage(QPainter &painter, const ReportPage &page, const QFont &big, const QFont &normal)
+{
+    painter.setPen(QPen(Qt::black, 0));
+    for (const QLine &line : page.lines)
+        painter.drawLine(line);
+    for (const ReportText &text : page.texts) {
+        painter.setFont(text.big ? big : normal);
+        painter.drawText(text.rect, text.flags, text.text);
+    }
+}
+
 int PrintListReport(int command, Database &db, const QString &sql, const QList<DaoValue> &params, QDate from,
                     QDate to, const QStringList &columns, const QString &company, QPrinter *givenPrinter)
 {
@@ -266,13 +278,7 @@ int PrintListReport(int command, Database &db, const QString &sql, const QList<D
         progress.SetPage(unsigned(printed + 1));
         if (printed > 0 && !printer->newPage())
             break;
-        painter.setPen(QPen(Qt::black, 0));
-        for (const QLine &line : page.lines)
-            painter.drawLine(line);
-        for (const ReportText &text : page.texts) {
-            painter.setFont(text.big ? big : normal);
-            painter.drawText(text.rect, text.flags, text.text);
-        }
+        DrawReportPage(painter, page, big, normal);
         ++printed;
         if (!CPrintingDialog::AbortProc()) {
             printer->abort();

@@ -12,6 +12,7 @@
 
 class Database;
 class QPaintDevice;
+class QPainter;
 class QPrinter;
 
 // The day and month list reports: one line a record, the operator's columns, the
@@ -71,6 +72,9 @@ struct ReportPage
 // The report laid out on pages of the given size with the two fonts measured on device.
 std::vector<ReportPage> LayoutListReport(const ReportData &data, QPaintDevice *device, QSize page,
                                          const QFont &big, const QFont &normal);
+
+// Draws a laid-out page on a painter in device pixels.
+void DrawReportPage(QPainter &painter, const ReportPage &page, const QFont &big, const QFont &normal);
 
 // Commands 32878 and 32879: the report of the query's records between from and to
 // (the month report adds the range to its title). printer null: the default printer.

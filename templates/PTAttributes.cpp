@@ -55,7 +55,7 @@ qreal CPTFont::EmMillimetres() const
     return unit == kUnitMillimetre ? qreal(size) : qreal(size) * kMmPerInch / kPointsPerInch;
 }
 
-QFont CPTFont::MakeFont(int deviceDpiY) const
+QFont CPTFont::MakeFont(qreal pixelsPerMm, int deviceDpiY) const
 {
     const QString name = Face();
     QFont font;
@@ -68,13 +68,12 @@ QFont CPTFont::MakeFont(int deviceDpiY) const
         font.setFamily(name);
         font.setStyleHint(QFont::SansSerif);   // a face not installed falls back to sans serif
     }
-    // One world unit is a millimetre: the point size that gives an em of EmMillimetres units.
-    const qreal pt = EmMillimetres() * kPointsPerInch / std::max(deviceDpiY, 1);
+    // The point size whose em is EmMillimetres on the device at this scale.
+    const qreal pt = EmMillimetres() * pixelsPerMm * kPointsPerInch / std::max(deviceDpiY, 1);
     font.setPointSizeF(std::max<qreal>(pt, 0.001));
     font.setBold((style & bold) != 0);
     font.setItalic((style & italic) != 0);
     font.setUnderline((style & underline) != 0);
-    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 

@@ -38,9 +38,10 @@ struct CPTFont
     void SetFace(const QString &name);
     // The em size in millimetres.
     qreal EmMillimetres() const;
-    // A font for a painter whose world units are millimetres on a device of that
-    // vertical resolution, so the text has the same size on any device.
-    QFont MakeFont(int deviceDpiY) const;
+    // A font drawn in device pixels, pixelsPerMm of them a millimetre, on a device of
+    // that vertical resolution: the text has the same size on any device and is hinted
+    // at the size it shows.
+    QFont MakeFont(qreal pixelsPerMm, int deviceDpiY) const;
 };
 
 struct CPTStringFormat

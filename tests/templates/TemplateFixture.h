@@ -64,6 +64,16 @@ private:
     QByteArray m_bytes;
 };
 
+// A white image of that many pixels at that resolution, for drawing pages on.
+inline QImage PageImage(QSize pixels, int dotsPerMeter)
+{
+    QImage image(pixels, QImage::Format_RGB32);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    return image;
+}
+
 // Template bytes through CPTDoc: the document read from them, and the bytes it writes.
 inline QByteArray Store(CPTDoc &doc)
 {

@@ -6,10 +6,7 @@ namespace {
 // A 4-pixel-a-millimetre image of a 60 × 30 mm area, white, with the objects drawn.
 QImage DrawOnImage(const std::vector<CPTBase *> &objects, bool design = false)
 {
-    QImage image(240, 120, QImage::Format_RGB32);
-    image.setDotsPerMeterX(4000);
-    image.setDotsPerMeterY(4000);
-    image.fill(Qt::white);
+    QImage image = PageImage(QSize(240, 120), 4000);
     QPainter painter(&image);
     SetMillimetreUnits(painter);
     for (CPTBase *object : objects)
