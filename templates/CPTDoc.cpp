@@ -137,6 +137,13 @@ void CPTDoc::DeleteContents()
     m_savedUndoDepth = 0;
 }
 
+bool CPTDoc::OnNewDocument()
+{
+    DeleteContents();
+    SetModifiedFlag(false);
+    return true;
+}
+
 void CPTDoc::SetModifiedFlag(bool modified)
 {
     m_modified = modified;

@@ -47,6 +47,8 @@ public:
     bool OnSaveDocument(const QString &path);
     // Frees every object and empties the selection; the page settings stay.
     void DeleteContents();
+    // A new template in the designer: emptied, with the page settings of the last one.
+    bool OnNewDocument();
 
     void SetModifiedFlag(bool modified = true);
     bool IsModified() const { return m_modified; }

@@ -246,3 +246,18 @@ TEST(PtpFileTest, ClipboardFormIsTheObjectListAlone)
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0]->GetText(), QStringLiteral("A"));
 }
+
+TEST(PtpFileTest, NewTemplateKeepsThePageSettingsOfTheLast)
+{
+    CPTDoc doc;
+    Bytes b;
+    b.header().u16(2).u16(0).u16(1000).u16(2000).f32(100).f32(200).u16(1).newClass("CPTRect").attributes()
+        .box(0, 0, 1, 1).u16(0);
+    Load(doc, b);
+    ASSERT_EQ(doc.m_objects.size(), 1u);
+    doc.OnNewDocument();
+    EXPECT_TRUE(doc.m_objects.empty());
+    EXPECT_EQ(doc.m_orientation, 2);
+    EXPECT_EQ(doc.m_paperLength, 2000);
+    EXPECT_EQ(doc.m_pageWidth, 100.0f);
+}
