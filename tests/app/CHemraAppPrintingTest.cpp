@@ -1,0 +1,69 @@
+// The application's side of the print templates: the library made at start with its
+// default, the choice command, and a record printed with the main window as the host's.
+#include "AppFixture.h"
+
+#include "model/AppSettings.h"
+#include "templates/CPTDoc.h"
+#include "templates/CPTDocTemplate.h"
+#include "templates/CPTSelTmpDlg.h"
+#include "templates/TemplateHost.h"
+
+#include <QComboBox>
+#include <QMainWindow>
+
+namespace {
+
+class CHemraAppPrinting : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        settings.WriteProfileInt(AppSettings::kSettings, AppSettings::kPromptLog, 0);
+        for (const char *name : {"Alpha", "Beta"}) {
+            CPTDoc doc;
+            ASSERT_TRUE(doc.OnSaveDocument(home() + name + ".ptp"));
+        }
+    }
+    void TearDown() override
+    {
+        CPTDocTemplate::SetDefaultTemplateName(QString());
+        AppFixture::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(CHemraAppPrinting, StartMakesTheLibraryWithTheStoredStyleOrTheFirstName)
+{
+    {
+        TestApp app;
+        ASSERT_TRUE(app.InitInstance({"/Type", "Bexan"}));
+        ASSERT_TRUE(app.TemplateLibrary());
+        EXPECT_EQ(app.TemplateLibrary()->Names().size(), 2);
+        EXPECT_EQ(CPTDocTemplate::DefaultTemplateName(), app.TemplateLibrary()->Names().first());
+        EXPECT_EQ(TemplateHost::instance().MainWindow(), app.MainWindow());
+    }
+    settings.WriteProfileString(AppSettings::kSettings, AppSettings::kReportStyle, QStringLiteral("Beta"));
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance({"/Type", "Bexan"}));
+    EXPECT_EQ(CPTDocTemplate::DefaultTemplateName(), QStringLiteral("Beta"));
+}
+
+TEST_F(CHemraAppPrinting, ChoosingAStyleAnnouncesItAndLeavesTheSettingAlone)
+{
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance({"/Type", "Bexan"}));
+    int announced = 0;
+    QObject::connect(&app, &CHemraApp::TemplateListChanged, [&announced] { ++announced; });
+    app.onDialog = [](QDialog &dialog) {
+        return acceptAs<CPTSelTmpDlg>(dialog, [](CPTSelTmpDlg &choice) {
+            choice.styleCombo()->setCurrentText(QStringLiteral("Beta"));
+        });
+    };
+    app.CommandAction(ID_CHOOSE_TEMPLATE)->trigger();
+    EXPECT_EQ(app.dialogs, QStringList{QStringLiteral("选择报告样式")});
+    EXPECT_EQ(CPTDocTemplate::DefaultTemplateName(), QStringLiteral("Beta"));
+    EXPECT_EQ(announced, 1);
+    EXPECT_TRUE(settings.GetProfileString(AppSettings::kSettings, AppSettings::kReportStyle).isEmpty());
+}
