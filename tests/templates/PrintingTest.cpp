@@ -51,11 +51,15 @@ protected:
         value->SetItemName(QStringLiteral("姓名"));
         value->SetBoundsXYWH(0, 0, 60, 10, 0);
         doc.m_objects.push_back(std::move(value));
+        auto esr = std::make_unique<CPTFieldValue>();
+        esr->SetItemName(QStringLiteral("血沉"));
+        esr->SetBoundsXYWH(0, 20, 60, 10, 0);
+        doc.m_objects.push_back(std::move(esr));
         ASSERT_TRUE(doc.OnSaveDocument(TestEnv::programFolder() + "Report.ptp"));
         library.RefreshTemplateList();
         CPTDocTemplate::SetDefaultTemplateName(QStringLiteral("Report"));
         for (const char *name : {"甲", "乙", "丙", "丁"})
-            ids.push_back(addRecord({{"姓名", name}}));
+            ids.push_back(addRecord({{"姓名", name}, {"血沉", 18.0f}, {"性别", true}}));
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
     }
@@ -134,19 +138,29 @@ TEST_F(PrintingTest, CustomPaperSize)
     EXPECT_NEAR(size.height(), 200, 0.5);
 }
 
-TEST_F(PrintingTest, DatabaseErrorMidJobAbortsWithItsMessage)
+TEST_F(PrintingTest, DatabaseErrorAbortsThePrintAndTheExportWithItsMessage)
 {
-    TestEnv::prompter().answerPrint(true);
+    // The analysis text reads the record's Visc rows and lets their errors through.
+    CPTDoc doc;
+    PTObjectList list;
+    CreateAnalyseResultObjects(list, QStringLiteral("分析结果"), 0, 0);
+    doc.m_objects = std::move(list);
+    ASSERT_TRUE(doc.OnSaveDocument(TestEnv::programFolder() + "Analysis.ptp"));
+    library.RefreshTemplateList();
+    CPTDocTemplate::SetDefaultTemplateName(QStringLiteral("Analysis"));
     auto rs = allRecords();
-    const PrintAdvance advance = [this](CHemraRecordset *&recordset) {
-        recordset->MoveNext();
-        data.Execute(QStringLiteral("DROP TABLE Items"));   // the next page's lookups fail
-        data.Execute(QStringLiteral("ALTER TABLE TestData RENAME TO Gone"));
-        return 1;
-    };
-    EXPECT_EQ(PrintRecords(library, rs.get(), false, advance, &printer), 0);
+    data.Execute(QStringLiteral("DROP TABLE Visc"));
+
+    TestEnv::prompter().answerPrint(true);
+    EXPECT_EQ(PrintRecords(library, rs.get(), false, {}, &printer), 0);
     EXPECT_TRUE(host.window.isEnabled());
-    EXPECT_EQ(TestEnv::prompter().messages().size(), 1);
+    ASSERT_EQ(TestEnv::prompter().messages().size(), 1);
+    EXPECT_TRUE(TestEnv::prompter().messages()[0].contains(QStringLiteral("Visc")));
+
+    const QString svg = TestEnv::root() + "broken.svg";
+    EXPECT_FALSE(ExportRecord(library, rs.get(), svg));
+    EXPECT_EQ(TestEnv::prompter().messages().size(), 2);
+    EXPECT_FALSE(QFile::exists(svg));
 }
 
 TEST_F(PrintingTest, SvgExportHasThePageOnWhiteWithTheValueAndItsMark)
@@ -159,6 +173,7 @@ TEST_F(PrintingTest, SvgExportHasThePageOnWhiteWithTheValueAndItsMark)
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("width=\"210mm\" height=\"297mm\""))) << text.left(400).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("甲")));
+    EXPECT_TRUE(text.contains(QStringLiteral("18.00↑")));
     EXPECT_TRUE(text.contains(QStringLiteral("#ffffff"), Qt::CaseInsensitive));
     QSvgRenderer renderer(svg);
     EXPECT_TRUE(renderer.isValid());
