@@ -4,6 +4,7 @@
 #include "model/CHemraRecordset.h"
 #include "model/CViscDataTesmar.h"
 #include "model/NormalRangeCurves.h"
+#include "templates/RecordText.h"
 #include "platform/CArchive.h"
 #include "templates/TemplateHost.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "templates/CPTFields.h"
+#include "templates/CPTFieldValue.h"
 #include "widgets/CHemraChart.h"
 
 // The chart of the record's whole-blood viscosity curve with the normal-range curves.

@@ -5,6 +5,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPathStroker>
 
 namespace {
 constexpr qreal kMmPerInch = 25.4;
@@ -139,6 +140,16 @@ QPen CPTPen::MakePen() const
     }
     pen.setJoinStyle(Qt::MiterJoin);
     return pen;
+}
+
+QPainterPath WidenedOutline(const QPainterPath &path, const QPen &pen)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(pen.widthF() > 0 ? pen.widthF() : 0.1);
+    stroker.setCapStyle(pen.capStyle());
+    stroker.setJoinStyle(pen.joinStyle());
+    stroker.setCurveThreshold(0.25);
+    return stroker.createStroke(path);
 }
 
 void SetMillimetreUnits(QPainter &painter)

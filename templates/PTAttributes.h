@@ -8,6 +8,7 @@
 
 class CArchive;
 class QPainter;
+class QPainterPath;
 
 // The four attribute records every template object carries, as stored in a template
 // (each starts with a version that is kept as read, so an unchanged record writes back
@@ -82,6 +83,10 @@ struct CPTPen
     void Serialize(CArchive &ar);
     QPen MakePen() const;
 };
+
+// The outline of a path widened by the pen (flatness 0.25), the hit region of lines and
+// outlines; a hairline counts as a tenth of a millimetre so that it can be hit at all.
+QPainterPath WidenedOutline(const QPainterPath &path, const QPen &pen);
 
 // Sets the painter's world units to millimetres of its device, from its origin.
 void SetMillimetreUnits(QPainter &painter);

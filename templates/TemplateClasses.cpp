@@ -1,7 +1,7 @@
 #include "templates/TemplateClasses.h"
 
 #include "platform/CClassRegistry.h"
-#include "templates/CPTFieldChart.h"
+#include "templates/TemplateObjects.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "model/DeliveredDatabases.h"
 #include "platform/Database.h"
 #include "templates/CPTDoc.h"
-#include "templates/CPTFieldChart.h"
+#include "templates/TemplateObjects.h"
 
 #include <QGuiApplication>
 #include <QImage>

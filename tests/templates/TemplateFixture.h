@@ -8,7 +8,7 @@
 #include "support/TestEnv.h"
 #include "templates/CPTDoc.h"
 #include "templates/CPTDocTemplate.h"
-#include "templates/CPTFieldChart.h"
+#include "templates/TemplateObjects.h"
 #include "templates/TemplateClasses.h"
 
 #include <QDir>

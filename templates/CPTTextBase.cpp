@@ -1,4 +1,4 @@
-#include "templates/CPTText.h"
+#include "templates/CPTTextBase.h"
 
 #include "platform/CArchive.h"
 #include "platform/Gbk.h"
@@ -7,7 +7,6 @@
 #include <QPainter>
 
 IMPLEMENT_SERIAL(CPTTextBase, CPTRect, VERSIONABLE_SCHEMA | 1)
-IMPLEMENT_SERIAL(CPTLabel, CPTTextBase, VERSIONABLE_SCHEMA | 1)
 
 void CPTTextBase::Serialize(CArchive &ar)
 {

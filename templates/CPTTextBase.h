@@ -1,6 +1,6 @@
 #pragma once
 
-#include "templates/CPTShapes.h"
+#include "templates/CPTRect.h"
 
 // A text laid out in the box. The text is kept as its stored GBK bytes, so bytes that are
 // no GBK are written back as they were read; it is drawn through its decoded form.
@@ -27,10 +27,4 @@ protected:
 private:
     QByteArray m_text;
     QString m_drawn;   // m_text decoded
-};
-
-// Fixed text typed by the user; the base of every computed text.
-class CPTLabel : public CPTTextBase
-{
-    DECLARE_SERIAL(CPTLabel)
 };
