@@ -102,7 +102,9 @@ QStringList UnplacedFolders(const QString &root)
     static const QStringList notLayers = {"tests", "build", "cmake", "resources", "scripts"};
     QStringList found;
     for (const QString &folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (notLayers.contains(folder) || folder.startsWith(QLatin1Char('.')))
+        // Other build trees (build-tsan/ of scripts/test-tsan, sanitizer and fuzz builds)
+        // hold generated sources, as build/ does.
+        if (notLayers.contains(folder) || folder.startsWith(QLatin1Char('.')) || folder.startsWith(QStringLiteral("build-")))
             continue;
         const bool known = std::any_of(Layers().begin(), Layers().end(),
                                        [&](const Layer &l) { return l.folder == folder; });
