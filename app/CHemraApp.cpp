@@ -19,6 +19,8 @@
 #include "platform/DaoException.h"
 #include "platform/Database.h"
 #include "platform/ProgramFolder.h"
+#include "templates/CPTDocTemplate.h"
+#include "templates/TemplateHost.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -64,6 +66,9 @@ CHemraApp::~CHemraApp()
     CHemraRecordset::SetRecordSavedSink(nullptr);
     m_pMainWnd.reset();
     m_pDocument.reset();
+    m_templates.reset();
+    if (m_templateHost && &TemplateHost::instance() == m_templateHost.get())
+        TemplateHost::setInstance(nullptr);
     CHemraRecordset::SetMainDatabase(nullptr);
     pDataDb.reset();
     pLibraryDb.reset();
@@ -132,8 +137,9 @@ bool CHemraApp::InitInstance(const QStringList &arguments)
     OpenLibraryDatabase();
     ReadCheckDateColumn();
 
-    // The print-template library is not part of this program yet: the style stays as set.
     strReportStyle = m_settings.GetProfileString(AppSettings::kSettings, AppSettings::kReportStyle);
+    CreateTemplateLibrary();
+    emit TemplateListChanged();
 
     if (!CreateMainWindow())
         return AbandonStart();
@@ -163,8 +169,7 @@ bool CHemraApp::InitInstance(const QStringList &arguments)
 
 int CHemraApp::ExitInstance()
 {
-    // The main frame and the document go first; the print-template library has nothing
-    // open in this program yet.
+    // The main frame and the document go first, then the template library.
     m_pMainWnd.reset();
     m_pDocument.reset();
     return 0;

@@ -7,6 +7,7 @@
 #include "platform/CPrompter.h"
 #include "platform/CSettingsStore.h"
 #include "platform/TraceStatus.h"
+#include "templates/RecordPrinting.h"
 
 #include <QDate>
 #include <QHash>
@@ -19,6 +20,8 @@ class CHemraDoc;
 class CLoginDlg;
 class CMainFrame;
 class IFrameDocument;
+class CPTDocTemplate;
+class TemplateHost;
 class CQueuedPrompter;
 class Database;
 class QAction;
@@ -122,6 +125,26 @@ public:
     const QHash<int, QAction *> &CommandActions() const { return m_actions; }
     void UpdateCommandActions();
 
+    // Print templates and printing (CHemraAppPrinting.cpp). The library lives from
+    // start-up to the end of the run; the main frame puts its entries into the template
+    // menus (UpdateTemplateMenu of the library on the menu's update).
+    CPTDocTemplate *TemplateLibrary() const { return m_templates.get(); }
+    // Records one page each through the default template (currentOnly: the current one;
+    // advance null: every record from the current one to the end).
+    int PrintRecords(CHemraRecordset *recordset, bool currentOnly, const PrintAdvance &advance = {});
+    // The report column file of the program folder: load appends, store writes.
+    bool SerializeReportColumns(QStringList &columns, bool store);
+    // Command 32846: the default template for the rest of the run.
+    void OnChooseTemplate();
+    // Commands 32878 and 32879 once the report dialog has given the query and its dates.
+    int PrintListReport(int command, const QString &sql, const QList<DaoValue> &params, QDate from, QDate to);
+
+signals:
+    // The template list or the default template changed: the main frame refills its
+    // report-style boxes (all names, the default selected).
+    void TemplateListChanged();
+
+public:
     // Runs a dialog modally. Tests replace it, so no dialog ever waits for a person.
     virtual int RunModal(QDialog &dialog);
 
@@ -132,7 +155,7 @@ public:
     QMainWindow *MainWindow() const;
     CMainFrame *MainFrame() const { return m_pMainWnd.get(); }
     // The names of the print templates (none until the template library exists).
-    virtual QStringList TemplateNames() const { return {}; }
+    virtual QStringList TemplateNames() const;
     // The test document (made at start-up's step 16, gone after the main window).
     CHemraDoc *Document() const { return m_pDocument.get(); }
 
@@ -199,9 +222,13 @@ private:
     CUserFile::UserMap users;
     CUser *pUser;
     QPointer<CLoginDlg> m_loginDlg;
+    void CreateTemplateLibrary();
+
     std::unique_ptr<CHemraDoc> m_pDocument;
     std::unique_ptr<IFrameDocument> m_frameDocument;
     std::unique_ptr<CMainFrame> m_pMainWnd;
+    std::unique_ptr<TemplateHost> m_templateHost;
+    std::unique_ptr<CPTDocTemplate> m_templates;
     QHash<int, QAction *> m_actions;
 };
 

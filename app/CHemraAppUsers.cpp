@@ -11,6 +11,8 @@
 #include "app/CUserInfoPage.h"
 #include "model/AccessLevels.h"
 #include "model/AppSettings.h"
+#include "templates/CPTDocTemplate.h"
+#include "templates/ListReport.h"
 #include "model/ModelTable.h"
 
 #include <QAction>
@@ -39,6 +41,10 @@ constexpr CommandText kCommandTexts[] = {
     {ID_ALLOW_DELETE, "允许用户删除记录(&D)"},
     {ID_USER_INFO, "用户信息(&U)..."},
     {ID_APP_ABOUT, "关于(&A)..."},
+    {ID_CHOOSE_TEMPLATE, "选择报告样式"},
+    {ID_REPORT_DAY, "日报表(&D)"},
+    {ID_REPORT_MONTH, "月报表(&M)"},
+    {ID_REPORT_DESIGN, "自定义报表(&C)"},
 };
 
 } // namespace
@@ -257,8 +263,14 @@ QAction *CHemraApp::CommandAction(int id)
     case ID_APP_ABOUT:
         connect(action, &QAction::triggered, this, &CHemraApp::OnAppAbout);
         break;
+    case ID_CHOOSE_TEMPLATE:
+        action->setStatusTip(QStringLiteral("选择打印时的报告样式"));
+        connect(action, &QAction::triggered, this, &CHemraApp::OnChooseTemplate);
+        break;
     default:
-        break;   // burn-in and the library dictionary are connected by their owners
+        // Burn-in, the library dictionary and the list reports (whose dialogs ask for the
+        // dates and columns) are connected by their owners.
+        break;
     }
     m_actions.insert(id, action);
     UpdateCommandActions();
@@ -282,6 +294,7 @@ bool CHemraApp::HandlesCommand(int id)
     case ID_USER_INFO:
     case ID_LIBRARY:
     case ID_APP_ABOUT:
+    case ID_CHOOSE_TEMPLATE:
         return true;
     default:
         return false;

@@ -35,7 +35,7 @@ struct MenuEntry
 };
 
 const MenuEntry kMenus[] = {
-    {"报告(&F)", {ID_FILE_PRINT, -1, ID_TEMPLATE_CHOOSE, 0, ID_REPORT_DAY, ID_REPORT_MONTH, ID_REPORT_COLUMNS, 0,
+    {"报告(&F)", {ID_FILE_PRINT, -1, ID_CHOOSE_TEMPLATE, 0, ID_REPORT_DAY, ID_REPORT_MONTH, ID_REPORT_DESIGN, 0,
                   ID_APP_EXIT}},
     {"查看(&V)", {ID_VIEW_TASKS, ID_VIEW_SEARCH, ID_VIEW_QC, ID_VIEW_ENTRY, 0, ID_VIEW_GRID, ID_VIEW_GRAPHIC, 0,
                   ID_STATISTICS}},
@@ -125,6 +125,7 @@ bool CMainFrame::Create()
     if (!CreateMenus() || !CreateToolBar() || !CreateDateBar() || !CreateStatusBar() || !CreatePanes())
         return false;
     FillReportStyleCombo();
+    connect(&m_app, &CHemraApp::TemplateListChanged, this, &CMainFrame::FillReportStyleCombo);
 
     if (FullScreenWidth() > 1024 && !model.bAutoSampler)
         paneSearch->show();
@@ -216,7 +217,14 @@ bool CMainFrame::CreateMenus()
             } else if (id == -1) {
                 QMenu *styles = menu->addMenu(QStringLiteral("编辑样式(&E)"));
                 styles->addAction(Command(ID_TEMPLATE_NEW));
-                styles->addAction(Command(ID_TEMPLATE_FIRST));
+                // The library puts its entries in place of this one as the menu opens.
+                QAction *empty = styles->addAction(QStringLiteral("(空)"));
+                empty->setEnabled(false);
+                CPTDocTemplate::SetTemplatePlaceholder(empty);
+                connect(styles, &QMenu::aboutToShow, this, [this, styles] {
+                    if (CPTDocTemplate *library = m_app.TemplateLibrary())
+                        library->UpdateTemplateMenu(styles);
+                });
             } else {
                 menu->addAction(Command(id));
             }
@@ -364,12 +372,13 @@ void CMainFrame::FillReportStyleCombo()
         const QSignalBlocker blocker(box);
         box->clear();
         box->addItems(names);
-        box->setCurrentIndex(names.indexOf(m_app.strReportStyle));
+        box->setCurrentIndex(names.indexOf(CPTDocTemplate::DefaultTemplateName()));
     }
 }
 
 void CMainFrame::OnReportStyleChosen(const QString &style)
 {
     m_app.strReportStyle = style;
+    CPTDocTemplate::SetDefaultTemplateName(style);
     m_app.Settings().WriteProfileString(AppSettings::kSettings, AppSettings::kReportStyle, style);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "templates/CPTDocTemplate.h"
+#include "templates/ListReport.h"
+
 #include <QKeySequence>
 #include <QString>
 
@@ -19,12 +22,6 @@ inline constexpr int ID_EXT_DEVICES = 32851;
 inline constexpr int ID_NET_DEVICES = 32852;
 inline constexpr int ID_REPORT_STYLE = 32848;       // the report-style box
 inline constexpr int ID_SHOW_DATE = 32904;          // the date bar's picker
-inline constexpr int ID_TEMPLATE_NEW = 32783;
-inline constexpr int ID_TEMPLATE_FIRST = 32785;     // 32785 to 32800: the template entries
-inline constexpr int ID_TEMPLATE_CHOOSE = 32846;
-inline constexpr int ID_REPORT_DAY = 32878;
-inline constexpr int ID_REPORT_MONTH = 32879;
-inline constexpr int ID_REPORT_COLUMNS = 32880;
 inline constexpr int ID_ANALYSE_PHRASES = 32902;
 inline constexpr int ID_OPTIONS = 32779;
 inline constexpr int ID_CALIBRATE = 32780;

@@ -22,6 +22,15 @@ constexpr quint16 unicodeMarker = 0xFFFE;
 // Records inside records; deeper data is hostile and would exhaust the stack.
 constexpr size_t maxNesting = 200;
 
+QString Utf16LeText(const QByteArray &bytes)
+{
+    const qsizetype length = bytes.size() / 2;
+    QString text(length, Qt::Uninitialized);
+    for (qsizetype i = 0; i < length; ++i)
+        text[i] = QChar(quint16(quint8(bytes[2 * i]) | quint8(bytes[2 * i + 1]) << 8));
+    return text;
+}
+
 // Keeps a stack entry for exactly as long as a record is being read or written.
 template <class T> class StackEntry
 {
@@ -188,7 +197,11 @@ quint32 CArchive::ReadCount(qint64 elementSize)
 
 void CArchive::WriteString(const QString &text)
 {
-    const QByteArray bytes = Gbk::encode(text);
+    WriteRawString(Gbk::encode(text));
+}
+
+void CArchive::WriteRawString(const QByteArray &bytes)
+{
     const qint64 n = bytes.size();
     if (n < 0xFF) {
         writeLE(quint8(n));
@@ -206,12 +219,34 @@ void CArchive::WriteString(const QString &text)
 QString CArchive::ReadString()
 {
     bool wide = false;
+    const QByteArray bytes = readStringBytes(&wide);
+    if (!wide) {
+        bool clean = true;
+        const QString text = Gbk::decode(bytes, &clean);
+        // Bytes GBK cannot read would be stored again as '?': read them so at once, so
+        // the text in memory is the text that will be written.
+        return clean ? text : Gbk::decode(Gbk::encode(text));
+    }
+    // Read as the 8-bit text it always becomes: what GBK cannot hold turns to '?'.
+    return Gbk::decode(Gbk::encode(Utf16LeText(bytes)));
+}
+
+QByteArray CArchive::ReadRawString()
+{
+    bool wide = false;
+    const QByteArray bytes = readStringBytes(&wide);
+    return wide ? Gbk::encode(Utf16LeText(bytes)) : bytes;
+}
+
+QByteArray CArchive::readStringBytes(bool *wide)
+{
+    *wide = false;
     qint64 length = readLE<quint8>();
     if (length == 0xFF) {
         length = readLE<quint16>();
         if (length == unicodeMarker) {
             // A UTF-16 string: its length starts again with one byte.
-            wide = true;
+            *wide = true;
             length = readLE<quint8>();
             if (length == 0xFF)
                 length = readLE<quint16>();
@@ -221,22 +256,10 @@ QString CArchive::ReadString()
         else if (length == unicodeMarker)
             fail(CArchiveException::badFormat, QStringLiteral("字符串的长度不对"));
     }
-    const qint64 byteCount = wide ? length * 2 : length;
+    const qint64 byteCount = *wide ? length * 2 : length;
     if (byteCount > remaining())
         fail(CArchiveException::badLength, QStringLiteral("字符串的长度 %1 超出文件的长度").arg(length));
-    const QByteArray bytes = ReadBytes(byteCount);
-    if (!wide) {
-        bool clean = true;
-        const QString text = Gbk::decode(bytes, &clean);
-        // Bytes GBK cannot read would be stored again as '?': read them so at once, so
-        // the text in memory is the text that will be written.
-        return clean ? text : Gbk::decode(Gbk::encode(text));
-    }
-    QString text(length, Qt::Uninitialized);
-    for (qint64 i = 0; i < length; ++i)
-        text[i] = QChar(quint16(quint8(bytes[2 * i]) | quint8(bytes[2 * i + 1]) << 8));
-    // Read as the 8-bit text it always becomes: what GBK cannot hold turns to '?'.
-    return Gbk::decode(Gbk::encode(text));
+    return ReadBytes(byteCount);
 }
 
 void CArchive::WriteStringArray(const QStringList &strings)

@@ -99,6 +99,11 @@ public:
 
     void WriteString(const QString &text);
     QString ReadString();
+    // The same string forms over the stored bytes themselves, for texts that must be
+    // written back exactly as they were read (GBK bytes no QString would keep). A UTF-16
+    // string reads as its GBK bytes.
+    void WriteRawString(const QByteArray &bytes);
+    QByteArray ReadRawString();
 
     // Objects with their class tags. WriteObject(nullptr) writes the null tag; an object
     // written before in this archive is written as a reference.
@@ -151,6 +156,7 @@ private:
     template <class T> T readLE();
     enum Accept { onlyNew, onlyReference, newOrReference };
     CObject *readObject(const CRuntimeClass *expected, Accept accept, bool *created);
+    QByteArray readStringBytes(bool *wide);
     quint32 newIndex();
     qint64 offset() const;
     [[noreturn]] void fail(CArchiveException::Cause cause, const QString &what) const;

@@ -37,8 +37,10 @@ const std::vector<Layer> &Layers()
         {"analyser", "hemraanalyser", true, kCore + QStringList{"model", "calibration"}},
         {"document", "hemradocument", true, kCore + QStringList{"model", "calibration", "analyser"}},
         {"widgets", "hemrawidgets", false, kCore + QStringList{"model", "brontil"}},
+        {"templates", "hemratemplates", false, kCore + QStringList{"platformgui", "model", "brontil", "widgets"}},
         {"app", "hemraapp", false,
-         kCore + QStringList{"platformgui", "brontil", "model", "calibration", "analyser", "document", "widgets"}},
+         kCore + QStringList{"platformgui", "brontil", "model", "calibration", "analyser", "document", "widgets",
+                             "templates"}},
         {"drivers", "", false, {"platform"}},
         {"plugins", "", false, {"platform", "model"}},
         {"importtool", "", false, {"platform", "model"}},
@@ -190,6 +192,6 @@ TEST(Layering, LayersLinkOnlyLowerLayersAndTheCoreOnesNoWidgets)
     }
     // The layers that exist today are all in the file.
     for (const char *target : {"hemraplatform", "brontilbase", "hemramodel", "hemracalibration", "hemraanalyser",
-                               "hemradocument", "brontil", "hemrawidgets", "hemraapp"})
+                               "hemradocument", "brontil", "hemrawidgets", "hemratemplates", "hemraapp"})
         EXPECT_TRUE(links.count(QString::fromLatin1(target))) << target;
 }

@@ -1,5 +1,7 @@
 #include "support/CScriptedPrompter.h"
 
+#include <QPrinter>
+
 void CScriptedPrompter::answer(int id)
 {
     std::lock_guard lock(m_mutex);
@@ -16,6 +18,14 @@ void CScriptedPrompter::answerPrint(bool ok)
 {
     std::lock_guard lock(m_mutex);
     m_prints.enqueue(ok);
+    m_printFiles.enqueue(QString());
+}
+
+void CScriptedPrompter::answerPrintToFile(const QString &path)
+{
+    std::lock_guard lock(m_mutex);
+    m_prints.enqueue(true);
+    m_printFiles.enqueue(path);
 }
 
 QList<CScriptedPrompter::Call> CScriptedPrompter::calls() const
@@ -41,6 +51,7 @@ void CScriptedPrompter::clear()
     m_answers.clear();
     m_files.clear();
     m_prints.clear();
+    m_printFiles.clear();
     m_calls.clear();
 }
 
@@ -67,11 +78,18 @@ QString CScriptedPrompter::saveFileName(QWidget *, const QString &caption, const
     return m_files.isEmpty() ? QString() : m_files.dequeue();
 }
 
-bool CScriptedPrompter::printDialog(QPrinter *, QWidget *)
+bool CScriptedPrompter::printDialog(QPrinter *printer, QWidget *)
 {
     std::lock_guard lock(m_mutex);
     m_calls.append({Kind::Print, {}, {}, 0, {}});
-    return !m_prints.isEmpty() && m_prints.dequeue();
+    if (m_prints.isEmpty())
+        return false;
+    const QString file = m_printFiles.dequeue();
+    if (!file.isEmpty() && printer) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(file);
+    }
+    return m_prints.dequeue();
 }
 
 bool CScriptedPrompter::openUrl(const QUrl &url)

@@ -28,6 +28,8 @@ public:
     void answer(int id);                 // next message box answer
     void answerFile(const QString &path);  // next file dialog answer
     void answerPrint(bool ok);           // next print dialog answer
+    // The next print dialog answers OK with printing to that file chosen (PDF).
+    void answerPrintToFile(const QString &path);
 
     QList<Call> calls() const;
     QStringList messages() const;        // texts of every message box, in order
@@ -46,5 +48,6 @@ private:
     QQueue<int> m_answers;
     QQueue<QString> m_files;
     QQueue<bool> m_prints;
+    QQueue<QString> m_printFiles;        // one a print answer; empty: no file chosen
     QList<Call> m_calls;
 };

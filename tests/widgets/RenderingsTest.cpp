@@ -4,6 +4,7 @@
 #include "model/CViscDataTesmar.h"
 #include "widgets/CHemraChart.h"
 
+#include "support/RenderingPath.h"
 #include "support/WidgetInput.h"
 
 #include <QDir>
@@ -16,13 +17,6 @@
 #include <cmath>
 
 namespace {
-
-QString RenderingPath(const QString &name)
-{
-    const QString folder = QStringLiteral(HEMRA_BINARY_DIR "/renderings/");
-    QDir().mkpath(folder);
-    return folder + name;
-}
 
 // A result-table grid: a header row of item names, a header column of sample numbers.
 void Fill(CCustomStringView &view)

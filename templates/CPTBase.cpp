@@ -1,0 +1,92 @@
+#include "templates/CPTBase.h"
+
+#include "platform/CArchive.h"
+
+#include <cstdlib>
+
+IMPLEMENT_SERIAL(CPTBase, CObject, VERSIONABLE_SCHEMA | 1)
+
+CPTBase::CPTBase() = default;
+CPTBase::~CPTBase() = default;
+
+void CPTBase::Serialize(CArchive &ar)
+{
+    m_font.Serialize(ar);
+    m_pen.Serialize(ar);
+    m_brush.Serialize(ar);
+    m_format.Serialize(ar);
+}
+
+void CPTBase::Draw(const PTDrawContext &)
+{
+}
+
+std::unique_ptr<CPTBase> CPTBase::Clone() const
+{
+    std::unique_ptr<CPTBase> copy(static_cast<CPTBase *>(GetRuntimeClass()->CreateObject()));
+    CopyTo(*copy);
+    return copy;
+}
+
+void CPTBase::CopyTo(CPTBase &other) const
+{
+    other.m_font = m_font;
+    other.m_pen = m_pen;
+    other.m_brush = m_brush;
+    other.m_format = m_format;
+}
+
+void CPTBase::setStyleBit(int bit, bool on)
+{
+    m_font.style = on ? (m_font.style | bit) : (m_font.style & ~bit);
+}
+
+QString CPTBase::GetFontSizeText() const
+{
+    QString text = QString::asprintf("%g", double(m_font.size));
+    if (m_font.unit == CPTFont::kUnitMillimetre)
+        text += QStringLiteral("mm");
+    return text;
+}
+
+int CPTBase::SetFontSizeText(const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    const char *start = bytes.constData();
+    char *end = nullptr;
+    // strtod in the C locale (the program sets it at start), as the size was always read.
+    const double value = std::strtod(start, &end);
+    m_font.size = float(end == start ? 0.0 : value);
+    const QString rest = text.mid(end - start);
+    m_font.unit = rest.contains(QStringLiteral("mm"), Qt::CaseInsensitive) ? CPTFont::kUnitMillimetre
+                                                                            : CPTFont::kUnitPoint;
+    return m_font.unit;
+}
+
+void CPTBase::GetLineCaps(int *startCap, int *endCap) const
+{
+    if (startCap)
+        *startCap = m_pen.startCap;
+    if (endCap)
+        *endCap = m_pen.endCap;
+}
+
+void CPTBase::SetLineCaps(int startCap, int endCap)
+{
+    m_pen.startCap = startCap;
+    m_pen.endCap = endCap;
+}
+
+void CPTBase::SetBounds(const QRectF &, int)
+{
+}
+
+void CPTBase::SetBoundsXYWH(float x, float y, float width, float height, int flags)
+{
+    SetBounds(QRectF(x, y, width, height), flags);
+}
+
+bool CPTBase::HitTest(float x, float y) const
+{
+    return m_region.contains(QPointF(x, y));
+}

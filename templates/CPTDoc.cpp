@@ -1,0 +1,177 @@
+#include "templates/CPTDoc.h"
+
+#include "platform/CArchive.h"
+#include "platform/CPrompter.h"
+#include "platform/Gbk.h"
+#include "templates/ArchiveFile.h"
+#include "templates/CPTDocTemplate.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+
+const QByteArray CPTDoc::kMagic = Gbk::encode(QStringLiteral("Lumet系统打印模板文件"));
+
+namespace {
+
+QByteArray FreshHeader()
+{
+    QByteArray header = CPTDoc::kMagic;
+    header.append(CPTDoc::kHeaderTextBytes - header.size(), '\0');
+    return header;
+}
+
+} // namespace
+
+CPTDoc::CPTDoc() : m_header(FreshHeader())
+{
+}
+
+CPTDoc::~CPTDoc() = default;
+
+void CPTDoc::WriteObjectList(CArchive &ar, const std::vector<const CPTBase *> &objects)
+{
+    ar.WriteObjectList(objects);
+}
+
+PTObjectList CPTDoc::ReadObjectList(CArchive &ar)
+{
+    PTObjectList objects = ar.ReadObjectList<CPTBase>();
+    for (const auto &object : objects) {
+        if (!object)
+            throw CArchiveException(CArchiveException::badFormat,
+                                    QStringLiteral("文件已损坏或格式不对: 模板里有空的对象"));
+    }
+    return objects;
+}
+
+void CPTDoc::Serialize(CArchive &ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteBytes(m_header);
+        ar << m_version;
+        ar << m_orientation << m_paperSize << m_paperWidth << m_paperLength << m_pageWidth << m_pageHeight;
+        std::vector<const CPTBase *> objects;
+        objects.reserve(m_objects.size());
+        for (const auto &object : m_objects)
+            objects.push_back(object.get());
+        ar.WriteObjectList(objects);
+        ar.WriteObjectList(m_selection);
+        return;
+    }
+
+    DeleteContents();
+    const QByteArray header = ar.ReadBytes(kHeaderTextBytes);
+    const qsizetype end = header.indexOf('\0');
+    if ((end < 0 ? header : header.left(end)) != kMagic)
+        throw Refused{QStringLiteral("这不是一个有效的打印模板文件!")};
+    qint32 version = 0;
+    ar >> version;
+    if (version > kVersion)
+        throw Refused{QStringLiteral("这是一个高版本的模板, 请先升级软件.")};
+    qint16 orientation, paperSize, paperWidth, paperLength;
+    float pageWidth, pageHeight;
+    ar >> orientation >> paperSize >> paperWidth >> paperLength >> pageWidth >> pageHeight;
+    PTObjectList objects = ReadObjectList(ar);
+    // Only references to objects of the list above can stand here.
+    std::vector<CPTBase *> selection = ar.ReadObjectRefList<CPTBase>();
+    for (CPTBase *selected : selection) {
+        if (!selected)
+            throw CArchiveException(CArchiveException::badFormat,
+                                    QStringLiteral("文件已损坏或格式不对: 选择里有空的对象"));
+    }
+
+    m_header = header;
+    m_version = version;
+    m_orientation = orientation;
+    m_paperSize = paperSize;
+    m_paperWidth = paperWidth;
+    m_paperLength = paperLength;
+    m_pageWidth = pageWidth;
+    m_pageHeight = pageHeight;
+    m_objects = std::move(objects);
+    m_selection = std::move(selection);
+}
+
+bool CPTDoc::OnOpenDocument(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        AfxMessageBox(QStringLiteral("无法打开文件 %1: %2").arg(path, file.errorString()), MB_ICONSTOP);
+        return false;
+    }
+    try {
+        CArchive ar(&file, CArchive::load, &TemplateClassRegistry());
+        Serialize(ar);
+    } catch (const Refused &refused) {
+        DeleteContents();
+        AfxMessageBox(refused.message, MB_ICONSTOP);
+        return false;
+    } catch (const CArchiveException &e) {
+        DeleteContents();
+        AfxMessageBox(QStringLiteral("无法打开模板 %1:\n%2").arg(path, e.message()), MB_ICONSTOP);
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CPTDoc::OnSaveDocument(const QString &path)
+{
+    QString error;
+    if (!StoreArchiveFile(path, [this](CArchive &ar) { Serialize(ar); }, &error)) {
+        AfxMessageBox(QStringLiteral("保存模板 %1 失败: %2").arg(path, error), MB_ICONSTOP);
+        return false;
+    }
+    SetModifiedFlag(false);
+    if (m_library)
+        m_library->RefreshTemplateList();
+    return true;
+}
+
+void CPTDoc::DeleteContents()
+{
+    m_selection.clear();
+    m_objects.clear();
+    m_savedUndoDepth = 0;
+}
+
+bool CPTDoc::OnNewDocument()
+{
+    DeleteContents();
+    SetModifiedFlag(false);
+    return true;
+}
+
+void CPTDoc::SetModifiedFlag(bool modified)
+{
+    m_modified = modified;
+    if (!modified)
+        m_savedUndoDepth = 0;   // no undo records are kept yet: the designer adds them
+}
+
+void CPTDoc::ApplyPageSettings(QPrinter &printer) const
+{
+    QPageSize size;
+    if (m_paperSize == 0)
+        size = QPageSize(QSizeF(m_paperWidth / 10.0, m_paperLength / 10.0), QPageSize::Millimeter,
+                         QString(), QPageSize::ExactMatch);
+    else
+        size = QPageSize(QPageSize::id(int(m_paperSize)));
+    if (size.isValid())
+        printer.setPageSize(size);
+    printer.setPageOrientation(m_orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+bool CPTDoc::PreparePrinting(QPrinter &printer, QWidget *parent) const
+{
+    ApplyPageSettings(printer);
+    return CPrompter::instance().printDialog(&printer, parent);
+}
+
+void CPTDoc::DrawAll(const PTDrawContext &context)
+{
+    for (const auto &object : m_objects)
+        object->Draw(context);
+}

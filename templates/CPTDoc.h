@@ -1,0 +1,82 @@
+#pragma once
+
+#include "templates/TemplateClasses.h"
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+class CArchive;
+class CPTDocTemplate;
+class QPrinter;
+class QWidget;
+
+// One print template: the page settings, the objects in drawing order (head first, at the
+// bottom of the page) and the designer's selection. Its Serialize reads and writes the
+// ".ptp" file; the same object-list form travels on the clipboard.
+class CPTDoc
+{
+public:
+    // The document refused a file it must not read (wrong magic text, newer version).
+    struct Refused
+    {
+        QString message;
+    };
+
+    static const QByteArray kMagic;   // the magic text in GBK
+    static constexpr int kHeaderTextBytes = 256;
+    static constexpr qint32 kVersion = 1;
+
+    CPTDoc();
+    ~CPTDoc();
+    CPTDoc(const CPTDoc &) = delete;
+    CPTDoc &operator=(const CPTDoc &) = delete;
+
+    // The whole template. Reading fills an emptied document only when the whole file was
+    // read; raises Refused or CArchiveException and leaves the document empty.
+    void Serialize(CArchive &ar);
+    // The object-list form alone (the clipboard's), over the objects given.
+    static void WriteObjectList(CArchive &ar, const std::vector<const CPTBase *> &objects);
+    static PTObjectList ReadObjectList(CArchive &ar);
+
+    // Reads a template file; a refused or damaged file shows its message and gives false
+    // with the document empty.
+    bool OnOpenDocument(const QString &path);
+    // Writes through a temporary file that replaces the old one only when complete; a
+    // failure shows its message and leaves the previous file. The library rescans after.
+    bool OnSaveDocument(const QString &path);
+    // Frees every object and empties the selection; the page settings stay.
+    void DeleteContents();
+    // A new template in the designer: emptied, with the page settings of the last one.
+    bool OnNewDocument();
+
+    void SetModifiedFlag(bool modified = true);
+    bool IsModified() const { return m_modified; }
+
+    // Sets the printer's paper from the page settings and shows the print dialog through
+    // the prompter; false when cancelled.
+    bool PreparePrinting(QPrinter &printer, QWidget *parent) const;
+    // Applies the page settings to the printer.
+    void ApplyPageSettings(QPrinter &printer) const;
+    // Every object in list order, so later ones cover earlier ones. Errors that an object
+    // lets through end the drawing and reach the caller.
+    void DrawAll(const PTDrawContext &context);
+
+    void SetLibrary(CPTDocTemplate *library) { m_library = library; }
+
+    PTObjectList m_objects;
+    std::vector<CPTBase *> m_selection;   // each also in m_objects
+    qint16 m_orientation = 1;             // 1 portrait, 2 landscape
+    qint16 m_paperSize = 9;               // DEVMODE code: 9 A4, 0 custom
+    qint16 m_paperLength = 2970;          // tenths of a millimetre
+    qint16 m_paperWidth = 2100;
+    float m_pageWidth = 210.0f;           // millimetres
+    float m_pageHeight = 297.0f;
+    int m_savedUndoDepth = 0;
+
+private:
+    QByteArray m_header;                  // the 256-byte text field as read
+    qint32 m_version = kVersion;
+    bool m_modified = false;
+    CPTDocTemplate *m_library = nullptr;
+};
