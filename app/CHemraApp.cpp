@@ -25,6 +25,7 @@
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QTime>
+#include <algorithm>
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcApp, "hemra.app")
@@ -275,26 +276,34 @@ int CHemraApp::RunModal(QDialog &dialog)
     return dialog.exec();
 }
 
-bool CHemraApp::OpenDatabase(const QString &path, std::unique_ptr<Database> &db)
+bool CHemraApp::OpenDatabase(const QString &path, const QString &delivered, std::unique_ptr<Database> &db)
 {
+    db.reset();
     if (path.isEmpty())
         return false;
     auto opened = std::make_unique<Database>();
+    QString missing;
     try {
         // The "Password" setting has no meaning for these files.
         opened->Open(path);
+        missing = DeliveredDatabases::MissingTable(*opened, delivered);
     } catch (const DaoException &e) {
         DoMessageBox(e.message(), MB_ICONEXCLAMATION);
-        db.reset();
+        return false;
+    }
+    // Not the database this program needs; it is left exactly as it is.
+    if (!missing.isEmpty()) {
+        DoMessageBox(QStringLiteral("数据库 %1 中没有表 %2.").arg(QDir::toNativeSeparators(path), missing),
+                     MB_ICONEXCLAMATION);
         return false;
     }
     db = std::move(opened);
     return true;
 }
 
-bool CHemraApp::OpenDataDatabase() { return OpenDatabase(strDatabase, pDataDb); }
-bool CHemraApp::OpenQcDatabase() { return OpenDatabase(strQCPath, pQcDb); }
-bool CHemraApp::OpenLibraryDatabase() { return OpenDatabase(strLibrary, pLibraryDb); }
+bool CHemraApp::OpenDataDatabase() { return OpenDatabase(strDatabase, QStringLiteral("Data.mdb"), pDataDb); }
+bool CHemraApp::OpenQcDatabase() { return OpenDatabase(strQCPath, QStringLiteral("QC.mdb"), pQcDb); }
+bool CHemraApp::OpenLibraryDatabase() { return OpenDatabase(strLibrary, QStringLiteral("Library.mdb"), pLibraryDb); }
 
 bool CHemraApp::SyncTestDataColumns()
 {
@@ -320,6 +329,11 @@ bool CHemraApp::SyncTestDataColumns()
                 pDataDb->CreateField(QStringLiteral("TestData"), field);
             } catch (const DaoException &e) {
                 qCWarning(lcApp) << "no TestData column for the item" << items.m_Name << ":" << e.message();
+                // Such a column would hide the rows' ids: the operator must rename the item.
+                if (Database::IsRowIdName(items.m_Name))
+                    DoMessageBox(QStringLiteral("项目名称 \"%1\" 是数据库保留的名称, 不能作为 TestData 的列; 请更改该项目的名称.")
+                                     .arg(items.m_Name),
+                                 MB_ICONEXCLAMATION);
             }
         }
     } catch (const DaoException &e) {
@@ -354,6 +368,8 @@ std::unique_ptr<CHemraRecordset> CHemraApp::GetTestRecord(int serial, QDate date
     auto rs = std::make_unique<CHemraRecordset>(pDataDb.get());
     QString sql = QStringLiteral("SELECT * FROM TestData WHERE [日期] = ?");
     QList<DaoValue> params{DaoValue(date)};
+    // The record and its Visc rows are made together or not at all.
+    DaoTransaction transaction(*pDataDb);
     if (serial == -1)
         serial = GetNextSerialOfDay(date);
     if (serial >= 0) {
@@ -364,8 +380,10 @@ std::unique_ptr<CHemraRecordset> CHemraApp::GetTestRecord(int serial, QDate date
     rs->Open(Recordset::dbOpenDynaset, sql, params);
 
     if (rs->IsEOF() && rs->IsBOF()) {
-        if (!create)
+        if (!create) {
+            transaction.Commit();   // nothing written; a caller's own transaction goes on
             return nullptr;
+        }
         rs->AddNew();
         rs->SetFieldValue(QStringLiteral("序号"), DaoValue(serial));
         rs->SetFieldValue(QStringLiteral("日期"), DaoValue(date));
@@ -377,18 +395,24 @@ std::unique_ptr<CHemraRecordset> CHemraApp::GetTestRecord(int serial, QDate date
         rs->SetBookmark(rs->GetLastModifiedBookmark());
     }
 
+    // One Visc row a reference shear rate; rows that an interrupted older program never
+    // added are added now.
     const int id = rs->GetFieldInt(QStringLiteral("TestDataID"));
     CViscSet visc(pDataDb.get());
     visc.OpenForTest(id);
-    if (!visc.IsOpen() || (visc.IsEOF() && visc.IsBOF())) {
-        CShearRateSet rates(pDataDb.get());
-        rates.Open();
-        for (; !rates.IsEOF(); rates.MoveNext()) {
-            visc.AddNew();
-            visc.m_TestDataID = id;
-            visc.m_ShearRate = rates.m_ShearRate;
-            visc.Update();
-        }
+    std::vector<float> present;
+    for (; !visc.IsEOF(); visc.MoveNext())
+        present.push_back(visc.m_ShearRate);
+    CShearRateSet rates(pDataDb.get());
+    rates.Open();
+    for (; !rates.IsEOF(); rates.MoveNext()) {
+        if (std::find(present.begin(), present.end(), rates.m_ShearRate) != present.end())
+            continue;
+        visc.AddNew();
+        visc.m_TestDataID = id;
+        visc.m_ShearRate = rates.m_ShearRate;
+        visc.Update();
     }
+    transaction.Commit();
     return rs;
 }

@@ -109,7 +109,12 @@ DaoValue toColumn(const DaoValue &value, DaoType type, int size, const QString &
     case DaoType::Double:
         if (!numberOf(value, &v) || !std::isfinite(v))
             conversionError(value, column);
-        return type == DaoType::Single ? DaoValue(float(v)) : DaoValue(v);
+        if (type == DaoType::Double)
+            return DaoValue(v);
+        // Beyond the largest single a value would become infinity.
+        if (!std::isfinite(float(v)))
+            conversionError(value, column);
+        return DaoValue(float(v));
     case DaoType::Date: {
         if (value.type() == DaoType::Date)
             return value;

@@ -131,7 +131,7 @@ QDateTime storedForm(const QString &text)
     }
     if (!day.isValid() || !time.isValid())
         return {};
-    return QDateTime(day, time);
+    return QDateTime(day, time, Qt::UTC);
 }
 
 } // namespace
@@ -163,5 +163,5 @@ QDateTime DaoValue::dateFromText(const QString &text)
     }
     if (!day.isValid() || !time.isValid())
         return QDateTime();
-    return QDateTime(day, time);
+    return QDateTime(day, time, Qt::UTC);
 }

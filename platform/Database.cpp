@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <cstring>
 #include <cmath>
 #include <sqlite3.h>
@@ -85,6 +86,14 @@ constexpr TypeName kTypeNames[] = {
     {"BINARY", DaoType::Binary}, {"VARBINARY", DaoType::Binary},
 };
 
+// A statement that may add, drop or rename columns or tables.
+bool mayChangeSchema(const QString &sql)
+{
+    static const QRegularExpression ddl(QStringLiteral(R"(\b(?:CREATE|ALTER|DROP)\b)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return ddl.match(sql).hasMatch();
+}
+
 } // namespace
 
 Database::Database() = default;
@@ -133,9 +142,10 @@ void Database::OpenFile(const QString &path, int flags)
         ExecuteScript(QStringLiteral("SELECT count(*) FROM sqlite_master;"));
         if (!(flags & SQLITE_OPEN_READONLY))
             ExecuteScript(QStringLiteral("PRAGMA journal_mode = WAL;"));
-    } catch (...) {
+    } catch (const DaoException &e) {
         Close();
-        throw;
+        // SQLite's "file is not a database" does not say which file.
+        throw DaoException(QStringLiteral("Could not open '%1': %2").arg(path, e.message()), e.code());
     }
 }
 
@@ -144,6 +154,7 @@ void Database::Close()
     if (!m_db)
         return;
     m_pool.clear();
+    SchemaChanged();
     // Statements still open in recordsets keep the connection until they are finalised.
     sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -168,6 +179,8 @@ void Database::Fail(int code, const QString &context) const
 
 void Database::Execute(const QString &sql, const QList<DaoValue> &params)
 {
+    if (mayChangeSchema(sql))
+        SchemaChanged();
     std::unique_ptr<SqliteStatement> stmt = TakeStatement(sql);
     stmt->Bind(params);
     while (stmt->Step()) {
@@ -201,6 +214,8 @@ void Database::ReturnStatement(std::unique_ptr<SqliteStatement> stmt)
 
 void Database::ExecuteScript(const QString &sql)
 {
+    if (mayChangeSchema(sql))
+        SchemaChanged();
     char *error = nullptr;
     const int rc = sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
@@ -293,8 +308,39 @@ DaoFieldInfo Database::GetFieldInfo(const QString &table, const QString &field) 
 
 void Database::CreateField(const QString &table, const DaoFieldInfo &field)
 {
+    if (IsRowIdName(field.name))
+        throw DaoException(QStringLiteral("'%1' cannot be a column of table '%2': SQLite keeps the row id under that name.")
+                               .arg(field.name, table));
     Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                 .arg(QuoteIdentifier(table), QuoteIdentifier(field.name), TypeDeclaration(field)));
+}
+
+bool Database::IsRowIdName(const QString &name)
+{
+    for (const char *reserved : {"rowid", "_rowid_", "oid"}) {
+        if (name.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString Database::RowIdName(const QString &table)
+{
+    const QString key = table.toLower();
+    if (const auto it = m_rowIdNames.constFind(key); it != m_rowIdNames.constEnd())
+        return it.value();
+    QSet<QString> taken;
+    for (const DaoFieldInfo &field : GetFields(table))
+        taken.insert(field.name.toLower());
+    for (const char *name : {"_rowid_", "rowid", "oid"}) {
+        if (!taken.contains(QLatin1String(name))) {
+            const QString found = QLatin1String(name);
+            m_rowIdNames.insert(key, found);
+            return found;
+        }
+    }
+    throw DaoException(QStringLiteral("The rows of table '%1' cannot be addressed: it has columns named rowid, _rowid_ and oid.")
+                           .arg(table));
 }
 
 QString Database::QuoteIdentifier(const QString &name)

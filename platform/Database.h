@@ -2,6 +2,7 @@
 
 #include "platform/DaoValue.h"
 
+#include <QHash>
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
@@ -67,7 +68,15 @@ public:
     QList<DaoFieldInfo> GetFields(const QString &table) const;
     // The column's definition; a missing column raises DaoException, as DAO does.
     DaoFieldInfo GetFieldInfo(const QString &table, const QString &field) const;
+    // Adds a column; a name that would hide the table's row id (IsRowIdName) is refused.
     void CreateField(const QString &table, const DaoFieldInfo &field);
+
+    // SQLite's names of a row's id: rowid, _rowid_ and oid, in any case. A column of one
+    // of these names hides the row id behind that name.
+    static bool IsRowIdName(const QString &name);
+    // The name that reaches the table's row id: the first of _rowid_, rowid and oid that
+    // no column of the table takes. Kept per table until this connection changes a schema.
+    QString RowIdName(const QString &table);
 
     // An identifier from data, quoted for SQL; a name holding a NUL or '"' is refused.
     static QString QuoteIdentifier(const QString &name);
@@ -90,7 +99,10 @@ private:
     void OpenFile(const QString &path, int flags);
     static DaoType ParseDeclaration(const QString &declared, int *size);
 
+    void SchemaChanged() { m_rowIdNames.clear(); }
+
     std::unordered_map<QString, std::unique_ptr<SqliteStatement>> m_pool;
+    QHash<QString, QString> m_rowIdNames;   // lower-case table -> RowIdName
 
     sqlite3 *m_db = nullptr;
     QString m_path;

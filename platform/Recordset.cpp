@@ -46,7 +46,12 @@ QString wrap(const QString &base, const QString &filter, const QString &sort)
 
 Recordset::Recordset(Database *db) : m_db(db) {}
 
-Recordset::~Recordset() = default;
+// The fetch statement goes back to the connection's pool: the next recordset of the same
+// shape reuses it instead of preparing it again.
+Recordset::~Recordset()
+{
+    ReleaseFetch();
+}
 
 void Recordset::ReleaseFetch()
 {
@@ -90,6 +95,7 @@ void Recordset::Close()
     m_pos = -1;
     m_live = 0;
     m_lastModified = -1;
+    m_queried = 0;
     m_table.clear();
 }
 
@@ -116,7 +122,8 @@ void Recordset::Run()
     QString base;                         // yields the rowid first for a dynaset
     const QString table = tableOf(m_source);
     if (!table.isEmpty()) {
-        base = QStringLiteral("SELECT rowid AS %1, * FROM %2").arg(kRowid, Database::QuoteIdentifier(table));
+        m_rowIdName = m_db->RowIdName(table);
+        base = QStringLiteral("SELECT %1 AS %2, * FROM %3").arg(m_rowIdName, kRowid, Database::QuoteIdentifier(table));
         m_table = table;
     } else if (m_type != dbOpenSnapshot) {
         // A query is updatable when every column comes straight from one table.
@@ -135,12 +142,14 @@ void Recordset::Run()
                                                 QRegularExpression::CaseInsensitiveOption);
         const auto m = select.match(m_source);
         if (single && m.hasMatch() && !grouped.match(m_source).hasMatch()) {
-            const QString candidate = QStringLiteral("SELECT rowid AS %1, ").arg(kRowid)
+            const QString rowIdName = m_db->RowIdName(only);
+            const QString candidate = QStringLiteral("SELECT %1 AS %2, ").arg(rowIdName, kRowid)
                                       + m_source.mid(m.capturedEnd());
             try {
-                SqliteStatement check(*m_db, candidate);
+                m_db->ReturnStatement(m_db->TakeStatement(candidate));
                 base = candidate;
                 m_table = only;
+                m_rowIdName = rowIdName;
             } catch (const DaoException &) {
                 // Aliases or joins: read it as a snapshot.
             }
@@ -150,6 +159,7 @@ void Recordset::Run()
     const bool dynaset = !m_table.isEmpty();
     if (!dynaset)
         base = m_source;
+    m_base = base;
 
     std::unique_ptr<SqliteStatement> taken = m_db->TakeStatement(wrap(base, m_filter, m_sort));
     SqliteStatement &stmt = *taken;
@@ -183,13 +193,15 @@ void Recordset::Run()
     m_db->ReturnStatement(std::move(taken));
     m_deleted.assign(m_keys.size(), false);
     m_live = int(m_keys.size());
+    m_queried = qsizetype(m_keys.size());
 
     if (dynaset) {
         QStringList columns;
         for (const Field &f : m_fields)
             columns << Database::QuoteIdentifier(f.origin);
-        m_fetch = m_db->TakeStatement(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
-                                          .arg(columns.join(QStringLiteral(", ")), Database::QuoteIdentifier(m_table)));
+        m_fetch = m_db->TakeStatement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
+                                          .arg(columns.join(QStringLiteral(", ")), Database::QuoteIdentifier(m_table),
+                                               m_rowIdName));
     }
     for (Binding &b : m_bindings)
         b.field = FieldIndex(b.column);  // a bound column must exist
@@ -319,7 +331,7 @@ Recordset::Bookmark Recordset::GetLastModifiedBookmark() const
 std::vector<DaoValue> Recordset::FetchRow(qint64 rowid) const
 {
     m_fetch->Reset();
-    m_fetch->Bind(1, DaoValue(double(rowid)));
+    m_fetch->BindInt64(1, rowid);
     std::vector<DaoValue> row;
     if (m_fetch->Step()) {
         row.reserve(m_fields.size());
@@ -447,7 +459,8 @@ void Recordset::Update()
             for (const QString &c : columns)
                 sets << c + QStringLiteral(" = ?");
             values << DaoValue(double(rowid));
-            m_db->Execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(table, sets.join(QStringLiteral(", "))),
+            m_db->Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                              .arg(table, sets.join(QStringLiteral(", ")), m_rowIdName),
                           values);
             if (m_db->GetRecordsAffected() == 0)
                 throw DaoException(QStringLiteral("Record is deleted."));
@@ -465,7 +478,7 @@ void Recordset::Delete()
     if (!CanUpdate())
         throw DaoException(QStringLiteral("Database or object is read-only."));
     RequireCurrent();
-    m_db->Execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Database::QuoteIdentifier(m_table)),
+    m_db->Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(Database::QuoteIdentifier(m_table), m_rowIdName),
                   {DaoValue(double(m_keys[size_t(m_pos)]))});
     m_deleted[size_t(m_pos)] = true;
     --m_live;
@@ -477,20 +490,56 @@ bool Recordset::Find(const QString &criteria, const QList<DaoValue> &params, qsi
 {
     if (m_table.isEmpty())
         throw DaoException(QStringLiteral("Operation is not supported for this type of object."));
-    SqliteStatement stmt(*m_db, QStringLiteral("SELECT rowid FROM %1 WHERE (%2)")
-                                    .arg(Database::QuoteIdentifier(m_table), criteria));
-    stmt.Bind(params);
+    const auto n = qsizetype(m_keys.size());
+    const qsizetype span = step > 0 ? n - start : start + 1;
+    if (start < 0 || start >= n || span <= 0)
+        return false;
+
+    // Each row of the recordset is tested by its row id. Over many rows, the recordset's
+    // own query with the criteria added gives the hits at once; rows added here since
+    // the query ran are still tested one by one.
+    constexpr qsizetype kRowByRow = 64;
+    const bool bulk = span > kRowByRow;
     QSet<qint64> hits;
-    while (stmt.Step())
-        hits.insert(stmt.Int64(0));
-    for (qsizetype i = start; i >= 0 && i < qsizetype(m_keys.size()); i += step) {
-        if (!m_deleted[size_t(i)] && hits.contains(m_keys[size_t(i)])) {
+    if (bulk) {
+        std::unique_ptr<SqliteStatement> query = m_db->TakeStatement(
+            QStringLiteral("SELECT %1 FROM (%2) WHERE (%3)").arg(kRowid, wrap(m_base, m_filter, {}), criteria));
+        QList<DaoValue> all = m_params;
+        all += m_filterParams;
+        all += params;
+        query->Bind(all);
+        while (query->Step())
+            hits.insert(query->Int64(0));
+        m_db->ReturnStatement(std::move(query));
+    }
+    std::unique_ptr<SqliteStatement> probe;
+    auto matches = [&](qsizetype i) {
+        if (bulk && i < m_queried)
+            return hits.contains(m_keys[size_t(i)]);
+        if (!probe) {
+            probe = m_db->TakeStatement(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1 AND (%3)")
+                                            .arg(Database::QuoteIdentifier(m_table), m_rowIdName, criteria));
+        }
+        probe->Reset();
+        probe->BindInt64(1, m_keys[size_t(i)]);
+        for (int p = 0; p < params.size(); ++p)
+            probe->Bind(p + 2, params[p]);
+        const bool hit = probe->Step();
+        probe->Reset();
+        return hit;
+    };
+    bool found = false;
+    for (qsizetype i = start; i >= 0 && i < n; i += step) {
+        if (!m_deleted[size_t(i)] && matches(i)) {
             m_editMode = dbEditNone;
             SetPosition(i);
-            return true;
+            found = true;
+            break;
         }
     }
-    return false;
+    if (probe)
+        m_db->ReturnStatement(std::move(probe));
+    return found;
 }
 
 bool Recordset::FindFirst(const QString &criteria, const QList<DaoValue> &params)

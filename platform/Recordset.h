@@ -58,7 +58,8 @@ public:
     void SetBookmark(Bookmark bookmark);
     Bookmark GetLastModifiedBookmark() const;
 
-    // Moves to the first (next ...) row meeting an SQL condition; false leaves it where it was.
+    // Moves to the first (next ...) row of the recordset meeting an SQL condition on its
+    // table's columns; false leaves it where it was.
     bool FindFirst(const QString &criteria, const QList<DaoValue> &params = {});
     bool FindNext(const QString &criteria, const QList<DaoValue> &params = {});
     bool FindPrev(const QString &criteria, const QList<DaoValue> &params = {});
@@ -138,6 +139,9 @@ private:
     QString m_sort;
 
     QString m_table;                 // empty for a snapshot
+    QString m_rowIdName;             // reaches the row id of m_table (Database::RowIdName)
+    QString m_base;                  // the query of the rows, without filter and sort
+    qsizetype m_queried = 0;         // keys that came from the query; later ones were added here
     std::vector<Field> m_fields;
     QHash<QString, int> m_index;     // lower-case name -> field
     std::vector<qint64> m_keys;      // rowids (dynaset) or row numbers (snapshot)

@@ -87,6 +87,13 @@ void SqliteStatement::Bind(int index, const DaoValue &value)
         m_db.Fail(rc);
 }
 
+void SqliteStatement::BindInt64(int index, qint64 value)
+{
+    const int rc = sqlite3_bind_int64(m_stmt, index, value);
+    if (rc != SQLITE_OK)
+        m_db.Fail(rc);
+}
+
 void SqliteStatement::Reset()
 {
     sqlite3_reset(m_stmt);

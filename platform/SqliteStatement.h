@@ -21,6 +21,7 @@ public:
 
     void Bind(const QList<DaoValue> &params);
     void Bind(int index, const DaoValue &value);   // index from 1
+    void BindInt64(int index, qint64 value);
     void Reset();
     // Steps once: true with a row, false when done; errors raise DaoException.
     bool Step();
