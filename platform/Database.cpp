@@ -94,6 +94,23 @@ bool mayChangeSchema(const QString &sql)
     return ddl.match(sql).hasMatch();
 }
 
+// One statement that may add, drop or rename columns or tables: its first word says.
+bool startsSchemaChange(const QString &sql)
+{
+    qsizetype begin = 0;
+    while (begin < sql.size() && sql.at(begin).isSpace())
+        ++begin;
+    qsizetype end = begin;
+    while (end < sql.size() && sql.at(end).isLetter())
+        ++end;
+    const QStringView word = QStringView(sql).mid(begin, end - begin);
+    for (const char *ddl : {"CREATE", "ALTER", "DROP"}) {
+        if (word.compare(QLatin1String(ddl), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Database::Database() = default;
@@ -179,7 +196,7 @@ void Database::Fail(int code, const QString &context) const
 
 void Database::Execute(const QString &sql, const QList<DaoValue> &params)
 {
-    if (mayChangeSchema(sql))
+    if (startsSchemaChange(sql))
         SchemaChanged();
     std::unique_ptr<SqliteStatement> stmt = TakeStatement(sql);
     stmt->Bind(params);
@@ -212,6 +229,26 @@ void Database::ReturnStatement(std::unique_ptr<SqliteStatement> stmt)
     m_pool.emplace(sql, std::move(stmt));
 }
 
+void Database::SchemaChanged()
+{
+    m_rowIdNames.clear();
+    m_shapes.clear();
+}
+
+std::shared_ptr<RecordsetShape> Database::FindShape(const QString &key) const
+{
+    const auto it = m_shapes.find(key);
+    return it == m_shapes.end() ? nullptr : it->second;
+}
+
+void Database::KeepShape(const QString &key, std::shared_ptr<RecordsetShape> shape)
+{
+    constexpr size_t kKept = 128;
+    if (m_shapes.size() >= kKept)
+        m_shapes.clear();
+    m_shapes[key] = std::move(shape);
+}
+
 void Database::ExecuteScript(const QString &sql)
 {
     if (mayChangeSchema(sql))
@@ -234,7 +271,7 @@ qint64 Database::LastInsertRowId() const
 void Database::BeginTrans()
 {
     if (m_transDepth == 0) {
-        ExecuteScript(QStringLiteral("BEGIN IMMEDIATE;"));
+        Execute(QStringLiteral("BEGIN IMMEDIATE"));
         m_transFailed = false;
     }
     ++m_transDepth;
@@ -246,7 +283,7 @@ void Database::CommitTrans()
         throw DaoException(QStringLiteral("Commit without a transaction."));
     if (--m_transDepth > 0)
         return;
-    ExecuteScript(m_transFailed ? QStringLiteral("ROLLBACK;") : QStringLiteral("COMMIT;"));
+    Execute(m_transFailed ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT"));
     if (m_transFailed)
         throw DaoException(QStringLiteral("The transaction was rolled back."));
 }
@@ -341,6 +378,19 @@ QString Database::RowIdName(const QString &table)
     }
     throw DaoException(QStringLiteral("The rows of table '%1' cannot be addressed: it has columns named rowid, _rowid_ and oid.")
                            .arg(table));
+}
+
+QString Database::RowIdColumn(const QString &table) const
+{
+    SqliteStatement stmt(*this, QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(?1) WHERE pk > 0"));
+    stmt.Bind(1, table);
+    QStringList keys;
+    bool integer = false;
+    while (stmt.Step()) {
+        keys << stmt.Value(0, DaoType::Text).text();
+        integer = stmt.Value(1, DaoType::Text).text() == QLatin1String("INTEGER");
+    }
+    return keys.size() == 1 && integer ? keys[0] : QString();
 }
 
 QString Database::QuoteIdentifier(const QString &name)

@@ -11,6 +11,7 @@
 
 struct sqlite3;
 class SqliteStatement;
+struct RecordsetShape;
 
 Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
@@ -77,6 +78,9 @@ public:
     // The name that reaches the table's row id: the first of _rowid_, rowid and oid that
     // no column of the table takes. Kept per table until this connection changes a schema.
     QString RowIdName(const QString &table);
+    // The column that is the table's row id under its own name (a lone INTEGER PRIMARY
+    // KEY), else empty.
+    QString RowIdColumn(const QString &table) const;
 
     // An identifier from data, quoted for SQL; a name holding a NUL or '"' is refused.
     static QString QuoteIdentifier(const QString &name);
@@ -91,6 +95,10 @@ public:
     // it is given back (reset) or dropped.
     std::unique_ptr<SqliteStatement> TakeStatement(const QString &sql);
     void ReturnStatement(std::unique_ptr<SqliteStatement> stmt);
+    // What recordsets learnt of a source at its first open, for the next opens. Dropped
+    // whenever this connection changes a schema.
+    std::shared_ptr<RecordsetShape> FindShape(const QString &key) const;
+    void KeepShape(const QString &key, std::shared_ptr<RecordsetShape> shape);
 
     // Raises DaoException with the connection's current message.
     [[noreturn]] void Fail(int code, const QString &context = {}) const;
@@ -99,10 +107,11 @@ private:
     void OpenFile(const QString &path, int flags);
     static DaoType ParseDeclaration(const QString &declared, int *size);
 
-    void SchemaChanged() { m_rowIdNames.clear(); }
+    void SchemaChanged();
 
     std::unordered_map<QString, std::unique_ptr<SqliteStatement>> m_pool;
     QHash<QString, QString> m_rowIdNames;   // lower-case table -> RowIdName
+    std::unordered_map<QString, std::shared_ptr<RecordsetShape>> m_shapes;
 
     sqlite3 *m_db = nullptr;
     QString m_path;

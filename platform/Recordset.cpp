@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <climits>
 
 namespace {
 
@@ -44,7 +45,39 @@ QString wrap(const QString &base, const QString &filter, const QString &sort)
 
 } // namespace
 
-Recordset::Recordset(Database *db) : m_db(db) {}
+struct RecordsetField
+{
+    DaoFieldInfo info;
+    QString origin;       // the table's column behind the field
+    bool rowId = false;   // the column is the table's row id under another name
+};
+
+struct RecordsetShape
+{
+    QString table;        // empty for a snapshot
+    QString rowIdName;    // reaches the row id of the table (Database::RowIdName)
+    QString base;         // the query of the rows (the row id first), without filter and sort
+    QString sql;          // base with filter and sort
+    std::vector<RecordsetField> fields;
+    QHash<QString, int> index;   // the names as the columns give them and in lower case
+    QString fetch;        // one row by its row id
+    // Statements that write the given fields, made once.
+    mutable std::map<std::vector<int>, QString> inserts;
+    mutable std::map<std::vector<int>, QString> updates;
+    mutable QHash<int, QString> columnFetches;
+};
+
+namespace {
+
+const std::shared_ptr<const RecordsetShape> &closedShape()
+{
+    static const std::shared_ptr<const RecordsetShape> shape = std::make_shared<RecordsetShape>();
+    return shape;
+}
+
+} // namespace
+
+Recordset::Recordset(Database *db) : m_db(db), m_shape(closedShape()) {}
 
 // The fetch statement goes back to the connection's pool: the next recordset of the same
 // shape reuses it instead of preparing it again.
@@ -83,8 +116,7 @@ void Recordset::Close()
 {
     m_open = false;
     ReleaseFetch();
-    m_fields.clear();
-    m_index.clear();
+    m_shape = closedShape();
     m_keys.clear();
     m_deleted.clear();
     m_rows.clear();
@@ -95,6 +127,7 @@ void Recordset::Close()
     m_pos = -1;
     m_live = 0;
     m_lastModified = -1;
+    m_written.clear();
     m_queried = 0;
     m_table.clear();
 }
@@ -107,24 +140,15 @@ void Recordset::Requery()
     Run();
 }
 
-void Recordset::Run()
+std::shared_ptr<RecordsetShape> Recordset::PlanShape() const
 {
-    m_table.clear();
-    m_fields.clear();
-    m_index.clear();
-    m_keys.clear();
-    m_deleted.clear();
-    m_rows.clear();
-    m_currentPos = -2;
-    m_editMode = dbEditNone;
-    m_edit.clear();
-
-    QString base;                         // yields the rowid first for a dynaset
+    auto shape = std::make_shared<RecordsetShape>();
     const QString table = tableOf(m_source);
     if (!table.isEmpty()) {
-        m_rowIdName = m_db->RowIdName(table);
-        base = QStringLiteral("SELECT %1 AS %2, * FROM %3").arg(m_rowIdName, kRowid, Database::QuoteIdentifier(table));
-        m_table = table;
+        shape->rowIdName = m_db->RowIdName(table);
+        shape->base = QStringLiteral("SELECT %1 AS %2, * FROM %3")
+                          .arg(shape->rowIdName, kRowid, Database::QuoteIdentifier(table));
+        shape->table = table;
     } else if (m_type != dbOpenSnapshot) {
         // A query is updatable when every column comes straight from one table.
         std::unique_ptr<SqliteStatement> taken = m_db->TakeStatement(m_source);
@@ -136,6 +160,7 @@ void Recordset::Run()
             single = !t.isEmpty() && !probe.ColumnOrigin(c).isEmpty() && (only.isEmpty() || t == only);
             only = t;
         }
+        m_db->ReturnStatement(std::move(taken));
         static const QRegularExpression select(QStringLiteral(R"(^\s*SELECT\s+(?!DISTINCT\b|ALL\b))"),
                                                QRegularExpression::CaseInsensitiveOption);
         static const QRegularExpression grouped(QStringLiteral(R"(\bGROUP\s+BY\b|\bUNION\b)"),
@@ -147,45 +172,96 @@ void Recordset::Run()
                                       + m_source.mid(m.capturedEnd());
             try {
                 m_db->ReturnStatement(m_db->TakeStatement(candidate));
-                base = candidate;
-                m_table = only;
-                m_rowIdName = rowIdName;
+                shape->base = candidate;
+                shape->table = only;
+                shape->rowIdName = rowIdName;
             } catch (const DaoException &) {
                 // Aliases or joins: read it as a snapshot.
             }
         }
-        m_db->ReturnStatement(std::move(taken));
     }
-    const bool dynaset = !m_table.isEmpty();
-    if (!dynaset)
-        base = m_source;
-    m_base = base;
+    if (shape->table.isEmpty())
+        shape->base = m_source;
+    shape->sql = wrap(shape->base, m_filter, m_sort);
+    return shape;
+}
 
-    std::unique_ptr<SqliteStatement> taken = m_db->TakeStatement(wrap(base, m_filter, m_sort));
+void Recordset::LearnFields(RecordsetShape &shape, const SqliteStatement &stmt) const
+{
+    const int first = shape.table.isEmpty() ? 0 : 1;
+    shape.fields.clear();
+    shape.index.clear();
+    for (int c = first; c < stmt.ColumnCount(); ++c) {
+        RecordsetField field;
+        field.info.name = stmt.ColumnName(c);
+        field.info.type = Database::TypeFromDeclaration(stmt.ColumnDeclaredType(c), &field.info.size);
+        field.origin = stmt.ColumnOrigin(c);
+        shape.index.insert(field.info.name.toLower(), int(shape.fields.size()));
+        shape.fields.push_back(field);
+    }
+    // Exact names after the lower-case ones: a name as the column gives it finds it first.
+    for (int i = 0; i < int(shape.fields.size()); ++i)
+        shape.index.insert(shape.fields[size_t(i)].info.name, i);
+    if (!shape.table.isEmpty()) {
+        const QString rowIdColumn = m_db->RowIdColumn(shape.table);
+        QStringList columns;
+        for (RecordsetField &f : shape.fields) {
+            f.rowId = !rowIdColumn.isEmpty() && f.origin.compare(rowIdColumn, Qt::CaseInsensitive) == 0;
+            columns << Database::QuoteIdentifier(f.origin);
+        }
+        shape.fetch = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
+                          .arg(columns.join(QStringLiteral(", ")), Database::QuoteIdentifier(shape.table), shape.rowIdName);
+    }
+}
+
+void Recordset::Run()
+{
+    m_shape = closedShape();
+    m_table.clear();
+    m_keys.clear();
+    m_deleted.clear();
+    m_rows.clear();
+    m_currentPos = -2;
+    m_editMode = dbEditNone;
+    m_edit.clear();
+
+    // Each open of the same source, filter and sort finds the same shape: it is learnt
+    // at the first and kept by the connection until its schema changes.
+    const QString key = QString::number(int(m_type)) + QChar(0x1F) + m_source + QChar(0x1F) + m_filter
+                        + QChar(0x1F) + m_sort;
+    std::shared_ptr<RecordsetShape> shape = m_db->FindShape(key);
+    const bool known = shape != nullptr;
+    if (!known)
+        shape = PlanShape();
+
+    std::unique_ptr<SqliteStatement> taken = m_db->TakeStatement(shape->sql);
     SqliteStatement &stmt = *taken;
     QList<DaoValue> all = m_params;
     all += m_filterParams;
     stmt.Bind(all);
     // The first step re-prepares a statement kept from before a schema change, so the
-    // columns are read after it. SQLite follows them back through the wrapper.
+    // columns are read after it. SQLite follows them back through the wrapper. Another
+    // connection adding a column shows as one more column here.
     bool row = stmt.Step();
-    const int first = dynaset ? 1 : 0;
-    for (int c = first; c < stmt.ColumnCount(); ++c) {
-        Field field;
-        field.info.name = stmt.ColumnName(c);
-        field.info.type = Database::TypeFromDeclaration(stmt.ColumnDeclaredType(c), &field.info.size);
-        field.origin = stmt.ColumnOrigin(c);
-        m_index.insert(field.info.name.toLower(), int(m_fields.size()));
-        m_fields.push_back(field);
+    const bool dynaset = !shape->table.isEmpty();
+    const size_t columns = size_t(stmt.ColumnCount() - (dynaset ? 1 : 0));
+    if (!known || columns != shape->fields.size()) {
+        if (known)
+            shape = std::make_shared<RecordsetShape>(*shape);
+        LearnFields(*shape, stmt);
+        m_db->KeepShape(key, shape);
     }
+    m_shape = shape;
+    m_table = shape->table;
+    const std::vector<RecordsetField> &fields = shape->fields;
     for (; row; row = stmt.Step()) {
         if (dynaset) {
             m_keys.push_back(stmt.Int64(0));
         } else {
             std::vector<DaoValue> values;
-            values.reserve(m_fields.size());
-            for (int c = 0; c < int(m_fields.size()); ++c)
-                values.push_back(stmt.Value(c, m_fields[size_t(c)].info.type));
+            values.reserve(fields.size());
+            for (int c = 0; c < int(fields.size()); ++c)
+                values.push_back(stmt.Value(c, fields[size_t(c)].info.type));
             m_keys.push_back(qint64(m_rows.size()));
             m_rows.push_back(std::move(values));
         }
@@ -195,14 +271,8 @@ void Recordset::Run()
     m_live = int(m_keys.size());
     m_queried = qsizetype(m_keys.size());
 
-    if (dynaset) {
-        QStringList columns;
-        for (const Field &f : m_fields)
-            columns << Database::QuoteIdentifier(f.origin);
-        m_fetch = m_db->TakeStatement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
-                                          .arg(columns.join(QStringLiteral(", ")), Database::QuoteIdentifier(m_table),
-                                               m_rowIdName));
-    }
+    if (dynaset)
+        m_fetch = m_db->TakeStatement(shape->fetch);
     for (Binding &b : m_bindings)
         b.field = FieldIndex(b.column);  // a bound column must exist
     m_open = true;
@@ -211,17 +281,31 @@ void Recordset::Run()
 
 int Recordset::FieldIndex(const QString &name) const
 {
-    const auto it = m_index.constFind(name.toLower());
-    if (it == m_index.constEnd())
+    const QHash<QString, int> &index = m_shape->index;
+    auto it = index.constFind(name);
+    if (it == index.constEnd())
+        it = index.constFind(name.toLower());
+    if (it == index.constEnd())
         throw DaoException(QStringLiteral("Item not found in this collection: field '%1'.").arg(name));
     return it.value();
 }
 
+bool Recordset::HasField(const QString &name) const
+{
+    const QHash<QString, int> &index = m_shape->index;
+    return index.contains(name) || index.contains(name.toLower());
+}
+
+int Recordset::GetFieldCount() const
+{
+    return int(m_shape->fields.size());
+}
+
 DaoFieldInfo Recordset::GetFieldInfo(int index) const
 {
-    if (index < 0 || index >= int(m_fields.size()))
+    if (index < 0 || index >= int(m_shape->fields.size()))
         throw DaoException(QStringLiteral("Item not found in this collection: field %1.").arg(index));
-    return m_fields[size_t(index)].info;
+    return m_shape->fields[size_t(index)].info;
 }
 
 DaoFieldInfo Recordset::GetFieldInfo(const QString &name) const
@@ -333,10 +417,11 @@ std::vector<DaoValue> Recordset::FetchRow(qint64 rowid) const
     m_fetch->Reset();
     m_fetch->BindInt64(1, rowid);
     std::vector<DaoValue> row;
+    const std::vector<RecordsetField> &fields = m_shape->fields;
     if (m_fetch->Step()) {
-        row.reserve(m_fields.size());
-        for (size_t c = 0; c < m_fields.size(); ++c)
-            row.push_back(m_fetch->Value(int(c), m_fields[c].info.type));
+        row.reserve(fields.size());
+        for (size_t c = 0; c < fields.size(); ++c)
+            row.push_back(m_fetch->Value(int(c), fields[c].info.type));
     }
     m_fetch->Reset();
     if (row.empty())
@@ -365,9 +450,9 @@ DaoValue Recordset::GetFieldValue(int index) const
 {
     GetFieldInfo(index);
     if (m_editMode != dbEditNone) {
-        const auto it = m_edit.constFind(index);
-        if (it != m_edit.constEnd())
-            return it.value();
+        const auto it = m_edit.find(index);
+        if (it != m_edit.end())
+            return it->second;
         if (m_editMode == dbEditAdd)
             return DaoValue();
     }
@@ -379,7 +464,28 @@ DaoValue Recordset::GetFieldValueAt(Bookmark bookmark, const QString &name) cons
     const int index = FieldIndex(name);
     if (m_table.isEmpty())
         return m_rows.at(size_t(bookmark))[size_t(index)];
-    return FetchRow(bookmark)[size_t(index)];
+    // This is read after every add: what was just written, and the row id, are known.
+    const RecordsetField &field = m_shape->fields[size_t(index)];
+    if (bookmark == m_lastModified) {
+        if (const auto it = m_written.find(index); it != m_written.end())
+            return it->second;
+    }
+    if (field.rowId && bookmark >= INT_MIN && bookmark <= INT_MAX)
+        return DaoConvert::toColumn(DaoValue(int(bookmark)), field.info.type, field.info.size, field.info.name);
+    // One column only: the row may carry a curve.
+    QString &sql = m_shape->columnFetches[index];
+    if (sql.isEmpty()) {
+        sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
+                  .arg(Database::QuoteIdentifier(field.origin), Database::QuoteIdentifier(m_table), m_shape->rowIdName);
+    }
+    std::unique_ptr<SqliteStatement> stmt = m_db->TakeStatement(sql);
+    stmt->BindInt64(1, bookmark);
+    const bool found = stmt->Step();
+    const DaoValue value = found ? stmt->Value(0, field.info.type) : DaoValue();
+    m_db->ReturnStatement(std::move(stmt));
+    if (!found)
+        throw DaoException(QStringLiteral("Record is deleted."));
+    return value;
 }
 
 void Recordset::SetFieldValue(const QString &name, const DaoValue &value)
@@ -387,8 +493,8 @@ void Recordset::SetFieldValue(const QString &name, const DaoValue &value)
     const int index = FieldIndex(name);
     if (m_editMode == dbEditNone)
         throw DaoException(QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
-    const Field &field = m_fields[size_t(index)];
-    m_edit.insert(index, DaoConvert::toColumn(value, field.info.type, field.info.size, field.info.name));
+    const RecordsetField &field = m_shape->fields[size_t(index)];
+    m_edit[index] = DaoConvert::toColumn(value, field.info.type, field.info.size, field.info.name);
 }
 
 void Recordset::AddNew()
@@ -426,21 +532,27 @@ void Recordset::Update()
     if (m_editMode == dbEditNone)
         throw DaoException(QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     StoreBound();
-    QStringList columns;
+    std::vector<int> written;
     QList<DaoValue> values;
-    for (auto it = m_edit.constBegin(); it != m_edit.constEnd(); ++it) {
-        columns << Database::QuoteIdentifier(m_fields[size_t(it.key())].origin);
-        values << it.value();
+    written.reserve(m_edit.size());
+    values.reserve(qsizetype(m_edit.size()) + 1);
+    for (const auto &[field, value] : m_edit) {
+        written.push_back(field);
+        values << value;
     }
-    const QString table = Database::QuoteIdentifier(m_table);
+    const std::vector<RecordsetField> &fields = m_shape->fields;
     if (m_editMode == dbEditAdd) {
-        QString sql;
-        if (columns.isEmpty()) {
+        QString &sql = m_shape->inserts[written];
+        const QString table = sql.isEmpty() ? Database::QuoteIdentifier(m_table) : QString();
+        if (sql.isEmpty() && written.empty()) {
             sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
-        } else {
+        } else if (sql.isEmpty()) {
+            QStringList columns;
             QStringList marks;
-            for (int i = 0; i < columns.size(); ++i)
+            for (int field : written) {
+                columns << Database::QuoteIdentifier(fields[size_t(field)].origin);
                 marks << QStringLiteral("?");
+            }
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
@@ -454,20 +566,24 @@ void Recordset::Update()
         m_lastModified = rowid;
     } else {
         const qint64 rowid = m_keys[size_t(m_pos)];
-        if (!columns.isEmpty()) {
-            QStringList sets;
-            for (const QString &c : columns)
-                sets << c + QStringLiteral(" = ?");
+        if (!written.empty()) {
+            QString &sql = m_shape->updates[written];
+            if (sql.isEmpty()) {
+                QStringList sets;
+                for (int field : written)
+                    sets << Database::QuoteIdentifier(fields[size_t(field)].origin) + QStringLiteral(" = ?");
+                sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                          .arg(Database::QuoteIdentifier(m_table), sets.join(QStringLiteral(", ")), m_shape->rowIdName);
+            }
             values << DaoValue(double(rowid));
-            m_db->Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                              .arg(table, sets.join(QStringLiteral(", ")), m_rowIdName),
-                          values);
+            m_db->Execute(sql, values);
             if (m_db->GetRecordsAffected() == 0)
                 throw DaoException(QStringLiteral("Record is deleted."));
         }
         m_lastModified = rowid;
     }
     m_editMode = dbEditNone;
+    m_written = std::move(m_edit);
     m_edit.clear();
     m_currentPos = -2;
     LoadBound();
@@ -478,9 +594,11 @@ void Recordset::Delete()
     if (!CanUpdate())
         throw DaoException(QStringLiteral("Database or object is read-only."));
     RequireCurrent();
-    m_db->Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(Database::QuoteIdentifier(m_table), m_rowIdName),
+    m_db->Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(Database::QuoteIdentifier(m_table), m_shape->rowIdName),
                   {DaoValue(double(m_keys[size_t(m_pos)]))});
     m_deleted[size_t(m_pos)] = true;
+    if (m_keys[size_t(m_pos)] == m_lastModified)
+        m_written.clear();
     --m_live;
     m_currentPos = -2;
     m_editMode = dbEditNone;
@@ -503,7 +621,7 @@ bool Recordset::Find(const QString &criteria, const QList<DaoValue> &params, qsi
     QSet<qint64> hits;
     if (bulk) {
         std::unique_ptr<SqliteStatement> query = m_db->TakeStatement(
-            QStringLiteral("SELECT %1 FROM (%2) WHERE (%3)").arg(kRowid, wrap(m_base, m_filter, {}), criteria));
+            QStringLiteral("SELECT %1 FROM (%2) WHERE (%3)").arg(kRowid, wrap(m_shape->base, m_filter, {}), criteria));
         QList<DaoValue> all = m_params;
         all += m_filterParams;
         all += params;
@@ -518,7 +636,7 @@ bool Recordset::Find(const QString &criteria, const QList<DaoValue> &params, qsi
             return hits.contains(m_keys[size_t(i)]);
         if (!probe) {
             probe = m_db->TakeStatement(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1 AND (%3)")
-                                            .arg(Database::QuoteIdentifier(m_table), m_rowIdName, criteria));
+                                            .arg(Database::QuoteIdentifier(m_table), m_shape->rowIdName, criteria));
         }
         probe->Reset();
         probe->BindInt64(1, m_keys[size_t(i)]);

@@ -6,11 +6,13 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <map>
 #include <memory>
 #include <variant>
 #include <vector>
 
 class SqliteStatement;
+struct RecordsetShape;
 
 // DAO's recordset over SQLite. A dynaset (a table, or a query whose columns all come
 // from one table) keeps the keys of its rows and reads a row when it becomes current,
@@ -73,10 +75,10 @@ public:
     void Delete();
     EditMode GetEditMode() const { return m_editMode; }
 
-    int GetFieldCount() const { return int(m_fields.size()); }
+    int GetFieldCount() const;
     DaoFieldInfo GetFieldInfo(int index) const;
     DaoFieldInfo GetFieldInfo(const QString &name) const;
-    bool HasField(const QString &name) const { return m_index.contains(name.toLower()); }
+    bool HasField(const QString &name) const;
     // A field that does not exist raises DaoException, as DAO does.
     DaoValue GetFieldValue(const QString &name) const;
     DaoValue GetFieldValue(int index) const;
@@ -100,11 +102,6 @@ protected:
     DaoValue GetFieldValueAt(Bookmark bookmark, const QString &name) const;
 
 private:
-    struct Field
-    {
-        DaoFieldInfo info;
-        QString origin;       // the table's column behind the field
-    };
     using Member = std::variant<qint32 *, bool *, float *, QString *, QDateTime *>;
     struct Binding
     {
@@ -115,6 +112,8 @@ private:
     };
 
     int FieldIndex(const QString &name) const;
+    std::shared_ptr<RecordsetShape> PlanShape() const;
+    void LearnFields(RecordsetShape &shape, const SqliteStatement &stmt) const;
     void Run();
     void ReleaseFetch();
     void SetPosition(qsizetype pos);
@@ -138,12 +137,11 @@ private:
     QList<DaoValue> m_filterParams;
     QString m_sort;
 
+    // What every open of the same source, filter and sort finds alike: its table, its
+    // columns and its statements. Shared through the connection, never changed.
+    std::shared_ptr<const RecordsetShape> m_shape;
     QString m_table;                 // empty for a snapshot
-    QString m_rowIdName;             // reaches the row id of m_table (Database::RowIdName)
-    QString m_base;                  // the query of the rows, without filter and sort
     qsizetype m_queried = 0;         // keys that came from the query; later ones were added here
-    std::vector<Field> m_fields;
-    QHash<QString, int> m_index;     // lower-case name -> field
     std::vector<qint64> m_keys;      // rowids (dynaset) or row numbers (snapshot)
     std::vector<bool> m_deleted;
     std::vector<std::vector<DaoValue>> m_rows;   // snapshot values
@@ -155,6 +153,7 @@ private:
     Bookmark m_lastModified = -1;
 
     EditMode m_editMode = dbEditNone;
-    QHash<int, DaoValue> m_edit;
+    std::map<int, DaoValue> m_edit;  // field -> value, in field order
+    std::map<int, DaoValue> m_written;   // what the last update wrote into m_lastModified
     std::vector<Binding> m_bindings;
 };

@@ -100,7 +100,8 @@ QStringList UnplacedFolders(const QString &root)
     static const QStringList notLayers = {"tests", "build", "cmake", "resources", "scripts"};
     QStringList found;
     for (const QString &folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (notLayers.contains(folder) || folder.startsWith(QLatin1Char('.')))
+        // Build trees besides build/ (build-rel/ for the benchmarks) hold generated sources.
+        if (notLayers.contains(folder) || folder.startsWith(QLatin1Char('.')) || folder.startsWith(QLatin1String("build-")))
             continue;
         const bool known = std::any_of(Layers().begin(), Layers().end(),
                                        [&](const Layer &l) { return l.folder == folder; });
