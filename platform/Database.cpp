@@ -100,6 +100,11 @@ bool startsSchemaChange(const QString &sql)
     qsizetype begin = 0;
     while (begin < sql.size() && sql.at(begin).isSpace())
         ++begin;
+    if (begin == sql.size())
+        return false;
+    const char16_t first = sql.at(begin).toUpper().unicode();
+    if (first != u'C' && first != u'A' && first != u'D')
+        return false;
     qsizetype end = begin;
     while (end < sql.size() && sql.at(end).isLetter())
         ++end;
@@ -199,11 +204,32 @@ void Database::Execute(const QString &sql, const QList<DaoValue> &params)
     if (startsSchemaChange(sql))
         SchemaChanged();
     std::unique_ptr<SqliteStatement> stmt = TakeStatement(sql);
-    stmt->Bind(params);
-    while (stmt->Step()) {
+    ExecutePrepared(*stmt, params);
+    ReturnStatement(std::move(stmt));
+}
+
+void Database::ExecutePrepared(SqliteStatement &stmt, const QList<DaoValue> &params)
+{
+    stmt.Bind(params);
+    while (stmt.Step()) {
     }
     m_recordsAffected = sqlite3_changes(m_db);
-    ReturnStatement(std::move(stmt));
+    stmt.Reset();
+}
+
+size_t Database::SqlHash::operator()(const QString &sql) const
+{
+    constexpr qsizetype kSamples = 12;
+    const qsizetype n = sql.size();
+    const qsizetype step = n > kSamples ? n / kSamples : 1;
+    size_t h = size_t(n) * 0x9E3779B97F4A7C15ull;
+    const QChar *data = sql.constData();
+    for (qsizetype i = 0; i < n; i += step)
+        h = (h ^ data[i].unicode()) * 0x100000001B3ull;
+    // The ends differ most between statements of one table.
+    for (qsizetype i = std::max<qsizetype>(0, n - 8); i < n; ++i)
+        h = (h ^ data[i].unicode()) * 0x100000001B3ull;
+    return h;
 }
 
 std::unique_ptr<SqliteStatement> Database::TakeStatement(const QString &sql)

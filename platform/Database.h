@@ -51,6 +51,8 @@ public:
 
     // Runs one statement; outside values go in as bound parameters ('?' or '?NNN').
     void Execute(const QString &sql, const QList<DaoValue> &params = {});
+    // Runs a statement prepared on this connection (kept by its caller) and resets it.
+    void ExecutePrepared(SqliteStatement &stmt, const QList<DaoValue> &params);
     // Runs a script of several statements without parameters (schemas, default rows).
     void ExecuteScript(const QString &sql);
     int GetRecordsAffected() const { return m_recordsAffected; }
@@ -109,9 +111,16 @@ private:
 
     void SchemaChanged();
 
-    std::unordered_map<QString, std::unique_ptr<SqliteStatement>> m_pool;
+    // SQL texts are long and looked up several times for each row stored: they are
+    // hashed by their length and a sample of their characters, and told apart in full.
+    // (Not noexcept, so that the maps keep each key's hash instead of hashing again.)
+    struct SqlHash
+    {
+        size_t operator()(const QString &sql) const;
+    };
+    std::unordered_map<QString, std::unique_ptr<SqliteStatement>, SqlHash> m_pool;
     QHash<QString, QString> m_rowIdNames;   // lower-case table -> RowIdName
-    std::unordered_map<QString, std::shared_ptr<RecordsetShape>> m_shapes;
+    std::unordered_map<QString, std::shared_ptr<RecordsetShape>, SqlHash> m_shapes;
 
     sqlite3 *m_db = nullptr;
     QString m_path;

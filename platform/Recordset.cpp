@@ -88,9 +88,14 @@ Recordset::~Recordset()
 
 void Recordset::ReleaseFetch()
 {
-    if (m_fetch && m_db && m_db->IsOpen())
-        m_db->ReturnStatement(std::move(m_fetch));
+    if (m_db && m_db->IsOpen()) {
+        if (m_fetch)
+            m_db->ReturnStatement(std::move(m_fetch));
+        for (auto &[sql, stmt] : m_writers)
+            m_db->ReturnStatement(std::move(stmt));
+    }
     m_fetch.reset();
+    m_writers.clear();
 }
 
 void Recordset::SetFilter(const QString &where, const QList<DaoValue> &params)
@@ -236,9 +241,10 @@ void Recordset::Run()
 
     std::unique_ptr<SqliteStatement> taken = m_db->TakeStatement(shape->sql);
     SqliteStatement &stmt = *taken;
-    QList<DaoValue> all = m_params;
-    all += m_filterParams;
-    stmt.Bind(all);
+    for (int i = 0; i < m_params.size(); ++i)
+        stmt.Bind(i + 1, m_params[i]);
+    for (int i = 0; i < m_filterParams.size(); ++i)
+        stmt.Bind(int(m_params.size()) + i + 1, m_filterParams[i]);
     // The first step re-prepares a statement kept from before a schema change, so the
     // columns are read after it. SQLite follows them back through the wrapper. Another
     // connection adding a column shows as one more column here.
@@ -271,8 +277,6 @@ void Recordset::Run()
     m_live = int(m_keys.size());
     m_queried = qsizetype(m_keys.size());
 
-    if (dynaset)
-        m_fetch = m_db->TakeStatement(shape->fetch);
     for (Binding &b : m_bindings)
         b.field = FieldIndex(b.column);  // a bound column must exist
     m_open = true;
@@ -414,6 +418,8 @@ Recordset::Bookmark Recordset::GetLastModifiedBookmark() const
 
 std::vector<DaoValue> Recordset::FetchRow(qint64 rowid) const
 {
+    if (!m_fetch)
+        m_fetch = m_db->TakeStatement(m_shape->fetch);   // taken when first needed
     m_fetch->Reset();
     m_fetch->BindInt64(1, rowid);
     std::vector<DaoValue> row;
@@ -450,9 +456,8 @@ DaoValue Recordset::GetFieldValue(int index) const
 {
     GetFieldInfo(index);
     if (m_editMode != dbEditNone) {
-        const auto it = m_edit.find(index);
-        if (it != m_edit.end())
-            return it->second;
+        if (const DaoValue *edited = m_edit.find(index))
+            return *edited;
         if (m_editMode == dbEditAdd)
             return DaoValue();
     }
@@ -467,8 +472,8 @@ DaoValue Recordset::GetFieldValueAt(Bookmark bookmark, const QString &name) cons
     // This is read after every add: what was just written, and the row id, are known.
     const RecordsetField &field = m_shape->fields[size_t(index)];
     if (bookmark == m_lastModified) {
-        if (const auto it = m_written.find(index); it != m_written.end())
-            return it->second;
+        if (const DaoValue *written = m_written.find(index))
+            return *written;
     }
     if (field.rowId && bookmark >= INT_MIN && bookmark <= INT_MAX)
         return DaoConvert::toColumn(DaoValue(int(bookmark)), field.info.type, field.info.size, field.info.name);
@@ -490,11 +495,15 @@ DaoValue Recordset::GetFieldValueAt(Bookmark bookmark, const QString &name) cons
 
 void Recordset::SetFieldValue(const QString &name, const DaoValue &value)
 {
-    const int index = FieldIndex(name);
+    SetField(FieldIndex(name), value);
+}
+
+void Recordset::SetField(int index, const DaoValue &value)
+{
     if (m_editMode == dbEditNone)
         throw DaoException(QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     const RecordsetField &field = m_shape->fields[size_t(index)];
-    m_edit[index] = DaoConvert::toColumn(value, field.info.type, field.info.size, field.info.name);
+    m_edit.set(index, DaoConvert::toColumn(value, field.info.type, field.info.size, field.info.name));
 }
 
 void Recordset::AddNew()
@@ -532,10 +541,10 @@ void Recordset::Update()
     if (m_editMode == dbEditNone)
         throw DaoException(QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     StoreBound();
-    std::vector<int> written;
-    QList<DaoValue> values;
-    written.reserve(m_edit.size());
-    values.reserve(qsizetype(m_edit.size()) + 1);
+    std::vector<int> &written = m_writtenFields;
+    QList<DaoValue> &values = m_writtenValues;
+    written.clear();
+    values.resize(0);   // keeps its memory, unlike clear() before Qt 6.5
     for (const auto &[field, value] : m_edit) {
         written.push_back(field);
         values << value;
@@ -556,7 +565,7 @@ void Recordset::Update()
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
-        m_db->Execute(sql, values);
+        Write(sql, values);
         const qint64 rowid = m_db->LastInsertRowId();
         m_keys.push_back(rowid);
         m_deleted.push_back(false);
@@ -576,17 +585,27 @@ void Recordset::Update()
                           .arg(Database::QuoteIdentifier(m_table), sets.join(QStringLiteral(", ")), m_shape->rowIdName);
             }
             values << DaoValue(double(rowid));
-            m_db->Execute(sql, values);
+            Write(sql, values);
             if (m_db->GetRecordsAffected() == 0)
                 throw DaoException(QStringLiteral("Record is deleted."));
         }
         m_lastModified = rowid;
     }
     m_editMode = dbEditNone;
-    m_written = std::move(m_edit);
+    m_written.swap(m_edit);
     m_edit.clear();
+    values.resize(0);
     m_currentPos = -2;
     LoadBound();
+}
+
+void Recordset::Write(const QString &sql, const QList<DaoValue> &values)
+{
+    // Rows are often written one after another: the statement stays with the recordset.
+    std::unique_ptr<SqliteStatement> &stmt = m_writers[&sql];
+    if (!stmt)
+        stmt = m_db->TakeStatement(sql);
+    m_db->ExecutePrepared(*stmt, values);
 }
 
 void Recordset::Delete()
@@ -742,6 +761,6 @@ void Recordset::StoreBound()
     for (const Binding &b : m_bindings) {
         const DaoValue now = MemberValue(b.member);
         if (!(now == b.before))
-            SetFieldValue(b.column, now);
+            SetField(b.field, now);
     }
 }

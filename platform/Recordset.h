@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <variant>
@@ -112,6 +113,8 @@ private:
     };
 
     int FieldIndex(const QString &name) const;
+    void SetField(int index, const DaoValue &value);
+    void Write(const QString &sql, const QList<DaoValue> &values);
     std::shared_ptr<RecordsetShape> PlanShape() const;
     void LearnFields(RecordsetShape &shape, const SqliteStatement &stmt) const;
     void Run();
@@ -149,11 +152,48 @@ private:
     int m_live = 0;
     mutable std::vector<DaoValue> m_current;
     mutable qsizetype m_currentPos = -2;
-    std::unique_ptr<SqliteStatement> m_fetch;
+    mutable std::unique_ptr<SqliteStatement> m_fetch;   // taken at the first row read
+    // Insert and update statements in use, by their text in the shape (which outlives them).
+    std::map<const QString *, std::unique_ptr<SqliteStatement>> m_writers;
     Bookmark m_lastModified = -1;
 
     EditMode m_editMode = dbEditNone;
-    std::map<int, DaoValue> m_edit;  // field -> value, in field order
-    std::map<int, DaoValue> m_written;   // what the last update wrote into m_lastModified
+    // Values by field, in field order; a few per row, so a sorted vector that keeps its
+    // memory from row to row.
+    class FieldValues
+    {
+    public:
+        const DaoValue *find(int field) const
+        {
+            const auto it = lowerBound(field);
+            return it != m_values.end() && it->first == field ? &it->second : nullptr;
+        }
+        void set(int field, DaoValue value)
+        {
+            const auto it = lowerBound(field);
+            if (it != m_values.end() && it->first == field)
+                it->second = std::move(value);
+            else
+                m_values.insert(it, {field, std::move(value)});
+        }
+        void clear() { m_values.clear(); }
+        size_t size() const { return m_values.size(); }
+        auto begin() const { return m_values.begin(); }
+        auto end() const { return m_values.end(); }
+        void swap(FieldValues &other) { m_values.swap(other.m_values); }
+
+    private:
+        std::vector<std::pair<int, DaoValue>>::iterator lowerBound(int field) const
+        {
+            auto &values = const_cast<std::vector<std::pair<int, DaoValue>> &>(m_values);
+            return std::lower_bound(values.begin(), values.end(), field,
+                                    [](const std::pair<int, DaoValue> &p, int f) { return p.first < f; });
+        }
+        std::vector<std::pair<int, DaoValue>> m_values;
+    };
+    FieldValues m_edit;              // field -> value of the add or edit in progress
+    FieldValues m_written;           // what the last update wrote into m_lastModified
+    std::vector<int> m_writtenFields;    // buffers of Update, kept from row to row
+    QList<DaoValue> m_writtenValues;
     std::vector<Binding> m_bindings;
 };

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <deque>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -42,4 +43,5 @@ private:
     const Database &m_db;
     QString m_sql;
     sqlite3_stmt *m_stmt = nullptr;
+    std::deque<QByteArray> m_held;   // bound texts and bytes, until the next reset
 };

@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sqlite3.h>
 #include <string>
@@ -205,7 +207,7 @@ void BM_ReadDay(benchmark::State &state)
 }
 BENCHMARK(BM_ReadDay)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
-// The console report, and the mean time of each benchmark for the ratio.
+// The console report, and the time of each repetition of each benchmark for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -218,15 +220,15 @@ public:
         }
     }
 
-    double mean(const std::string &name) const
+    double median(const std::string &name) const
     {
         const auto it = seconds.find(name);
         if (it == seconds.end() || it->second.empty())
             return 0;
-        double sum = 0;
-        for (double s : it->second)
-            sum += s;
-        return sum / double(it->second.size());
+        std::vector<double> sorted = it->second;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
     }
 
     std::map<std::string, std::vector<double>> seconds;
@@ -236,14 +238,28 @@ public:
 
 int main(int argc, char **argv)
 {
+    // The machine may be busy: repetitions of both sides interleave, and the ratio is
+    // that of the medians, unless other repetitions are asked for.
+    std::vector<char *> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=30";
+    std::string minTime = "--benchmark_min_time=0.1";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char *a) { return std::strstr(a, "repetitions"); })) {
+        args.push_back(repetitions.data());
+        args.push_back(minTime.data());
+        args.push_back(interleave.data());
+    }
+    argc = int(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double ours = reporter.mean("BM_StoreResult");
-    const double raw = reporter.mean("BM_StoreResultRaw");
+    const double ours = reporter.median("BM_StoreResult");
+    const double raw = reporter.median("BM_StoreResultRaw");
     if (ours > 0 && raw > 0) {
         std::printf("store one result in %s: ours %.1f us, raw SQLite %.1f us, ours/raw %.2f\n",
                     qPrintable(benchFolder()), ours * 1e6, raw * 1e6, ours / raw);

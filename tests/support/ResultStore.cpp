@@ -9,8 +9,7 @@ int Store(Database &db, QDate day, int serial, const QList<std::pair<QString, Da
 {
     DaoTransaction transaction(db);
     CHemraRecordset record(&db);
-    record.Open(Recordset::dbOpenDynaset, QStringLiteral("SELECT * FROM TestData WHERE 日期 = ? AND 序号 = ?"),
-                {DaoValue(day), DaoValue(serial)});
+    record.Open(Recordset::dbOpenDynaset, QStringLiteral("SELECT * FROM TestData WHERE 0"));
     record.AddNew();
     record.SetFieldValue(QStringLiteral("序号"), DaoValue(serial));
     record.SetFieldValue(QStringLiteral("日期"), DaoValue(day));
