@@ -118,9 +118,17 @@ private:
     {
         size_t operator()(const QString &sql) const;
     };
-    std::unordered_map<QString, std::unique_ptr<SqliteStatement>, SqlHash> m_pool;
+    // The same text is most often the very same string (a statement of a shape).
+    struct SqlEqual
+    {
+        bool operator()(const QString &a, const QString &b) const
+        {
+            return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+        }
+    };
+    std::unordered_map<QString, std::unique_ptr<SqliteStatement>, SqlHash, SqlEqual> m_pool;
     QHash<QString, QString> m_rowIdNames;   // lower-case table -> RowIdName
-    std::unordered_map<QString, std::shared_ptr<RecordsetShape>, SqlHash> m_shapes;
+    std::unordered_map<QString, std::shared_ptr<RecordsetShape>, SqlHash, SqlEqual> m_shapes;
 
     sqlite3 *m_db = nullptr;
     QString m_path;
