@@ -524,7 +524,7 @@ void Recordset::Edit()
     m_editMode = dbEditInProgress;
     m_edit.clear();
     for (Binding &b : m_bindings)
-        b.before = MemberValue(b.member);
+        b.before = Snap(b.member);
 }
 
 void Recordset::CancelUpdate()
@@ -718,11 +718,26 @@ DaoValue Recordset::MemberValue(const Member &member)
     return std::visit([](auto *p) { return DaoValue(*p); }, member);
 }
 
+// Members are compared as they are, without making database values of them.
+Recordset::Snapshot Recordset::Snap(const Member &member)
+{
+    return std::visit([](auto *p) { return Snapshot(*p); }, member);
+}
+
+bool Recordset::Unchanged(const Member &member, const Snapshot &before)
+{
+    return std::visit([&before](auto *p) {
+        using T = std::remove_pointer_t<decltype(p)>;
+        const T *was = std::get_if<T>(&before);
+        return was && *was == *p;
+    }, member);
+}
+
 void Recordset::ResetBound()
 {
     for (Binding &b : m_bindings) {
         std::visit([](auto *p) { *p = std::remove_pointer_t<decltype(p)>(); }, b.member);
-        b.before = MemberValue(b.member);
+        b.before = Snap(b.member);
     }
 }
 
@@ -753,14 +768,13 @@ void Recordset::LoadBound()
     }
     OnFieldsLoaded();
     for (Binding &b : m_bindings)
-        b.before = MemberValue(b.member);
+        b.before = Snap(b.member);
 }
 
 void Recordset::StoreBound()
 {
     for (const Binding &b : m_bindings) {
-        const DaoValue now = MemberValue(b.member);
-        if (!(now == b.before))
-            SetField(b.field, now);
+        if (!Unchanged(b.member, b.before))
+            SetField(b.field, MemberValue(b.member));
     }
 }

@@ -104,12 +104,13 @@ protected:
 
 private:
     using Member = std::variant<qint32 *, bool *, float *, QString *, QDateTime *>;
+    using Snapshot = std::variant<qint32, bool, float, QString, QDateTime>;
     struct Binding
     {
         QString column;
         Member member;
-        DaoValue before;      // value when the edit began, for change detection
-        int field;            // index in m_fields once open
+        Snapshot before;      // value when the edit began, for change detection
+        int field;            // index in the shape's fields once open
     };
 
     int FieldIndex(const QString &name) const;
@@ -130,6 +131,8 @@ private:
     void ResetBound();
     void StoreBound();
     static DaoValue MemberValue(const Member &member);
+    static Snapshot Snap(const Member &member);
+    static bool Unchanged(const Member &member, const Snapshot &before);
 
     Database *m_db;
     bool m_open = false;
