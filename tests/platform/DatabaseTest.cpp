@@ -495,3 +495,34 @@ TEST_F(DatabaseTest, FindSearchesTheRecordsetsRowsInItsOrder)
         EXPECT_FALSE(rs.FindFirst("t = ?", {DaoValue("added")})) << rows;
     }
 }
+
+// What a connection learns of a recordset's columns at one open it keeps for the next;
+// a column added meanwhile by another connection still shows, and is read and written.
+TEST_F(DatabaseTest, ColumnsAddedByAnotherConnectionShowAtTheNextOpen)
+{
+    addRow("l", DaoValue(1));
+    for (const char *source : {"T", "SELECT * FROM T WHERE l = 1"}) {
+        Recordset rs(&db);
+        rs.Open(Recordset::dbOpenDynaset, source);
+        EXPECT_FALSE(rs.HasField("extra_1")) << source;
+    }
+    {
+        Database second;
+        second.Open(path);
+        second.Execute("ALTER TABLE T ADD COLUMN extra_1 TEXT(10)");
+        second.Execute("ALTER TABLE T ADD COLUMN extra_2 LONG");
+        second.Execute("UPDATE T SET extra_1 = 'x', extra_2 = 7");
+    }
+    for (const char *source : {"T", "SELECT * FROM T WHERE l = 1"}) {
+        Recordset rs(&db);
+        rs.Open(Recordset::dbOpenDynaset, source);
+        ASSERT_EQ(rs.GetFieldCount(), 14) << source;
+        EXPECT_EQ(rs.GetFieldValue("extra_1").text(), "x") << source;
+        EXPECT_EQ(rs.GetFieldInfo("extra_2").type, DaoType::Long) << source;
+        rs.Edit();
+        rs.SetFieldValue("extra_2", DaoValue(8));
+        rs.SetFieldValue("l", DaoValue(1));
+        rs.Update();
+        EXPECT_EQ(rs.GetFieldValue("extra_2").toInt64(), 8) << source;
+    }
+}
