@@ -460,7 +460,7 @@ TEST_F(DatabaseTest, RowsAreAddressedWhateverTheColumnsAreNamed)
 }
 
 // Find looks only at the recordset's rows, in its order, also past the row-by-row limit
-// and at rows added after it was opened.
+// (where the recordset's own query finds them) and at rows added after it was opened.
 TEST_F(DatabaseTest, FindSearchesTheRecordsetsRowsInItsOrder)
 {
     for (int rows : {6, 200}) {
@@ -484,6 +484,13 @@ TEST_F(DatabaseTest, FindSearchesTheRecordsetsRowsInItsOrder)
         EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 1) << rows;
         ASSERT_TRUE(rs.FindPrev("l > ?", {DaoValue(0)})) << rows;
         EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 3) << rows;
+
+        // A row outside the recordset is never looked at: abs() of it would fail.
+        db.Execute("INSERT INTO T (l, t) VALUES (-9223372036854775808, 'even')");
+        if (rows <= 64) {
+            ASSERT_TRUE(rs.FindFirst("abs(l) = ?", {DaoValue(3)})) << rows;
+            EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 3) << rows;
+        }
 
         rs.AddNew();
         rs.SetFieldValue("l", DaoValue(-5));
