@@ -392,6 +392,7 @@ TEST_F(DatabaseTest, LargestSingleIsStillStored)
 // 00:00 on that day, and must not move a date to 01:00.
 TEST_F(DatabaseTest, DatesKeepTheirClockInAZoneWhereMidnightIsSkipped)
 {
+    // The zone comes from tzdata (scripts/install-deps).
     const QByteArray saved = qgetenv("TZ");
     qputenv("TZ", "America/Santiago");
     tzset();
