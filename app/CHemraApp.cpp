@@ -32,6 +32,7 @@
 #include <QMainWindow>
 #include <QSet>
 #include <QTime>
+#include <algorithm>
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcApp, "hemra.app")
@@ -321,26 +322,34 @@ int CHemraApp::RunModal(QDialog &dialog)
     return dialog.exec();
 }
 
-bool CHemraApp::OpenDatabase(const QString &path, std::unique_ptr<Database> &db)
+bool CHemraApp::OpenDatabase(const QString &path, const QString &delivered, std::unique_ptr<Database> &db)
 {
+    db.reset();
     if (path.isEmpty())
         return false;
     auto opened = std::make_unique<Database>();
+    QString missing;
     try {
         // The "Password" setting has no meaning for these files.
         opened->Open(path);
+        missing = DeliveredDatabases::MissingTable(*opened, delivered);
     } catch (const DaoException &e) {
         DoMessageBox(e.message(), MB_ICONEXCLAMATION);
-        db.reset();
+        return false;
+    }
+    // Not the database this program needs; it is left exactly as it is.
+    if (!missing.isEmpty()) {
+        DoMessageBox(QStringLiteral("数据库 %1 中没有表 %2.").arg(QDir::toNativeSeparators(path), missing),
+                     MB_ICONEXCLAMATION);
         return false;
     }
     db = std::move(opened);
     return true;
 }
 
-bool CHemraApp::OpenDataDatabase() { return OpenDatabase(strDatabase, pDataDb); }
-bool CHemraApp::OpenQcDatabase() { return OpenDatabase(strQCPath, pQcDb); }
-bool CHemraApp::OpenLibraryDatabase() { return OpenDatabase(strLibrary, pLibraryDb); }
+bool CHemraApp::OpenDataDatabase() { return OpenDatabase(strDatabase, QStringLiteral("Data.mdb"), pDataDb); }
+bool CHemraApp::OpenQcDatabase() { return OpenDatabase(strQCPath, QStringLiteral("QC.mdb"), pQcDb); }
+bool CHemraApp::OpenLibraryDatabase() { return OpenDatabase(strLibrary, QStringLiteral("Library.mdb"), pLibraryDb); }
 
 bool CHemraApp::SyncTestDataColumns()
 {
@@ -367,6 +376,11 @@ bool CHemraApp::SyncTestDataColumns()
                 columns.insert(items.m_Name.toCaseFolded());
             } catch (const DaoException &e) {
                 qCWarning(lcApp) << "no TestData column for the item" << items.m_Name << ":" << e.message();
+                // Such a column would hide the rows' ids: the operator must rename the item.
+                if (Database::IsRowIdName(items.m_Name))
+                    DoMessageBox(QStringLiteral("项目名称 \"%1\" 是数据库保留的名称, 不能作为 TestData 的列; 请更改该项目的名称.")
+                                     .arg(items.m_Name),
+                                 MB_ICONEXCLAMATION);
             }
         }
     } catch (const DaoException &e) {

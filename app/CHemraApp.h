@@ -103,7 +103,8 @@ public:
     // Makes the user of that name current (peer login) and ends an open login dialog.
     void LoginAs(const QString &name);
     void RebuildUserMenus();
-    // Adds a user of level 1 (false when the name is taken) and stores the file.
+    // Adds a user of level 1 (false when the name is taken or the file cannot hold it)
+    // and stores the file.
     bool AddUser(const QString &name);
     // Removes a user and stores the file; the current user cannot be removed.
     bool RemoveUser(const QString &name);
@@ -211,7 +212,8 @@ protected:
     friend class CLoginDlg;
 
 private:
-    bool OpenDatabase(const QString &path, std::unique_ptr<Database> &db);
+    // Opens one of the three databases; delivered names the file whose tables it needs.
+    bool OpenDatabase(const QString &path, const QString &delivered, std::unique_ptr<Database> &db);
     bool AbandonStart();
     void ReadCheckDateColumn();
 
@@ -219,6 +221,7 @@ private:
     CPrompter *m_previousPrompter = nullptr;
     std::unique_ptr<CQueuedPrompter> m_prompter;
     std::unique_ptr<CUserFile> m_userFile;
+    bool m_toldUserConversion = false;   // the failed conversion was reported this run
     CUserFile::UserMap users;
     CUser *pUser;
     QPointer<CLoginDlg> m_loginDlg;

@@ -65,6 +65,12 @@ void CHemraApp::LoadUsers()
                          .arg(m_userFile->path()),
                      MB_ICONEXCLAMATION);
     }
+    if (!loaded.conversionError.isEmpty() && !m_toldUserConversion) {
+        m_toldUserConversion = true;
+        DoMessageBox(QStringLiteral("用户文件 %1 中的密码未加密, 加密后无法写回:\n%2\n本次运行使用加密后的密码.")
+                         .arg(m_userFile->path(), loaded.conversionError),
+                     MB_ICONEXCLAMATION);
+    }
     if (!current.isEmpty()) {
         if (CUser *user = FindUser(current))
             pUser = user;
@@ -132,7 +138,7 @@ void CHemraApp::NotifyPeersLogin(const QString &upperName)
 bool CHemraApp::AddUser(const QString &name)
 {
     const QString key = UserKey(name);
-    if (users.count(key))
+    if (users.count(key) || !IsStorableUserName(name))
         return false;
     users.emplace(key, std::make_unique<CUser>(name, QString(), AccessLevel::kUser));
     // As before: a failed store leaves the change in memory.

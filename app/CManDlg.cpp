@@ -48,6 +48,11 @@ void CManDlg::OnAdd()
         AfxMessageBox(QStringLiteral("用户名") + name + QStringLiteral("已经存在!"));
         return;
     }
+    // The user file is GBK: a character it lacks would be stored as '?'.
+    if (!IsStorableUserName(name)) {
+        AfxMessageBox(QStringLiteral("用户名") + name + QStringLiteral("含有用户文件无法保存的字符!"));
+        return;
+    }
     m_app.AddUser(name);
     m_list->addItem(name);
 }

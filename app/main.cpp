@@ -58,8 +58,9 @@ int main(int argc, char **argv)
         CHemraApp app;
         QStringList arguments = QApplication::arguments();
         arguments.removeFirst();
+        // The messages of a failed start have been shown; the status says it failed.
         if (!app.InitInstance(arguments))
-            return 0;
+            return 1;
         if (!g_quitRequested)
             result = QApplication::exec();
         app.ExitInstance();

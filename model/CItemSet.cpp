@@ -19,7 +19,8 @@ CItemSet::CItemSet(Database *db) : CHemraRecordset(db)
     BindField(QStringLiteral("UserItem"), &m_UserItem);
     BindField(QStringLiteral("MRU"), &m_MRU);
     BindField(QStringLiteral("EditType"), &m_EditType);
-    SetFilter(QStringLiteral("[Test] = TRUE"));
+    // A yes/no column holds -1 or 1 for yes, depending on who wrote it.
+    SetFilter(QStringLiteral("[Test] <> 0"));
     SetSort(QStringLiteral("[Order]"));
 }
 
@@ -42,7 +43,7 @@ bool CItemSet::FindByName(const QString &name)
 void CItemSet::OpenClass(const QString &itemClass)
 {
     Close();
-    SetFilter(QStringLiteral("[Test] = TRUE AND [Class] = ?"), {itemClass});
+    SetFilter(QStringLiteral("[Test] <> 0 AND [Class] = ?"), {itemClass});
     SetSort(QStringLiteral("[Order] ASC"));
     Open();
 }

@@ -57,6 +57,7 @@ void CUser::Serialize(CArchive &ar)
         // The password in the clear: keep only its hash.
         const QString password = ar.ReadString();
         strPasswordHash = HashPassword(password);
+        bClearPassword = true;
     } else {
         strPasswordHash = ar.ReadString();
         if (!IsPasswordHash(strPasswordHash))

@@ -38,4 +38,6 @@ public:
     QString strName;
     QString strPasswordHash;   // crypto_pwhash_str form; empty matches no password
     qint32 nLevel = 0;
+    // Read from the older schema, whose password was in the clear (not stored).
+    bool bClearPassword = false;
 };

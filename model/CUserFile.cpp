@@ -5,11 +5,13 @@
 #include "platform/CArchive.h"
 #include "platform/CClassRegistry.h"
 #include "platform/CIniFile.h"
+#include "platform/Gbk.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <algorithm>
 
 Q_DECLARE_LOGGING_CATEGORY(lcUsers)
 
@@ -45,9 +47,22 @@ CUserFile::LoadResult CUserFile::Load()
             if (!user)
                 throw CArchiveException(CArchiveException::badFormat, QStringLiteral("no user under ") + key);
         }
+        const bool clear = std::any_of(users.begin(), users.end(),
+                                       [](const auto &entry) { return entry.second->bClearPassword; });
         result.users = std::move(users);
         result.fromFile = true;
         AddBuiltIns(result.users);
+        file.close();
+        // Hashing clear passwords is slow and they must not stay on disk: convert once.
+        if (clear) {
+            QString error;
+            if (Store(result.users, &error)) {
+                for (auto &entry : result.users)
+                    entry.second->bClearPassword = false;
+            } else {
+                result.conversionError = error;
+            }
+        }
         return result;
     } catch (const CArchiveException &e) {
         result.error = e.message();
@@ -131,17 +146,30 @@ QString CUserFile::DebuggerPasswordHash() const
 
 void CUserFile::AddBuiltIns(UserMap &users) const
 {
-    auto add = [&users](const QString &key, const QString &name, const QString &hash, int level) {
-        auto &slot = users[key];
-        if (slot)
-            return;
-        slot = std::make_unique<CUser>();
-        slot->strName = name;
-        slot->strPasswordHash = hash;
-        slot->nLevel = level;
+    auto put = [&users](const QString &key, const QString &name, const QString &hash, int level) {
+        auto user = std::make_unique<CUser>();
+        user->strName = name;
+        user->strPasswordHash = hash;
+        user->nLevel = level;
+        users[key] = std::move(user);
     };
-    if (!users.count(QStringLiteral("SYSTEM")))
-        add(QStringLiteral("SYSTEM"), QStringLiteral("system"), SystemPasswordHash(), AccessLevel::kSystem);
-    if (!users.count(QStringLiteral("DEBUGGER")))
-        add(QStringLiteral("DEBUGGER"), QStringLiteral("debugger"), DebuggerPasswordHash(), AccessLevel::kDebugger);
+    put(QStringLiteral("SYSTEM"), QStringLiteral("system"), SystemPasswordHash(), AccessLevel::kSystem);
+    put(QStringLiteral("DEBUGGER"), QStringLiteral("debugger"), DebuggerPasswordHash(), AccessLevel::kDebugger);
+}
+
+bool IsStorableUserName(const QString &name)
+{
+    QByteArray encoded;
+    QString error;
+    return Gbk::encodeStrict(name, &encoded, &error);
+}
+
+QString UserKey(const QString &name)
+{
+    QString key = name;
+    for (QChar &c : key) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    }
+    return key;
 }

@@ -8,12 +8,15 @@
 
 // The operators' file "User.dat" in the program folder: the archive of the map from
 // upper-case name to user. The built-in users "system" (level 1000) and "debugger"
-// (level 2000) are always present; their passwords, when the file lacks them, are the
-// installation settings in "Setting.INI" (salted hashes), else the built-in defaults.
+// (level 2000) are always present, and always with the passwords of the installation
+// settings in "Setting.INI" (salted hashes), else the built-in defaults: what the file
+// holds for them is ignored, so that an installation setting can never be outlived.
 //
 // A missing file gives the built-in users and "admin" (level 999) and writes nothing. A
 // file that exists but cannot be read is moved aside to a dated name first, so that the
-// next store cannot overwrite what was in it. Stores replace the file in one step.
+// next store cannot overwrite what was in it. A file of the older schema (passwords in
+// the clear) is written back with hashes as soon as it has been read. Stores replace the
+// file in one step.
 class CUserFile
 {
 public:
@@ -25,6 +28,9 @@ public:
         bool fromFile = false;   // false: the built-in set
         QString movedAsideTo;    // where an unreadable file went, else empty
         QString error;           // why the file could not be read, else empty
+        // The file held passwords in the clear and could not be written back hashed
+        // (why); the users in memory hold the hashes all the same.
+        QString conversionError;
     };
 
     explicit CUserFile(const QString &programFolder);
@@ -51,5 +57,8 @@ private:
     bool m_blocked = false;
 };
 
-// The upper-case key of a user name.
-inline QString UserKey(const QString &name) { return name.toUpper(); }
+// The key of a user name: ASCII letters upper-cased, every other character as it is,
+// as the keys of existing files were made. Full-width or Greek letters keep their case.
+QString UserKey(const QString &name);
+// Whether the file can hold the name: its texts are GBK, which lacks many characters.
+bool IsStorableUserName(const QString &name);

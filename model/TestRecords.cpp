@@ -2,8 +2,11 @@
 
 #include "model/CShearRateSet.h"
 #include "model/CViscSet.h"
+#include "platform/Database.h"
 
 #include <QTime>
+#include <algorithm>
+#include <vector>
 
 namespace TestRecords {
 
@@ -23,6 +26,8 @@ std::unique_ptr<CHemraRecordset> GetTestRecord(Database *db, int serial, QDate d
     auto rs = std::make_unique<CHemraRecordset>(db);
     QString sql = QStringLiteral("SELECT * FROM TestData WHERE [日期] = ?");
     QList<DaoValue> params{DaoValue(date)};
+    // The record and its Visc rows are made together or not at all.
+    DaoTransaction transaction(*db);
     if (serial == -1)
         serial = GetNextSerialOfDay(db, date);
     if (serial >= 0) {
@@ -33,8 +38,10 @@ std::unique_ptr<CHemraRecordset> GetTestRecord(Database *db, int serial, QDate d
     rs->Open(Recordset::dbOpenDynaset, sql, params);
 
     if (rs->IsEOF() && rs->IsBOF()) {
-        if (!create)
+        if (!create) {
+            transaction.Commit();   // nothing written; a caller's own transaction goes on
             return nullptr;
+        }
         rs->AddNew();
         rs->SetFieldValue(QStringLiteral("序号"), DaoValue(serial));
         rs->SetFieldValue(QStringLiteral("日期"), DaoValue(date));
@@ -46,19 +53,25 @@ std::unique_ptr<CHemraRecordset> GetTestRecord(Database *db, int serial, QDate d
         rs->SetBookmark(rs->GetLastModifiedBookmark());
     }
 
+    // One Visc row a reference shear rate; rows that an interrupted older program never
+    // added are added now.
     const int id = rs->GetFieldInt(QStringLiteral("TestDataID"));
     CViscSet visc(db);
     visc.OpenForTest(id);
-    if (!visc.IsOpen() || (visc.IsEOF() && visc.IsBOF())) {
-        CShearRateSet rates(db);
-        rates.Open();
-        for (; !rates.IsEOF(); rates.MoveNext()) {
-            visc.AddNew();
-            visc.m_TestDataID = id;
-            visc.m_ShearRate = rates.m_ShearRate;
-            visc.Update();
-        }
+    std::vector<float> present;
+    for (; !visc.IsEOF(); visc.MoveNext())
+        present.push_back(visc.m_ShearRate);
+    CShearRateSet rates(db);
+    rates.Open();
+    for (; !rates.IsEOF(); rates.MoveNext()) {
+        if (std::find(present.begin(), present.end(), rates.m_ShearRate) != present.end())
+            continue;
+        visc.AddNew();
+        visc.m_TestDataID = id;
+        visc.m_ShearRate = rates.m_ShearRate;
+        visc.Update();
     }
+    transaction.Commit();
     return rs;
 }
 

@@ -86,6 +86,22 @@ DaoValue toColumn(const DaoValue &value, DaoType type, int size, const QString &
 {
     if (value.isNull())
         return value;
+    // A value of the column's own type needs no conversion, only its checks.
+    if (value.type() == type) {
+        switch (type) {
+        case DaoType::Single:
+        case DaoType::Double:
+            if (std::isfinite(value.toDouble()))
+                return value;
+            break;
+        case DaoType::Text:
+            if (size <= 0 || value.text().size() <= size)
+                return value;
+            break;
+        default:
+            return value;
+        }
+    }
     double v = 0.0;
     switch (type) {
     case DaoType::Null:
@@ -109,7 +125,12 @@ DaoValue toColumn(const DaoValue &value, DaoType type, int size, const QString &
     case DaoType::Double:
         if (!numberOf(value, &v) || !std::isfinite(v))
             conversionError(value, column);
-        return type == DaoType::Single ? DaoValue(float(v)) : DaoValue(v);
+        if (type == DaoType::Double)
+            return DaoValue(v);
+        // Beyond the largest single a value would become infinity.
+        if (!std::isfinite(float(v)))
+            conversionError(value, column);
+        return DaoValue(float(v));
     case DaoType::Date: {
         if (value.type() == DaoType::Date)
             return value;

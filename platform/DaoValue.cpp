@@ -23,17 +23,19 @@ bool DaoValue::toBool() const
     return isNumeric() && toDouble() != 0.0;
 }
 
+// The held value is read as the type it was stored as (see the constructors), without
+// QVariant's conversions: these are read for every value bound or converted.
 qint64 DaoValue::toInt64() const
 {
     switch (m_type) {
     case DaoType::Boolean:
-        return m_value.toBool() ? -1 : 0;
+        return m_value.value<bool>() ? -1 : 0;
     case DaoType::Byte:
     case DaoType::Integer:
     case DaoType::Long:
-        return m_value.toLongLong();
+        return m_value.value<int>();
     case DaoType::Currency:
-        return m_value.toLongLong() / 10000;
+        return m_value.value<qint64>() / 10000;
     default:
         return 0;
     }
@@ -43,17 +45,17 @@ double DaoValue::toDouble() const
 {
     switch (m_type) {
     case DaoType::Boolean:
-        return m_value.toBool() ? -1.0 : 0.0;
+        return m_value.value<bool>() ? -1.0 : 0.0;
     case DaoType::Byte:
     case DaoType::Integer:
     case DaoType::Long:
-        return double(m_value.toLongLong());
+        return double(m_value.value<int>());
     case DaoType::Currency:
-        return double(m_value.toLongLong()) / 10000.0;
+        return double(m_value.value<qint64>()) / 10000.0;
     case DaoType::Single:
-        return double(m_value.toFloat());
+        return double(m_value.value<float>());
     case DaoType::Double:
-        return m_value.toDouble();
+        return m_value.value<double>();
     default:
         return 0.0;
     }
@@ -61,7 +63,7 @@ double DaoValue::toDouble() const
 
 qint64 DaoValue::currencyTenThousandths() const
 {
-    return m_type == DaoType::Currency ? m_value.toLongLong() : 0;
+    return m_type == DaoType::Currency ? m_value.value<qint64>() : 0;
 }
 
 QString DaoValue::text() const
@@ -81,12 +83,38 @@ QDateTime DaoValue::dateTime() const
 
 QString DaoValue::dateToStorage(const QDateTime &when)
 {
+    // Written for every date stored: digits by hand, no format parsing.
+    const QDate day = when.date();
     const QTime time = when.time();
-    if (when.date() == zeroDay() && time != QTime(0, 0))
-        return time.toString(QStringLiteral("HH:mm:ss"));
-    if (time == QTime(0, 0))
-        return when.date().toString(QStringLiteral("yyyy-MM-dd"));
-    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    char text[20];
+    auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char('0' + value % 10);
+    };
+    auto putTime = [&](int at) {
+        put(at, time.hour(), 2);
+        text[at + 2] = ':';
+        put(at + 3, time.minute(), 2);
+        text[at + 5] = ':';
+        put(at + 6, time.second(), 2);
+    };
+    const bool midnight = time == QTime(0, 0);
+    if (day == zeroDay() && !midnight) {
+        putTime(0);
+        return QString::fromLatin1(text, 8);
+    }
+    if (!day.isValid() || day.year() < 0 || day.year() > 9999)
+        return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    put(0, day.year(), 4);
+    text[4] = '-';
+    put(5, day.month(), 2);
+    text[7] = '-';
+    put(8, day.day(), 2);
+    if (midnight)
+        return QString::fromLatin1(text, 10);
+    text[10] = ' ';
+    putTime(11);
+    return QString::fromLatin1(text, 19);
 }
 
 namespace {
@@ -131,7 +159,7 @@ QDateTime storedForm(const QString &text)
     }
     if (!day.isValid() || !time.isValid())
         return {};
-    return QDateTime(day, time);
+    return QDateTime(day, time, Qt::UTC);
 }
 
 } // namespace
@@ -163,5 +191,5 @@ QDateTime DaoValue::dateFromText(const QString &text)
     }
     if (!day.isValid() || !time.isValid())
         return QDateTime();
-    return QDateTime(day, time);
+    return QDateTime(day, time, Qt::UTC);
 }

@@ -23,8 +23,9 @@ enum class DaoType {
 };
 
 // One database value as DAO hands it out: Null or a value of one DAO type.
-// A date is a QDateTime; a time-only value lies on 1899-12-30 (DAO's day zero), a
-// date-only value at midnight. Currency is kept in ten-thousandths.
+// A date is a QDateTime without a time zone (kept as UTC, so no daylight-saving shift
+// can move it); a time-only value lies on 1899-12-30 (DAO's day zero), a date-only value
+// at midnight. Currency is kept in ten-thousandths.
 class DaoValue
 {
 public:
@@ -36,9 +37,10 @@ public:
     DaoValue(const QString &text) : m_type(DaoType::Text), m_value(text) {}
     DaoValue(const char *utf8) : DaoValue(QString::fromUtf8(utf8)) {}
     DaoValue(const QByteArray &bytes) : m_type(DaoType::LongBinary), m_value(bytes) {}
-    DaoValue(const QDateTime &when) : m_type(DaoType::Date), m_value(when) {}
-    DaoValue(QDate day) : DaoValue(day.startOfDay()) {}
-    DaoValue(QTime time) : DaoValue(QDateTime(zeroDay(), time)) {}
+    // Only the date and time as written count; a time zone's shifts never reach them.
+    DaoValue(const QDateTime &when) : m_type(DaoType::Date), m_value(wallClock(when)) {}
+    DaoValue(QDate day) : DaoValue(day.startOfDay(Qt::UTC)) {}
+    DaoValue(QTime time) : DaoValue(QDateTime(zeroDay(), time, Qt::UTC)) {}
 
     static DaoValue byte(quint8 value) { return DaoValue(DaoType::Byte, int(value)); }
     static DaoValue integer(qint16 value) { return DaoValue(DaoType::Integer, int(value)); }
@@ -63,6 +65,12 @@ public:
 
     // DAO's day zero, the date of a time-only value.
     static QDate zeroDay() { return QDate(1899, 12, 30); }
+    // The same date and time on a clock without a time zone (held as UTC).
+    static QDateTime wallClock(const QDateTime &when)
+    {
+        // A local time in a daylight-saving gap is invalid there, but has its date and time.
+        return when.timeSpec() == Qt::UTC ? when : QDateTime(when.date(), when.time(), Qt::UTC);
+    }
 
     // The stored forms of a date: "YYYY-MM-DD", "HH:MM:SS" or "YYYY-MM-DD HH:MM:SS".
     static QString dateToStorage(const QDateTime &when);

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <cstring>
 #include <cmath>
 #include <sqlite3.h>
@@ -85,6 +86,36 @@ constexpr TypeName kTypeNames[] = {
     {"BINARY", DaoType::Binary}, {"VARBINARY", DaoType::Binary},
 };
 
+// A statement that may add, drop or rename columns or tables.
+bool mayChangeSchema(const QString &sql)
+{
+    static const QRegularExpression ddl(QStringLiteral(R"(\b(?:CREATE|ALTER|DROP)\b)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return ddl.match(sql).hasMatch();
+}
+
+// One statement that may add, drop or rename columns or tables: its first word says.
+bool startsSchemaChange(const QString &sql)
+{
+    qsizetype begin = 0;
+    while (begin < sql.size() && sql.at(begin).isSpace())
+        ++begin;
+    if (begin == sql.size())
+        return false;
+    const char16_t first = sql.at(begin).toUpper().unicode();
+    if (first != u'C' && first != u'A' && first != u'D')
+        return false;
+    qsizetype end = begin;
+    while (end < sql.size() && sql.at(end).isLetter())
+        ++end;
+    const QStringView word = QStringView(sql).mid(begin, end - begin);
+    for (const char *ddl : {"CREATE", "ALTER", "DROP"}) {
+        if (word.compare(QLatin1String(ddl), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Database::Database() = default;
@@ -133,9 +164,10 @@ void Database::OpenFile(const QString &path, int flags)
         ExecuteScript(QStringLiteral("SELECT count(*) FROM sqlite_master;"));
         if (!(flags & SQLITE_OPEN_READONLY))
             ExecuteScript(QStringLiteral("PRAGMA journal_mode = WAL;"));
-    } catch (...) {
+    } catch (const DaoException &e) {
         Close();
-        throw;
+        // SQLite's "file is not a database" does not say which file.
+        throw DaoException(QStringLiteral("Could not open '%1': %2").arg(path, e.message()), e.code());
     }
 }
 
@@ -144,6 +176,7 @@ void Database::Close()
     if (!m_db)
         return;
     m_pool.clear();
+    SchemaChanged();
     // Statements still open in recordsets keep the connection until they are finalised.
     sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -168,12 +201,35 @@ void Database::Fail(int code, const QString &context) const
 
 void Database::Execute(const QString &sql, const QList<DaoValue> &params)
 {
+    if (startsSchemaChange(sql))
+        SchemaChanged();
     std::unique_ptr<SqliteStatement> stmt = TakeStatement(sql);
-    stmt->Bind(params);
-    while (stmt->Step()) {
+    ExecutePrepared(*stmt, params);
+    ReturnStatement(std::move(stmt));
+}
+
+void Database::ExecutePrepared(SqliteStatement &stmt, const QList<DaoValue> &params)
+{
+    stmt.Bind(params);
+    while (stmt.Step()) {
     }
     m_recordsAffected = sqlite3_changes(m_db);
-    ReturnStatement(std::move(stmt));
+    stmt.Reset();
+}
+
+size_t Database::SqlHash::operator()(const QString &sql) const
+{
+    constexpr qsizetype kSamples = 12;
+    const qsizetype n = sql.size();
+    const qsizetype step = n > kSamples ? n / kSamples : 1;
+    size_t h = size_t(n) * 0x9E3779B97F4A7C15ull;
+    const QChar *data = sql.constData();
+    for (qsizetype i = 0; i < n; i += step)
+        h = (h ^ data[i].unicode()) * 0x100000001B3ull;
+    // The ends differ most between statements of one table.
+    for (qsizetype i = std::max<qsizetype>(0, n - 8); i < n; ++i)
+        h = (h ^ data[i].unicode()) * 0x100000001B3ull;
+    return h;
 }
 
 std::unique_ptr<SqliteStatement> Database::TakeStatement(const QString &sql)
@@ -199,8 +255,30 @@ void Database::ReturnStatement(std::unique_ptr<SqliteStatement> stmt)
     m_pool.emplace(sql, std::move(stmt));
 }
 
+void Database::SchemaChanged()
+{
+    m_rowIdNames.clear();
+    m_shapes.clear();
+}
+
+std::shared_ptr<RecordsetShape> Database::FindShape(const QString &key) const
+{
+    const auto it = m_shapes.find(key);
+    return it == m_shapes.end() ? nullptr : it->second;
+}
+
+void Database::KeepShape(const QString &key, std::shared_ptr<RecordsetShape> shape)
+{
+    constexpr size_t kKept = 128;
+    if (m_shapes.size() >= kKept)
+        m_shapes.clear();
+    m_shapes[key] = std::move(shape);
+}
+
 void Database::ExecuteScript(const QString &sql)
 {
+    if (mayChangeSchema(sql))
+        SchemaChanged();
     char *error = nullptr;
     const int rc = sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
@@ -219,7 +297,7 @@ qint64 Database::LastInsertRowId() const
 void Database::BeginTrans()
 {
     if (m_transDepth == 0) {
-        ExecuteScript(QStringLiteral("BEGIN IMMEDIATE;"));
+        Execute(QStringLiteral("BEGIN IMMEDIATE"));
         m_transFailed = false;
     }
     ++m_transDepth;
@@ -231,7 +309,7 @@ void Database::CommitTrans()
         throw DaoException(QStringLiteral("Commit without a transaction."));
     if (--m_transDepth > 0)
         return;
-    ExecuteScript(m_transFailed ? QStringLiteral("ROLLBACK;") : QStringLiteral("COMMIT;"));
+    Execute(m_transFailed ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT"));
     if (m_transFailed)
         throw DaoException(QStringLiteral("The transaction was rolled back."));
 }
@@ -293,8 +371,52 @@ DaoFieldInfo Database::GetFieldInfo(const QString &table, const QString &field) 
 
 void Database::CreateField(const QString &table, const DaoFieldInfo &field)
 {
+    if (IsRowIdName(field.name))
+        throw DaoException(QStringLiteral("'%1' cannot be a column of table '%2': SQLite keeps the row id under that name.")
+                               .arg(field.name, table));
     Execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                 .arg(QuoteIdentifier(table), QuoteIdentifier(field.name), TypeDeclaration(field)));
+}
+
+bool Database::IsRowIdName(const QString &name)
+{
+    for (const char *reserved : {"rowid", "_rowid_", "oid"}) {
+        if (name.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString Database::RowIdName(const QString &table)
+{
+    const QString key = table.toLower();
+    if (const auto it = m_rowIdNames.constFind(key); it != m_rowIdNames.constEnd())
+        return it.value();
+    QSet<QString> taken;
+    for (const DaoFieldInfo &field : GetFields(table))
+        taken.insert(field.name.toLower());
+    for (const char *name : {"_rowid_", "rowid", "oid"}) {
+        if (!taken.contains(QLatin1String(name))) {
+            const QString found = QLatin1String(name);
+            m_rowIdNames.insert(key, found);
+            return found;
+        }
+    }
+    throw DaoException(QStringLiteral("The rows of table '%1' cannot be addressed: it has columns named rowid, _rowid_ and oid.")
+                           .arg(table));
+}
+
+QString Database::RowIdColumn(const QString &table) const
+{
+    SqliteStatement stmt(*this, QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(?1) WHERE pk > 0"));
+    stmt.Bind(1, table);
+    QStringList keys;
+    bool integer = false;
+    while (stmt.Step()) {
+        keys << stmt.Value(0, DaoType::Text).text();
+        integer = stmt.Value(1, DaoType::Text).text() == QLatin1String("INTEGER");
+    }
+    return keys.size() == 1 && integer ? keys[0] : QString();
 }
 
 QString Database::QuoteIdentifier(const QString &name)

@@ -2,6 +2,7 @@
 
 #include "platform/DaoValue.h"
 
+#include <QHash>
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
@@ -10,6 +11,7 @@
 
 struct sqlite3;
 class SqliteStatement;
+struct RecordsetShape;
 
 Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
@@ -49,6 +51,8 @@ public:
 
     // Runs one statement; outside values go in as bound parameters ('?' or '?NNN').
     void Execute(const QString &sql, const QList<DaoValue> &params = {});
+    // Runs a statement prepared on this connection (kept by its caller) and resets it.
+    void ExecutePrepared(SqliteStatement &stmt, const QList<DaoValue> &params);
     // Runs a script of several statements without parameters (schemas, default rows).
     void ExecuteScript(const QString &sql);
     int GetRecordsAffected() const { return m_recordsAffected; }
@@ -67,7 +71,18 @@ public:
     QList<DaoFieldInfo> GetFields(const QString &table) const;
     // The column's definition; a missing column raises DaoException, as DAO does.
     DaoFieldInfo GetFieldInfo(const QString &table, const QString &field) const;
+    // Adds a column; a name that would hide the table's row id (IsRowIdName) is refused.
     void CreateField(const QString &table, const DaoFieldInfo &field);
+
+    // SQLite's names of a row's id: rowid, _rowid_ and oid, in any case. A column of one
+    // of these names hides the row id behind that name.
+    static bool IsRowIdName(const QString &name);
+    // The name that reaches the table's row id: the first of _rowid_, rowid and oid that
+    // no column of the table takes. Kept per table until this connection changes a schema.
+    QString RowIdName(const QString &table);
+    // The column that is the table's row id under its own name (a lone INTEGER PRIMARY
+    // KEY), else empty.
+    QString RowIdColumn(const QString &table) const;
 
     // An identifier from data, quoted for SQL; a name holding a NUL or '"' is refused.
     static QString QuoteIdentifier(const QString &name);
@@ -82,6 +97,10 @@ public:
     // it is given back (reset) or dropped.
     std::unique_ptr<SqliteStatement> TakeStatement(const QString &sql);
     void ReturnStatement(std::unique_ptr<SqliteStatement> stmt);
+    // What recordsets learnt of a source at its first open, for the next opens. Dropped
+    // whenever this connection changes a schema.
+    std::shared_ptr<RecordsetShape> FindShape(const QString &key) const;
+    void KeepShape(const QString &key, std::shared_ptr<RecordsetShape> shape);
 
     // Raises DaoException with the connection's current message.
     [[noreturn]] void Fail(int code, const QString &context = {}) const;
@@ -90,7 +109,26 @@ private:
     void OpenFile(const QString &path, int flags);
     static DaoType ParseDeclaration(const QString &declared, int *size);
 
-    std::unordered_map<QString, std::unique_ptr<SqliteStatement>> m_pool;
+    void SchemaChanged();
+
+    // SQL texts are long and looked up several times for each row stored: they are
+    // hashed by their length and a sample of their characters, and told apart in full.
+    // (Not noexcept, so that the maps keep each key's hash instead of hashing again.)
+    struct SqlHash
+    {
+        size_t operator()(const QString &sql) const;
+    };
+    // The same text is most often the very same string (a statement of a shape).
+    struct SqlEqual
+    {
+        bool operator()(const QString &a, const QString &b) const
+        {
+            return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+        }
+    };
+    std::unordered_map<QString, std::unique_ptr<SqliteStatement>, SqlHash, SqlEqual> m_pool;
+    QHash<QString, QString> m_rowIdNames;   // lower-case table -> RowIdName
+    std::unordered_map<QString, std::shared_ptr<RecordsetShape>, SqlHash, SqlEqual> m_shapes;
 
     sqlite3 *m_db = nullptr;
     QString m_path;

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <climits>
 
 namespace {
 
@@ -44,15 +45,57 @@ QString wrap(const QString &base, const QString &filter, const QString &sort)
 
 } // namespace
 
-Recordset::Recordset(Database *db) : m_db(db) {}
+struct RecordsetField
+{
+    DaoFieldInfo info;
+    QString origin;       // the table's column behind the field
+    bool rowId = false;   // the column is the table's row id under another name
+};
 
-Recordset::~Recordset() = default;
+struct RecordsetShape
+{
+    QString table;        // empty for a snapshot
+    QString rowIdName;    // reaches the row id of the table (Database::RowIdName)
+    QString base;         // the query of the rows (the row id first), without filter and sort
+    QString sql;          // base with filter and sort
+    std::vector<RecordsetField> fields;
+    QHash<QString, int> index;   // the names as the columns give them and in lower case
+    QString fetch;        // one row by its row id
+    // Statements that write the given fields, made once.
+    mutable std::map<std::vector<int>, QString> inserts;
+    mutable std::map<std::vector<int>, QString> updates;
+    mutable QHash<int, QString> columnFetches;
+};
+
+namespace {
+
+const std::shared_ptr<const RecordsetShape> &closedShape()
+{
+    static const std::shared_ptr<const RecordsetShape> shape = std::make_shared<RecordsetShape>();
+    return shape;
+}
+
+} // namespace
+
+Recordset::Recordset(Database *db) : m_db(db), m_shape(closedShape()) {}
+
+// The fetch statement goes back to the connection's pool: the next recordset of the same
+// shape reuses it instead of preparing it again.
+Recordset::~Recordset()
+{
+    ReleaseFetch();
+}
 
 void Recordset::ReleaseFetch()
 {
-    if (m_fetch && m_db && m_db->IsOpen())
-        m_db->ReturnStatement(std::move(m_fetch));
+    if (m_db && m_db->IsOpen()) {
+        if (m_fetch)
+            m_db->ReturnStatement(std::move(m_fetch));
+        for (auto &[sql, stmt] : m_writers)
+            m_db->ReturnStatement(std::move(stmt));
+    }
     m_fetch.reset();
+    m_writers.clear();
 }
 
 void Recordset::SetFilter(const QString &where, const QList<DaoValue> &params)
@@ -78,8 +121,7 @@ void Recordset::Close()
 {
     m_open = false;
     ReleaseFetch();
-    m_fields.clear();
-    m_index.clear();
+    m_shape = closedShape();
     m_keys.clear();
     m_deleted.clear();
     m_rows.clear();
@@ -90,6 +132,8 @@ void Recordset::Close()
     m_pos = -1;
     m_live = 0;
     m_lastModified = -1;
+    m_written.clear();
+    m_queried = 0;
     m_table.clear();
 }
 
@@ -101,23 +145,15 @@ void Recordset::Requery()
     Run();
 }
 
-void Recordset::Run()
+std::shared_ptr<RecordsetShape> Recordset::PlanShape() const
 {
-    m_table.clear();
-    m_fields.clear();
-    m_index.clear();
-    m_keys.clear();
-    m_deleted.clear();
-    m_rows.clear();
-    m_currentPos = -2;
-    m_editMode = dbEditNone;
-    m_edit.clear();
-
-    QString base;                         // yields the rowid first for a dynaset
+    auto shape = std::make_shared<RecordsetShape>();
     const QString table = tableOf(m_source);
     if (!table.isEmpty()) {
-        base = QStringLiteral("SELECT rowid AS %1, * FROM %2").arg(kRowid, Database::QuoteIdentifier(table));
-        m_table = table;
+        shape->rowIdName = m_db->RowIdName(table);
+        shape->base = QStringLiteral("SELECT %1 AS %2, * FROM %3")
+                          .arg(shape->rowIdName, kRowid, Database::QuoteIdentifier(table));
+        shape->table = table;
     } else if (m_type != dbOpenSnapshot) {
         // A query is updatable when every column comes straight from one table.
         std::unique_ptr<SqliteStatement> taken = m_db->TakeStatement(m_source);
@@ -129,53 +165,109 @@ void Recordset::Run()
             single = !t.isEmpty() && !probe.ColumnOrigin(c).isEmpty() && (only.isEmpty() || t == only);
             only = t;
         }
+        m_db->ReturnStatement(std::move(taken));
         static const QRegularExpression select(QStringLiteral(R"(^\s*SELECT\s+(?!DISTINCT\b|ALL\b))"),
                                                QRegularExpression::CaseInsensitiveOption);
         static const QRegularExpression grouped(QStringLiteral(R"(\bGROUP\s+BY\b|\bUNION\b)"),
                                                 QRegularExpression::CaseInsensitiveOption);
         const auto m = select.match(m_source);
         if (single && m.hasMatch() && !grouped.match(m_source).hasMatch()) {
-            const QString candidate = QStringLiteral("SELECT rowid AS %1, ").arg(kRowid)
+            const QString rowIdName = m_db->RowIdName(only);
+            const QString candidate = QStringLiteral("SELECT %1 AS %2, ").arg(rowIdName, kRowid)
                                       + m_source.mid(m.capturedEnd());
             try {
-                SqliteStatement check(*m_db, candidate);
-                base = candidate;
-                m_table = only;
+                m_db->ReturnStatement(m_db->TakeStatement(candidate));
+                shape->base = candidate;
+                shape->table = only;
+                shape->rowIdName = rowIdName;
             } catch (const DaoException &) {
                 // Aliases or joins: read it as a snapshot.
             }
         }
-        m_db->ReturnStatement(std::move(taken));
     }
-    const bool dynaset = !m_table.isEmpty();
-    if (!dynaset)
-        base = m_source;
+    if (shape->table.isEmpty())
+        shape->base = m_source;
+    shape->sql = wrap(shape->base, m_filter, m_sort);
+    return shape;
+}
 
-    std::unique_ptr<SqliteStatement> taken = m_db->TakeStatement(wrap(base, m_filter, m_sort));
-    SqliteStatement &stmt = *taken;
-    QList<DaoValue> all = m_params;
-    all += m_filterParams;
-    stmt.Bind(all);
-    // The first step re-prepares a statement kept from before a schema change, so the
-    // columns are read after it. SQLite follows them back through the wrapper.
-    bool row = stmt.Step();
-    const int first = dynaset ? 1 : 0;
+void Recordset::LearnFields(RecordsetShape &shape, const SqliteStatement &stmt) const
+{
+    const int first = shape.table.isEmpty() ? 0 : 1;
+    shape.fields.clear();
+    shape.index.clear();
     for (int c = first; c < stmt.ColumnCount(); ++c) {
-        Field field;
+        RecordsetField field;
         field.info.name = stmt.ColumnName(c);
         field.info.type = Database::TypeFromDeclaration(stmt.ColumnDeclaredType(c), &field.info.size);
         field.origin = stmt.ColumnOrigin(c);
-        m_index.insert(field.info.name.toLower(), int(m_fields.size()));
-        m_fields.push_back(field);
+        shape.index.insert(field.info.name.toLower(), int(shape.fields.size()));
+        shape.fields.push_back(field);
     }
+    // Exact names after the lower-case ones: a name as the column gives it finds it first.
+    for (int i = 0; i < int(shape.fields.size()); ++i)
+        shape.index.insert(shape.fields[size_t(i)].info.name, i);
+    if (!shape.table.isEmpty()) {
+        const QString rowIdColumn = m_db->RowIdColumn(shape.table);
+        QStringList columns;
+        for (RecordsetField &f : shape.fields) {
+            f.rowId = !rowIdColumn.isEmpty() && f.origin.compare(rowIdColumn, Qt::CaseInsensitive) == 0;
+            columns << Database::QuoteIdentifier(f.origin);
+        }
+        shape.fetch = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
+                          .arg(columns.join(QStringLiteral(", ")), Database::QuoteIdentifier(shape.table), shape.rowIdName);
+    }
+}
+
+void Recordset::Run()
+{
+    m_shape = closedShape();
+    m_table.clear();
+    m_keys.clear();
+    m_deleted.clear();
+    m_rows.clear();
+    m_currentPos = -2;
+    m_editMode = dbEditNone;
+    m_edit.clear();
+
+    // Each open of the same source, filter and sort finds the same shape: it is learnt
+    // at the first and kept by the connection until its schema changes.
+    const QString key = QString::number(int(m_type)) + QChar(0x1F) + m_source + QChar(0x1F) + m_filter
+                        + QChar(0x1F) + m_sort;
+    std::shared_ptr<RecordsetShape> shape = m_db->FindShape(key);
+    const bool known = shape != nullptr;
+    if (!known)
+        shape = PlanShape();
+
+    std::unique_ptr<SqliteStatement> taken = m_db->TakeStatement(shape->sql);
+    SqliteStatement &stmt = *taken;
+    for (int i = 0; i < m_params.size(); ++i)
+        stmt.Bind(i + 1, m_params[i]);
+    for (int i = 0; i < m_filterParams.size(); ++i)
+        stmt.Bind(int(m_params.size()) + i + 1, m_filterParams[i]);
+    // The first step re-prepares a statement kept from before a schema change, so the
+    // columns are read after it. SQLite follows them back through the wrapper. Another
+    // connection adding a column shows as one more column here.
+    bool row = stmt.Step();
+    const bool dynaset = !shape->table.isEmpty();
+    const size_t columns = size_t(stmt.ColumnCount() - (dynaset ? 1 : 0));
+    if (!known || columns != shape->fields.size()) {
+        if (known)
+            shape = std::make_shared<RecordsetShape>(*shape);
+        LearnFields(*shape, stmt);
+        m_db->KeepShape(key, shape);
+    }
+    m_shape = shape;
+    m_table = shape->table;
+    const std::vector<RecordsetField> &fields = shape->fields;
     for (; row; row = stmt.Step()) {
         if (dynaset) {
             m_keys.push_back(stmt.Int64(0));
         } else {
             std::vector<DaoValue> values;
-            values.reserve(m_fields.size());
-            for (int c = 0; c < int(m_fields.size()); ++c)
-                values.push_back(stmt.Value(c, m_fields[size_t(c)].info.type));
+            values.reserve(fields.size());
+            for (int c = 0; c < int(fields.size()); ++c)
+                values.push_back(stmt.Value(c, fields[size_t(c)].info.type));
             m_keys.push_back(qint64(m_rows.size()));
             m_rows.push_back(std::move(values));
         }
@@ -183,14 +275,8 @@ void Recordset::Run()
     m_db->ReturnStatement(std::move(taken));
     m_deleted.assign(m_keys.size(), false);
     m_live = int(m_keys.size());
+    m_queried = qsizetype(m_keys.size());
 
-    if (dynaset) {
-        QStringList columns;
-        for (const Field &f : m_fields)
-            columns << Database::QuoteIdentifier(f.origin);
-        m_fetch = m_db->TakeStatement(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
-                                          .arg(columns.join(QStringLiteral(", ")), Database::QuoteIdentifier(m_table)));
-    }
     for (Binding &b : m_bindings)
         b.field = FieldIndex(b.column);  // a bound column must exist
     m_open = true;
@@ -199,17 +285,31 @@ void Recordset::Run()
 
 int Recordset::FieldIndex(const QString &name) const
 {
-    const auto it = m_index.constFind(name.toLower());
-    if (it == m_index.constEnd())
+    const QHash<QString, int> &index = m_shape->index;
+    auto it = index.constFind(name);
+    if (it == index.constEnd())
+        it = index.constFind(name.toLower());
+    if (it == index.constEnd())
         throw DaoException(QStringLiteral("Item not found in this collection: field '%1'.").arg(name));
     return it.value();
 }
 
+bool Recordset::HasField(const QString &name) const
+{
+    const QHash<QString, int> &index = m_shape->index;
+    return index.contains(name) || index.contains(name.toLower());
+}
+
+int Recordset::GetFieldCount() const
+{
+    return int(m_shape->fields.size());
+}
+
 DaoFieldInfo Recordset::GetFieldInfo(int index) const
 {
-    if (index < 0 || index >= int(m_fields.size()))
+    if (index < 0 || index >= int(m_shape->fields.size()))
         throw DaoException(QStringLiteral("Item not found in this collection: field %1.").arg(index));
-    return m_fields[size_t(index)].info;
+    return m_shape->fields[size_t(index)].info;
 }
 
 DaoFieldInfo Recordset::GetFieldInfo(const QString &name) const
@@ -318,13 +418,16 @@ Recordset::Bookmark Recordset::GetLastModifiedBookmark() const
 
 std::vector<DaoValue> Recordset::FetchRow(qint64 rowid) const
 {
+    if (!m_fetch)
+        m_fetch = m_db->TakeStatement(m_shape->fetch);   // taken when first needed
     m_fetch->Reset();
-    m_fetch->Bind(1, DaoValue(double(rowid)));
+    m_fetch->BindInt64(1, rowid);
     std::vector<DaoValue> row;
+    const std::vector<RecordsetField> &fields = m_shape->fields;
     if (m_fetch->Step()) {
-        row.reserve(m_fields.size());
-        for (size_t c = 0; c < m_fields.size(); ++c)
-            row.push_back(m_fetch->Value(int(c), m_fields[c].info.type));
+        row.reserve(fields.size());
+        for (size_t c = 0; c < fields.size(); ++c)
+            row.push_back(m_fetch->Value(int(c), fields[c].info.type));
     }
     m_fetch->Reset();
     if (row.empty())
@@ -353,9 +456,8 @@ DaoValue Recordset::GetFieldValue(int index) const
 {
     GetFieldInfo(index);
     if (m_editMode != dbEditNone) {
-        const auto it = m_edit.constFind(index);
-        if (it != m_edit.constEnd())
-            return it.value();
+        if (const DaoValue *edited = m_edit.find(index))
+            return *edited;
         if (m_editMode == dbEditAdd)
             return DaoValue();
     }
@@ -367,16 +469,41 @@ DaoValue Recordset::GetFieldValueAt(Bookmark bookmark, const QString &name) cons
     const int index = FieldIndex(name);
     if (m_table.isEmpty())
         return m_rows.at(size_t(bookmark))[size_t(index)];
-    return FetchRow(bookmark)[size_t(index)];
+    // This is read after every add: what was just written, and the row id, are known.
+    const RecordsetField &field = m_shape->fields[size_t(index)];
+    if (bookmark == m_lastModified) {
+        if (const DaoValue *written = m_written.find(index))
+            return *written;
+    }
+    if (field.rowId && bookmark >= INT_MIN && bookmark <= INT_MAX)
+        return DaoConvert::toColumn(DaoValue(int(bookmark)), field.info.type, field.info.size, field.info.name);
+    // One column only: the row may carry a curve.
+    QString &sql = m_shape->columnFetches[index];
+    if (sql.isEmpty()) {
+        sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
+                  .arg(Database::QuoteIdentifier(field.origin), Database::QuoteIdentifier(m_table), m_shape->rowIdName);
+    }
+    std::unique_ptr<SqliteStatement> stmt = m_db->TakeStatement(sql);
+    stmt->BindInt64(1, bookmark);
+    const bool found = stmt->Step();
+    const DaoValue value = found ? stmt->Value(0, field.info.type) : DaoValue();
+    m_db->ReturnStatement(std::move(stmt));
+    if (!found)
+        throw DaoException(QStringLiteral("Record is deleted."));
+    return value;
 }
 
 void Recordset::SetFieldValue(const QString &name, const DaoValue &value)
 {
-    const int index = FieldIndex(name);
+    SetField(FieldIndex(name), value);
+}
+
+void Recordset::SetField(int index, const DaoValue &value)
+{
     if (m_editMode == dbEditNone)
         throw DaoException(QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
-    const Field &field = m_fields[size_t(index)];
-    m_edit.insert(index, DaoConvert::toColumn(value, field.info.type, field.info.size, field.info.name));
+    const RecordsetField &field = m_shape->fields[size_t(index)];
+    m_edit.set(index, DaoConvert::toColumn(value, field.info.type, field.info.size, field.info.name));
 }
 
 void Recordset::AddNew()
@@ -397,7 +524,7 @@ void Recordset::Edit()
     m_editMode = dbEditInProgress;
     m_edit.clear();
     for (Binding &b : m_bindings)
-        b.before = MemberValue(b.member);
+        b.before = Snap(b.member);
 }
 
 void Recordset::CancelUpdate()
@@ -414,25 +541,31 @@ void Recordset::Update()
     if (m_editMode == dbEditNone)
         throw DaoException(QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     StoreBound();
-    QStringList columns;
-    QList<DaoValue> values;
-    for (auto it = m_edit.constBegin(); it != m_edit.constEnd(); ++it) {
-        columns << Database::QuoteIdentifier(m_fields[size_t(it.key())].origin);
-        values << it.value();
+    std::vector<int> &written = m_writtenFields;
+    QList<DaoValue> &values = m_writtenValues;
+    written.clear();
+    values.resize(0);   // keeps its memory, unlike clear() before Qt 6.5
+    for (const auto &[field, value] : m_edit) {
+        written.push_back(field);
+        values << value;
     }
-    const QString table = Database::QuoteIdentifier(m_table);
+    const std::vector<RecordsetField> &fields = m_shape->fields;
     if (m_editMode == dbEditAdd) {
-        QString sql;
-        if (columns.isEmpty()) {
+        QString &sql = m_shape->inserts[written];
+        const QString table = sql.isEmpty() ? Database::QuoteIdentifier(m_table) : QString();
+        if (sql.isEmpty() && written.empty()) {
             sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
-        } else {
+        } else if (sql.isEmpty()) {
+            QStringList columns;
             QStringList marks;
-            for (int i = 0; i < columns.size(); ++i)
+            for (int field : written) {
+                columns << Database::QuoteIdentifier(fields[size_t(field)].origin);
                 marks << QStringLiteral("?");
+            }
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
-        m_db->Execute(sql, values);
+        Write(sql, values);
         const qint64 rowid = m_db->LastInsertRowId();
         m_keys.push_back(rowid);
         m_deleted.push_back(false);
@@ -442,22 +575,37 @@ void Recordset::Update()
         m_lastModified = rowid;
     } else {
         const qint64 rowid = m_keys[size_t(m_pos)];
-        if (!columns.isEmpty()) {
-            QStringList sets;
-            for (const QString &c : columns)
-                sets << c + QStringLiteral(" = ?");
+        if (!written.empty()) {
+            QString &sql = m_shape->updates[written];
+            if (sql.isEmpty()) {
+                QStringList sets;
+                for (int field : written)
+                    sets << Database::QuoteIdentifier(fields[size_t(field)].origin) + QStringLiteral(" = ?");
+                sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                          .arg(Database::QuoteIdentifier(m_table), sets.join(QStringLiteral(", ")), m_shape->rowIdName);
+            }
             values << DaoValue(double(rowid));
-            m_db->Execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(table, sets.join(QStringLiteral(", "))),
-                          values);
+            Write(sql, values);
             if (m_db->GetRecordsAffected() == 0)
                 throw DaoException(QStringLiteral("Record is deleted."));
         }
         m_lastModified = rowid;
     }
     m_editMode = dbEditNone;
+    m_written.swap(m_edit);
     m_edit.clear();
+    values.resize(0);
     m_currentPos = -2;
     LoadBound();
+}
+
+void Recordset::Write(const QString &sql, const QList<DaoValue> &values)
+{
+    // Rows are often written one after another: the statement stays with the recordset.
+    std::unique_ptr<SqliteStatement> &stmt = m_writers[&sql];
+    if (!stmt)
+        stmt = m_db->TakeStatement(sql);
+    m_db->ExecutePrepared(*stmt, values);
 }
 
 void Recordset::Delete()
@@ -465,9 +613,11 @@ void Recordset::Delete()
     if (!CanUpdate())
         throw DaoException(QStringLiteral("Database or object is read-only."));
     RequireCurrent();
-    m_db->Execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Database::QuoteIdentifier(m_table)),
+    m_db->Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(Database::QuoteIdentifier(m_table), m_shape->rowIdName),
                   {DaoValue(double(m_keys[size_t(m_pos)]))});
     m_deleted[size_t(m_pos)] = true;
+    if (m_keys[size_t(m_pos)] == m_lastModified)
+        m_written.clear();
     --m_live;
     m_currentPos = -2;
     m_editMode = dbEditNone;
@@ -477,20 +627,56 @@ bool Recordset::Find(const QString &criteria, const QList<DaoValue> &params, qsi
 {
     if (m_table.isEmpty())
         throw DaoException(QStringLiteral("Operation is not supported for this type of object."));
-    SqliteStatement stmt(*m_db, QStringLiteral("SELECT rowid FROM %1 WHERE (%2)")
-                                    .arg(Database::QuoteIdentifier(m_table), criteria));
-    stmt.Bind(params);
+    const auto n = qsizetype(m_keys.size());
+    const qsizetype span = step > 0 ? n - start : start + 1;
+    if (start < 0 || start >= n || span <= 0)
+        return false;
+
+    // Each row of the recordset is tested by its row id. Over many rows, the recordset's
+    // own query with the criteria added gives the hits at once; rows added here since
+    // the query ran are still tested one by one.
+    constexpr qsizetype kRowByRow = 64;
+    const bool bulk = span > kRowByRow;
     QSet<qint64> hits;
-    while (stmt.Step())
-        hits.insert(stmt.Int64(0));
-    for (qsizetype i = start; i >= 0 && i < qsizetype(m_keys.size()); i += step) {
-        if (!m_deleted[size_t(i)] && hits.contains(m_keys[size_t(i)])) {
+    if (bulk) {
+        std::unique_ptr<SqliteStatement> query = m_db->TakeStatement(
+            QStringLiteral("SELECT %1 FROM (%2) WHERE (%3)").arg(kRowid, wrap(m_shape->base, m_filter, {}), criteria));
+        QList<DaoValue> all = m_params;
+        all += m_filterParams;
+        all += params;
+        query->Bind(all);
+        while (query->Step())
+            hits.insert(query->Int64(0));
+        m_db->ReturnStatement(std::move(query));
+    }
+    std::unique_ptr<SqliteStatement> probe;
+    auto matches = [&](qsizetype i) {
+        if (bulk && i < m_queried)
+            return hits.contains(m_keys[size_t(i)]);
+        if (!probe) {
+            probe = m_db->TakeStatement(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1 AND (%3)")
+                                            .arg(Database::QuoteIdentifier(m_table), m_shape->rowIdName, criteria));
+        }
+        probe->Reset();
+        probe->BindInt64(1, m_keys[size_t(i)]);
+        for (int p = 0; p < params.size(); ++p)
+            probe->Bind(p + 2, params[p]);
+        const bool hit = probe->Step();
+        probe->Reset();
+        return hit;
+    };
+    bool found = false;
+    for (qsizetype i = start; i >= 0 && i < n; i += step) {
+        if (!m_deleted[size_t(i)] && matches(i)) {
             m_editMode = dbEditNone;
             SetPosition(i);
-            return true;
+            found = true;
+            break;
         }
     }
-    return false;
+    if (probe)
+        m_db->ReturnStatement(std::move(probe));
+    return found;
 }
 
 bool Recordset::FindFirst(const QString &criteria, const QList<DaoValue> &params)
@@ -532,11 +718,26 @@ DaoValue Recordset::MemberValue(const Member &member)
     return std::visit([](auto *p) { return DaoValue(*p); }, member);
 }
 
+// Members are compared as they are, without making database values of them.
+Recordset::Snapshot Recordset::Snap(const Member &member)
+{
+    return std::visit([](auto *p) { return Snapshot(*p); }, member);
+}
+
+bool Recordset::Unchanged(const Member &member, const Snapshot &before)
+{
+    return std::visit([&before](auto *p) {
+        using T = std::remove_pointer_t<decltype(p)>;
+        const T *was = std::get_if<T>(&before);
+        return was && *was == *p;
+    }, member);
+}
+
 void Recordset::ResetBound()
 {
     for (Binding &b : m_bindings) {
         std::visit([](auto *p) { *p = std::remove_pointer_t<decltype(p)>(); }, b.member);
-        b.before = MemberValue(b.member);
+        b.before = Snap(b.member);
     }
 }
 
@@ -567,14 +768,13 @@ void Recordset::LoadBound()
     }
     OnFieldsLoaded();
     for (Binding &b : m_bindings)
-        b.before = MemberValue(b.member);
+        b.before = Snap(b.member);
 }
 
 void Recordset::StoreBound()
 {
     for (const Binding &b : m_bindings) {
-        const DaoValue now = MemberValue(b.member);
-        if (!(now == b.before))
-            SetFieldValue(b.column, now);
+        if (!Unchanged(b.member, b.before))
+            SetField(b.field, MemberValue(b.member));
     }
 }

@@ -6,11 +6,14 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <variant>
 #include <vector>
 
 class SqliteStatement;
+struct RecordsetShape;
 
 // DAO's recordset over SQLite. A dynaset (a table, or a query whose columns all come
 // from one table) keeps the keys of its rows and reads a row when it becomes current,
@@ -58,7 +61,8 @@ public:
     void SetBookmark(Bookmark bookmark);
     Bookmark GetLastModifiedBookmark() const;
 
-    // Moves to the first (next ...) row meeting an SQL condition; false leaves it where it was.
+    // Moves to the first (next ...) row of the recordset meeting an SQL condition on its
+    // table's columns; false leaves it where it was.
     bool FindFirst(const QString &criteria, const QList<DaoValue> &params = {});
     bool FindNext(const QString &criteria, const QList<DaoValue> &params = {});
     bool FindPrev(const QString &criteria, const QList<DaoValue> &params = {});
@@ -72,10 +76,10 @@ public:
     void Delete();
     EditMode GetEditMode() const { return m_editMode; }
 
-    int GetFieldCount() const { return int(m_fields.size()); }
+    int GetFieldCount() const;
     DaoFieldInfo GetFieldInfo(int index) const;
     DaoFieldInfo GetFieldInfo(const QString &name) const;
-    bool HasField(const QString &name) const { return m_index.contains(name.toLower()); }
+    bool HasField(const QString &name) const;
     // A field that does not exist raises DaoException, as DAO does.
     DaoValue GetFieldValue(const QString &name) const;
     DaoValue GetFieldValue(int index) const;
@@ -99,21 +103,21 @@ protected:
     DaoValue GetFieldValueAt(Bookmark bookmark, const QString &name) const;
 
 private:
-    struct Field
-    {
-        DaoFieldInfo info;
-        QString origin;       // the table's column behind the field
-    };
     using Member = std::variant<qint32 *, bool *, float *, QString *, QDateTime *>;
+    using Snapshot = std::variant<qint32, bool, float, QString, QDateTime>;
     struct Binding
     {
         QString column;
         Member member;
-        DaoValue before;      // value when the edit began, for change detection
-        int field;            // index in m_fields once open
+        Snapshot before;      // value when the edit began, for change detection
+        int field;            // index in the shape's fields once open
     };
 
     int FieldIndex(const QString &name) const;
+    void SetField(int index, const DaoValue &value);
+    void Write(const QString &sql, const QList<DaoValue> &values);
+    std::shared_ptr<RecordsetShape> PlanShape() const;
+    void LearnFields(RecordsetShape &shape, const SqliteStatement &stmt) const;
     void Run();
     void ReleaseFetch();
     void SetPosition(qsizetype pos);
@@ -127,6 +131,8 @@ private:
     void ResetBound();
     void StoreBound();
     static DaoValue MemberValue(const Member &member);
+    static Snapshot Snap(const Member &member);
+    static bool Unchanged(const Member &member, const Snapshot &before);
 
     Database *m_db;
     bool m_open = false;
@@ -137,9 +143,11 @@ private:
     QList<DaoValue> m_filterParams;
     QString m_sort;
 
+    // What every open of the same source, filter and sort finds alike: its table, its
+    // columns and its statements. Shared through the connection, never changed.
+    std::shared_ptr<const RecordsetShape> m_shape;
     QString m_table;                 // empty for a snapshot
-    std::vector<Field> m_fields;
-    QHash<QString, int> m_index;     // lower-case name -> field
+    qsizetype m_queried = 0;         // keys that came from the query; later ones were added here
     std::vector<qint64> m_keys;      // rowids (dynaset) or row numbers (snapshot)
     std::vector<bool> m_deleted;
     std::vector<std::vector<DaoValue>> m_rows;   // snapshot values
@@ -147,10 +155,48 @@ private:
     int m_live = 0;
     mutable std::vector<DaoValue> m_current;
     mutable qsizetype m_currentPos = -2;
-    std::unique_ptr<SqliteStatement> m_fetch;
+    mutable std::unique_ptr<SqliteStatement> m_fetch;   // taken at the first row read
+    // Insert and update statements in use, by their text in the shape (which outlives them).
+    std::map<const QString *, std::unique_ptr<SqliteStatement>> m_writers;
     Bookmark m_lastModified = -1;
 
     EditMode m_editMode = dbEditNone;
-    QHash<int, DaoValue> m_edit;
+    // Values by field, in field order; a few per row, so a sorted vector that keeps its
+    // memory from row to row.
+    class FieldValues
+    {
+    public:
+        const DaoValue *find(int field) const
+        {
+            const auto it = lowerBound(field);
+            return it != m_values.end() && it->first == field ? &it->second : nullptr;
+        }
+        void set(int field, DaoValue value)
+        {
+            const auto it = lowerBound(field);
+            if (it != m_values.end() && it->first == field)
+                it->second = std::move(value);
+            else
+                m_values.insert(it, {field, std::move(value)});
+        }
+        void clear() { m_values.clear(); }
+        size_t size() const { return m_values.size(); }
+        auto begin() const { return m_values.begin(); }
+        auto end() const { return m_values.end(); }
+        void swap(FieldValues &other) { m_values.swap(other.m_values); }
+
+    private:
+        std::vector<std::pair<int, DaoValue>>::iterator lowerBound(int field) const
+        {
+            auto &values = const_cast<std::vector<std::pair<int, DaoValue>> &>(m_values);
+            return std::lower_bound(values.begin(), values.end(), field,
+                                    [](const std::pair<int, DaoValue> &p, int f) { return p.first < f; });
+        }
+        std::vector<std::pair<int, DaoValue>> m_values;
+    };
+    FieldValues m_edit;              // field -> value of the add or edit in progress
+    FieldValues m_written;           // what the last update wrote into m_lastModified
+    std::vector<int> m_writtenFields;    // buffers of Update, kept from row to row
+    QList<DaoValue> m_writtenValues;
     std::vector<Binding> m_bindings;
 };

@@ -65,24 +65,35 @@ void SqliteStatement::Bind(int index, const DaoValue &value)
     case DaoType::Double:
         rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
         break;
+    // Texts and bytes are kept here until the next reset instead of being copied by
+    // SQLite: a curve is bound for every result stored.
     case DaoType::Date: {
-        const QByteArray text = DaoValue::dateToStorage(value.dateTime()).toUtf8();
-        rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        const QByteArray &text = m_held.emplace_back(DaoValue::dateToStorage(value.dateTime()).toUtf8());
+        rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_STATIC);
         break;
     }
     case DaoType::Text:
     case DaoType::Memo: {
-        const QByteArray text = value.text().toUtf8();
-        rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        const QByteArray &text = m_held.emplace_back(value.text().toUtf8());
+        rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_STATIC);
         break;
     }
     case DaoType::Binary:
     case DaoType::LongBinary: {
-        const QByteArray bytes = value.bytes();
-        rc = sqlite3_bind_blob(m_stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        const QByteArray &bytes = m_held.emplace_back(value.bytes());
+        // An empty array is still a value, not Null.
+        rc = sqlite3_bind_blob(m_stmt, index, bytes.isEmpty() ? "" : bytes.constData(), int(bytes.size()),
+                               SQLITE_STATIC);
         break;
     }
     }
+    if (rc != SQLITE_OK)
+        m_db.Fail(rc);
+}
+
+void SqliteStatement::BindInt64(int index, qint64 value)
+{
+    const int rc = sqlite3_bind_int64(m_stmt, index, value);
     if (rc != SQLITE_OK)
         m_db.Fail(rc);
 }
@@ -91,6 +102,7 @@ void SqliteStatement::Reset()
 {
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
+    m_held.clear();
 }
 
 bool SqliteStatement::Step()

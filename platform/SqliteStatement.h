@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <deque>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -21,6 +22,7 @@ public:
 
     void Bind(const QList<DaoValue> &params);
     void Bind(int index, const DaoValue &value);   // index from 1
+    void BindInt64(int index, qint64 value);
     void Reset();
     // Steps once: true with a row, false when done; errors raise DaoException.
     bool Step();
@@ -41,4 +43,5 @@ private:
     const Database &m_db;
     QString m_sql;
     sqlite3_stmt *m_stmt = nullptr;
+    std::deque<QByteArray> m_held;   // bound texts and bytes, until the next reset
 };

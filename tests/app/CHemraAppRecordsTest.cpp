@@ -107,6 +107,37 @@ TEST_F(CHemraAppRecords, GetTestRecordFindsOrCreatesWithViscRows)
     EXPECT_EQ(rs->GetFieldInt("序号"), 8);
 }
 
+// A record is made with all its Visc rows or not at all; a record that an older program
+// left with only some of them gets the others when it is read.
+TEST_F(CHemraAppRecords, GetTestRecordMakesTheRecordAndItsViscRowsTogether)
+{
+    const int rates = count("SELECT COUNT(*) AS n FROM ShearRate");
+    db->ExecuteScript("CREATE TRIGGER Full BEFORE INSERT ON Visc WHEN (SELECT COUNT(*) FROM Visc) >= 3 "
+                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    EXPECT_THROW(app.GetTestRecord(-1, day, true), DaoException);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM TestData"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM Visc"), 0);
+    EXPECT_FALSE(db->InTransaction());
+    db->ExecuteScript("DROP TRIGGER Full;");
+
+    addRecord(4, day);
+    const int id = int(db->LastInsertRowId());
+    db->Execute("INSERT INTO Visc (TestDataID, ShearRate, Visc) SELECT ?, ShearRate, 5.5 FROM ShearRate "
+                "ORDER BY ShearRate LIMIT 3",
+                {DaoValue(id)});
+    ASSERT_NE(app.GetTestRecord(4, day, false), nullptr);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM Visc WHERE TestDataID = ?", {DaoValue(id)}), rates);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM Visc WHERE TestDataID = ? AND Visc = 5.5", {DaoValue(id)}), 3);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT ShearRate) AS n FROM Visc WHERE TestDataID = ?", {DaoValue(id)}), rates);
+
+    // Inside a caller's transaction, a lookup that finds nothing spoils nothing.
+    DaoTransaction outer(*db);
+    addRecord(5, day);
+    EXPECT_EQ(app.GetTestRecord(6, day, false), nullptr);
+    outer.Commit();
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM TestData WHERE 序号 = 5"), 1);
+}
+
 TEST_F(CHemraAppRecords, StoredRecordsAreAnnouncedToTheMainWindow)
 {
     struct Catcher : QObject

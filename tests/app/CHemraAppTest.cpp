@@ -4,6 +4,8 @@
 #include "calibration/CCaliTesmar.h"
 #include "document/CHemraDoc.h"
 #include "model/AppSettings.h"
+#include "model/CViscSet.h"
+#include "model/DeliveredDatabases.h"
 #include "model/ModelTable.h"
 #include "platform/CIniFile.h"
 #include "platform/DaoException.h"
@@ -312,4 +314,91 @@ TEST_F(AppFixture, TheDocumentComesAtStepSixteenAndIsAskedAtClose)
     EXPECT_TRUE(app.MainWindow()->close());
     EXPECT_EQ(app.ExitInstance(), 0);
     EXPECT_EQ(CHemraDoc::instance(), nullptr);
+}
+
+// A Data.mdb of 0 bytes holds nothing to lose: it is made like a missing one. A file that
+// is no database, or a database without a table the program needs, ends the start with
+// a message naming the file (and the table) and is left exactly as it was.
+TEST_F(CHemraAppStart, DataFilesThatCannotServeEndTheStartAndStayAsTheyWere)
+{
+    const QString data = home() + "Data.mdb";
+    auto write = [&](const QByteArray &bytes) {
+        QFile file(data);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    auto read = [&] {
+        QFile file(data);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    write({});
+    {
+        TestApp app;
+        ASSERT_TRUE(app.InitInstance({"/Type", "Bexan"}));
+        EXPECT_TRUE(app.pDataDb->HasTable("Visc"));
+        EXPECT_NE(app.GetTestRecord(-1, QDate(2026, 3, 14), true), nullptr);
+        EXPECT_TRUE(prompter().messages().isEmpty());
+    }
+
+    {
+        Database db;
+        db.Open(data);
+        db.ExecuteScript("DROP TABLE ShearRate;");
+    }
+    const QByteArray lacking = read();
+    const QByteArray junk = "Standard Jet DB" + QByteArray(200, '\0');
+    const struct
+    {
+        QByteArray bytes;
+        const char *named;
+    } cases[] = {{lacking, "ShearRate"}, {junk, nullptr}};
+    for (const auto &c : cases) {
+        write(c.bytes);
+        prompter().clear();
+        TestApp app;
+        EXPECT_FALSE(app.InitInstance({"/Type", "Bexan"}));
+        ASSERT_EQ(prompter().messages().size(), 1);
+        const QString message = prompter().messages()[0];
+        EXPECT_TRUE(message.contains(data)) << message.toStdString();
+        if (c.named) {
+            EXPECT_TRUE(message.contains(c.named)) << message.toStdString();
+        }
+        EXPECT_EQ(read(), c.bytes);
+    }
+}
+
+// An item named like SQLite's row id is refused with a message and no column; a TestData
+// that got such a column from an earlier program still works.
+TEST_F(CHemraAppStart, AnItemNamedRowidNeitherBreaksNorHidesTheRecords)
+{
+    DeliveredDatabases::CreateMissing(home());
+    {
+        Database db;
+        db.Open(home() + "Data.mdb");
+        db.Execute("INSERT INTO Items (Name, Class, Test, \"Order\") VALUES ('RowID', '其它结果', 1, 990)");
+    }
+    {
+        TestApp app;
+        ASSERT_TRUE(app.InitInstance({"/Type", "Bexan"}));
+        ASSERT_EQ(prompter().messages().size(), 1);
+        EXPECT_TRUE(prompter().messages()[0].contains("RowID"));
+        EXPECT_THROW(app.pDataDb->GetFieldInfo("TestData", "rowid"), DaoException);
+        EXPECT_NE(app.GetTestRecord(-1, QDate(2026, 3, 14), true), nullptr);
+        // Made by an earlier program.
+        app.pDataDb->Execute("ALTER TABLE TestData ADD COLUMN \"RowID\" TEXT(50)");
+        app.pDataDb->Execute("UPDATE TestData SET RowID = '42'");
+        std::unique_ptr<CHemraRecordset> rs = app.GetTestRecord(1, QDate(2026, 3, 14), false);
+        ASSERT_NE(rs, nullptr);
+        EXPECT_EQ(rs->GetFieldText("RowID"), "42");
+        rs->Edit();
+        rs->SetFieldValue("姓名", DaoValue("张三"));
+        rs->Update();
+        rs = app.GetTestRecord(-1, QDate(2026, 3, 14), true);
+        ASSERT_NE(rs, nullptr);
+        EXPECT_EQ(rs->GetFieldInt("序号"), 2);
+        CViscSet visc(app.pDataDb.get());
+        visc.OpenForTest(rs->GetFieldInt("TestDataID"));
+        EXPECT_EQ(visc.GetRecordCount(), 8);
+    }
 }

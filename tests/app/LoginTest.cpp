@@ -8,6 +8,7 @@
 #include "model/AppSettings.h"
 #include "model/ModelTable.h"
 #include "platform/CIniFile.h"
+#include "support/FileSizeLimit.h"
 #include "widgets/CInputDlg.h"
 
 #include <QAction>
@@ -375,4 +376,64 @@ TEST_F(Login, UserInformationSheet)
         EXPECT_EQ(settings.GetProfileInt(AppSettings::kSettings, AppSettings::kDrawNormal, 1), 0);
         settings.WriteProfileString(AppSettings::kSettings, AppSettings::kCompany, "一院");
     }
+}
+
+// A store writes the built-in users into the file too; their passwords stay those of
+// "Setting.INI" at every later start.
+TEST_F(Login, BuiltInPasswordsFollowSettingIniAfterTheFileWasWritten)
+{
+    start();
+    ASSERT_TRUE(app.AddUser("Tom"));
+    ASSERT_TRUE(storedKeys().contains("SYSTEM"));
+    ASSERT_TRUE(CIniFile(home() + AppSettings::kIniFile)
+                    .writeString(AppSettings::kIniSection, AppSettings::kIniSystemPassword, CUser::HashPassword("S1")));
+    app.LoadUsers();
+    EXPECT_FALSE(login("system", ""));
+    EXPECT_TRUE(login("system", "S1"));
+    EXPECT_EQ(app.CurrentLevel(), 1000);
+}
+
+TEST_F(Login, NamesTheUserFileCannotHoldAreRefused)
+{
+    start();
+    for (const char *name : {"Tom😀", "Zoë"}) {
+        prompter().clear();
+        app.onDialog = [name](QDialog &d) {
+            return acceptAs<CInputDlg>(d, [name](CInputDlg &in) { in.valueEdit()->setText(QString::fromUtf8(name)); });
+        };
+        CManDlg man(app);
+        man.OnAdd();
+        EXPECT_EQ(prompter().messages(),
+                  QStringList{QStringLiteral("用户名%1含有用户文件无法保存的字符!").arg(QString::fromUtf8(name))});
+        EXPECT_EQ(app.FindUser(QString::fromUtf8(name)), nullptr);
+        EXPECT_FALSE(app.AddUser(QString::fromUtf8(name)));
+    }
+    EXPECT_FALSE(QFile::exists(home() + "User.dat"));
+    // Full-width and Greek names fit, and keep their case in the key.
+    EXPECT_TRUE(app.AddUser(QString::fromUtf8("ａｂｃ")));
+    EXPECT_TRUE(storedKeys().contains(QString::fromUtf8("ａｂｃ")));
+    EXPECT_TRUE(login(QString::fromUtf8("ａｂｃ"), ""));
+}
+
+TEST_F(Login, ClearPasswordFileThatCannotBeWrittenBackIsReportedOnce)
+{
+    start();
+    // An older file: Tom with the password "Secret" in the clear.
+    const QByteArray older = QByteArray::fromHex("0100") + "\x03TOM" + QByteArray::fromHex("ffff01000500") + "CUser"
+                             + "\x03Tom" + "\x06Secret" + QByteArray::fromHex("01000000");
+    QFile file(home() + "User.dat");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(older);
+    file.close();
+    {
+        FileSizeLimit limit(200);
+        app.LoadUsers();
+        app.LoadUsers();
+    }
+    ASSERT_EQ(prompter().messages().size(), 1);
+    EXPECT_TRUE(prompter().messages()[0].contains(home() + "User.dat"));
+    ASSERT_NE(app.FindUser("tom"), nullptr);
+    EXPECT_TRUE(app.FindUser("tom")->CheckPassword("Secret"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), older);
 }

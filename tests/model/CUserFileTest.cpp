@@ -1,7 +1,10 @@
 #include "model/AppSettings.h"
 #include "model/CUserFile.h"
 #include "platform/CIniFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
+
+#include "platform/Gbk.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,22 +82,24 @@ TEST_F(CUserFileTest, MissingFileGivesTheBuiltInUsersAndWritesNothing)
     EXPECT_FALSE(QFile::exists(userFile()));
 }
 
-TEST_F(CUserFileTest, SchemaOneFileIsReadAndRewrittenWithHashesOnly)
+TEST_F(CUserFileTest, SchemaOneFileIsConvertedToHashesOnTheFirstRead)
 {
     writeUserFile(schemaOneFile());
     CUserFile file(TestEnv::programFolder());
     CUserFile::LoadResult r = file.Load();
     ASSERT_TRUE(r.fromFile);
+    EXPECT_TRUE(r.conversionError.isEmpty());
     ASSERT_EQ(r.users.size(), 3u);   // DEBUGGER added, no ADMIN
     EXPECT_EQ(r.users.at("TOM")->strName, "Tom");
     EXPECT_TRUE(r.users.at("TOM")->CheckPassword("Secret"));
     EXPECT_FALSE(r.users.at("TOM")->CheckPassword("secret"));
-    // The file's "system" holds, not the built-in default.
-    EXPECT_TRUE(r.users.at("SYSTEM")->CheckPassword("sys"));
-    EXPECT_FALSE(r.users.at("SYSTEM")->CheckPassword(""));
+    // The built-in users' passwords are the installation's, whatever the file says.
+    EXPECT_FALSE(r.users.at("SYSTEM")->CheckPassword("sys"));
+    EXPECT_TRUE(r.users.at("SYSTEM")->CheckPassword(""));
+    EXPECT_EQ(r.users.at("SYSTEM")->nLevel, 1000);
     EXPECT_TRUE(r.users.at("DEBUGGER")->CheckPassword("wmj"));
 
-    ASSERT_TRUE(file.Store(r.users));
+    // Already written back by the read, without any change made.
     const QByteArray stored = readUserFile();
     EXPECT_FALSE(stored.contains("Secret"));
     EXPECT_FALSE(stored.contains("wmj"));
@@ -171,4 +176,48 @@ TEST_F(CUserFileTest, FailedStoreReportsAndLeavesTheDiskAlone)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(QFileInfo(userFile()).isDir());
     EXPECT_EQ(QDir(TestEnv::programFolder()).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(CUserFileTest, FailedConversionKeepsTheFileAndTheHashesInMemory)
+{
+    writeUserFile(schemaOneFile());
+    CUserFile file(TestEnv::programFolder());
+    CUserFile::LoadResult r;
+    {
+        FileSizeLimit limit(200);   // the file with hashes is larger
+        r = file.Load();
+    }
+    EXPECT_TRUE(r.fromFile);
+    EXPECT_FALSE(r.conversionError.isEmpty());
+    EXPECT_TRUE(r.users.at("TOM")->CheckPassword("Secret"));
+    EXPECT_EQ(readUserFile(), schemaOneFile());
+    EXPECT_EQ(QDir(TestEnv::programFolder()).entryList(QDir::Files), QStringList{"User.dat"});
+
+    // The next read that can write converts it.
+    EXPECT_TRUE(file.Load().conversionError.isEmpty());
+    EXPECT_FALSE(readUserFile().contains("Secret"));
+}
+
+// Keys are made as the older program made them: only ASCII letters change case.
+TEST_F(CUserFileTest, KeysUpperCaseAsciiLettersOnly)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"tom", "TOM"}, {"Tom 2", "TOM 2"}, {"ａｂｃ", "ａｂｃ"}, {"αβ", "αβ"}, {"zé", "Zé"}, {"张三", "张三"},
+    };
+    for (const auto &[name, key] : cases)
+        EXPECT_EQ(UserKey(QString::fromUtf8(name)), QString::fromUtf8(key)) << name;
+    EXPECT_TRUE(IsStorableUserName("张三ａｂｃαβ"));
+    EXPECT_FALSE(IsStorableUserName("Tom😀"));
+    EXPECT_FALSE(IsStorableUserName("Zoë"));   // no ë in GBK
+
+    // A file made by the older program with such keys is found by the names as typed.
+    const QByteArray fullWidth = Gbk::encode(QString::fromUtf8("ａｂｃ"));
+    QByteArray b = le16(1);
+    b += char(fullWidth.size()) + fullWidth + le16(0xFFFF) + le16(1) + le16(5) + "CUser";
+    b += char(fullWidth.size()) + fullWidth + str("pw") + le32(1);
+    writeUserFile(b);
+    const CUserFile::LoadResult r = CUserFile(TestEnv::programFolder()).Load();
+    ASSERT_TRUE(r.fromFile);
+    ASSERT_EQ(r.users.count(UserKey(QString::fromUtf8("ａｂｃ"))), 1u);
+    EXPECT_TRUE(r.users.at(UserKey(QString::fromUtf8("ａｂｃ")))->CheckPassword("pw"));
 }

@@ -71,4 +71,48 @@ TEST(DeliveredDatabasesTest, SecondStartLeavesExistingFilesUntouched)
     EXPECT_EQ(column(data, "SELECT 姓名 FROM TestData"), QStringList({"kept"}));
 }
 
+// Files that hold no table lose nothing when they are made anew; any other file stays as
+// it is, and a database lacking a table of its kind is named with that table.
+TEST(DeliveredDatabasesTest, EmptyFilesAreMadeAnewOthersAreLeftAlone)
+{
+    const QString folder = TestEnv::programFolder();
+    auto bytes = [&](const char *name) {
+        QFile file(folder + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QFile(folder + "Data.mdb").open(QIODevice::WriteOnly);   // 0 bytes
+    {
+        Database tableless;
+        tableless.Create(folder + "QC.mdb");
+    }
+    QFile garbage(folder + "Library.mdb");
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("Standard Jet DB, or anything else that is no SQLite file");
+    garbage.close();
+
+    EXPECT_EQ(DeliveredDatabases::CreateMissing(folder), QStringList({"Data.mdb", "QC.mdb"}));
+    EXPECT_EQ(bytes("Library.mdb"), QByteArray("Standard Jet DB, or anything else that is no SQLite file"));
+    for (const char *name : {"Data.mdb", "QC.mdb"}) {
+        Database db;
+        db.Open(folder + name);
+        EXPECT_EQ(DeliveredDatabases::MissingTable(db, name), QString()) << name;
+    }
+    EXPECT_FALSE(QFile::exists(folder + "Data.mdb-wal"));
+
+    // A database that lacks one table is never made anew.
+    {
+        Database data;
+        data.Open(folder + "Data.mdb");
+        data.Execute("INSERT INTO TestData (姓名) VALUES ('kept')");
+        data.ExecuteScript("DROP TABLE Visc;");
+        EXPECT_EQ(DeliveredDatabases::MissingTable(data, "Data.mdb"), "Visc");
+    }
+    EXPECT_TRUE(DeliveredDatabases::CreateMissing(folder).isEmpty());
+    Database data;
+    data.Open(folder + "Data.mdb");
+    EXPECT_FALSE(data.HasTable("Visc"));
+    EXPECT_EQ(column(data, "SELECT 姓名 FROM TestData"), QStringList({"kept"}));
+    EXPECT_EQ(DeliveredDatabases::Tables("Data.mdb"), QStringList({"TestData", "Items", "ShearRate", "Visc"}));
+}
+
 } // namespace

@@ -46,6 +46,24 @@ TEST_F(RecordSetsTest, ItemsInUseComeInOrderWithTextsTrimmed)
     EXPECT_EQ(items.m_Name, "全血粘度");
 }
 
+// Databases written by other programs hold -1 for yes; ours hold 1. Both are in use, and
+// an item not in use is found by name among the items in use only if it is one.
+TEST_F(RecordSetsTest, ItemsInUseAreEveryNonZeroTestFlag)
+{
+    data.Execute("INSERT INTO Items (Name, Class, Test, \"Order\") VALUES "
+                 "('负一', '旧类', -1, 901), ('正一', '旧类', 1, 902), ('零', '旧类', 0, 903)");
+    CItemSet items;
+    items.Open();
+    EXPECT_TRUE(items.FindByName("负一"));
+    EXPECT_TRUE(items.FindByName("正一"));
+    EXPECT_FALSE(items.FindByName("零"));
+    items.OpenClass("旧类");
+    QStringList names;
+    for (; !items.IsEOF(); items.MoveNext())
+        names << items.m_Name;
+    EXPECT_EQ(names, (QStringList{"负一", "正一"}));
+}
+
 TEST_F(RecordSetsTest, BoundFieldsWriteOnlyWhatChanged)
 {
     CItemSet items;

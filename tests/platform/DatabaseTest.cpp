@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <cfloat>
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -138,6 +140,10 @@ TEST_F(DatabaseTest, ValuesThatDoNotFitAreRefusedAndNothingIsWritten)
         {"t", DaoValue("twenty-one characters")},
         {"bin", DaoValue("text")},
         {"f", DaoValue(QByteArray("x"))},
+        // Beyond the largest single: never stored as infinity.
+        {"f", DaoValue(1e39)},
+        {"f", DaoValue(-3.5e38)},
+        {"f", DaoValue("1e39")},
     };
     for (const auto &[column, value] : refused)
         EXPECT_THROW(rs.SetFieldValue(column, value), DaoException) << column;
@@ -167,7 +173,12 @@ TEST_F(DatabaseTest, ErrorsCarrySqlitesMessageAndMissingColumnsRaise)
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write(QByteArray(4096, 'x'));
     junk.close();
-    EXPECT_THROW(other.Open(junk.fileName()), DaoException);
+    try {
+        other.Open(junk.fileName());
+        FAIL() << "opened a file that is no database";
+    } catch (const DaoException &e) {
+        EXPECT_TRUE(e.message().contains(junk.fileName())) << e.message().toStdString();
+    }
 }
 
 TEST_F(DatabaseTest, DynasetNavigatesEditsAndKeepsBookmarks)
@@ -370,3 +381,156 @@ TEST_F(DatabaseTest, TransactionsCommitRollBackAndNest)
 }
 
 } // namespace
+
+TEST_F(DatabaseTest, LargestSingleIsStillStored)
+{
+    const int id = addRow("f", DaoValue(double(FLT_MAX)));
+    EXPECT_EQ(readBack(id, "f").toFloat(), FLT_MAX);
+}
+
+// Dates are wall-clock values: a zone whose daylight-saving time starts at midnight has no
+// 00:00 on that day, and must not move a date to 01:00.
+TEST_F(DatabaseTest, DatesKeepTheirClockInAZoneWhereMidnightIsSkipped)
+{
+    // The zone comes from tzdata (scripts/install-deps).
+    const QByteArray saved = qgetenv("TZ");
+    qputenv("TZ", "America/Santiago");
+    tzset();
+    const QDate day(2026, 9, 6);   // Santiago went from 23:59:59 on the 5th to 01:00 on the 6th
+    const int dateOnly = addRow("dt", DaoValue(day));
+    const int halfPast = addRow("dt", DaoValue(QDateTime(day, QTime(0, 30))));
+    const int fromText = addRow("dt", DaoValue("9/6/2026"));
+    const QString dateOnlyText = stored(dateOnly, "dt");
+    const QString halfPastText = stored(halfPast, "dt");
+    const QString fromTextText = stored(fromText, "dt");
+    const QDateTime readDate = readBack(dateOnly, "dt").dateTime();
+    if (saved.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+    tzset();
+
+    EXPECT_EQ(dateOnlyText, "2026-09-06");
+    EXPECT_EQ(halfPastText, "2026-09-06 00:30:00");
+    EXPECT_EQ(fromTextText, "2026-09-06");
+    EXPECT_EQ(readDate.date(), day);
+    EXPECT_EQ(readDate.time(), QTime(0, 0));
+}
+
+// SQLite reaches a row's id as rowid, _rowid_ or oid unless a column takes the name.
+TEST_F(DatabaseTest, RowsAreAddressedWhateverTheColumnsAreNamed)
+{
+    db.ExecuteScript(R"(CREATE TABLE R (name TEXT(20), "RowId" TEXT(20), oid LONG);
+                        INSERT INTO R VALUES ('a', 'x', 7), ('b', 'y', 8), ('c', 'z', 9);)");
+    Recordset rs(&db);
+    rs.Open(Recordset::dbOpenDynaset, "R");
+    ASSERT_EQ(rs.GetRecordCount(), 3);
+    rs.MoveNext();
+    EXPECT_EQ(rs.GetFieldValue("name").text(), "b");
+    EXPECT_EQ(rs.GetFieldValue("rowid").text(), "y");
+    rs.Edit();
+    rs.SetFieldValue("name", DaoValue("B"));
+    rs.Update();
+    EXPECT_TRUE(rs.FindFirst("oid = ?", {DaoValue(9)}));
+    EXPECT_EQ(rs.GetFieldValue("name").text(), "c");
+    rs.Delete();
+    rs.Open(Recordset::dbOpenDynaset, "SELECT name FROM R WHERE oid > ? ORDER BY name", {DaoValue(7)});
+    ASSERT_EQ(rs.GetRecordCount(), 1);
+    EXPECT_EQ(rs.GetFieldValue("name").text(), "B");
+    EXPECT_TRUE(rs.CanUpdate());
+
+    // No new column may hide the row id; a table that hides all three names says so.
+    for (const char *name : {"rowid", "ROWID", "_rowid_", "Oid"}) {
+        DaoFieldInfo field;
+        field.name = QString::fromLatin1(name);
+        try {
+            db.CreateField("T", field);
+            ADD_FAILURE() << name << " was added";
+        } catch (const DaoException &e) {
+            EXPECT_TRUE(e.message().contains(name)) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(db.GetFields("T").size(), 12);
+    db.ExecuteScript(R"(CREATE TABLE H (rowid TEXT, _rowid_ TEXT, oid TEXT);)");
+    try {
+        rs.Open(Recordset::dbOpenDynaset, "H");
+        FAIL() << "opened";
+    } catch (const DaoException &e) {
+        EXPECT_TRUE(e.message().contains("'H'")) << e.message().toStdString();
+    }
+}
+
+// Find looks only at the recordset's rows, in its order, also past the row-by-row limit
+// (where the recordset's own query finds them) and at rows added after it was opened.
+TEST_F(DatabaseTest, FindSearchesTheRecordsetsRowsInItsOrder)
+{
+    for (int rows : {6, 200}) {
+        db.Execute("DELETE FROM T");
+        for (int i = 0; i < rows; ++i)
+            db.Execute("INSERT INTO T (l, t) VALUES (?, ?)", {DaoValue(i), DaoValue(i % 2 ? "odd" : "even")});
+        Recordset rs(&db);
+        rs.SetFilter("t = ?", {DaoValue("odd")});
+        rs.SetSort("l DESC");
+        rs.Open(Recordset::dbOpenDynaset, "T");
+        ASSERT_EQ(rs.GetRecordCount(), rows / 2) << rows;
+
+        EXPECT_FALSE(rs.FindFirst("l = ?", {DaoValue(2)})) << rows;          // an even row: not in the set
+        EXPECT_EQ(rs.GetFieldValue("l").toInt64(), rows - 1) << rows;        // left where it was
+        ASSERT_TRUE(rs.FindFirst("l < ?", {DaoValue(4)})) << rows;
+        EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 3) << rows;               // descending: 3 before 1
+        ASSERT_TRUE(rs.FindNext("l < ?", {DaoValue(4)})) << rows;
+        EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 1) << rows;
+        EXPECT_FALSE(rs.FindNext("l < ?", {DaoValue(4)})) << rows;
+        ASSERT_TRUE(rs.FindLast("l > ?", {DaoValue(0)})) << rows;
+        EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 1) << rows;
+        ASSERT_TRUE(rs.FindPrev("l > ?", {DaoValue(0)})) << rows;
+        EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 3) << rows;
+
+        // A row outside the recordset is never looked at: abs() of it would fail.
+        db.Execute("INSERT INTO T (l, t) VALUES (-9223372036854775808, 'even')");
+        if (rows <= 64) {
+            ASSERT_TRUE(rs.FindFirst("abs(l) = ?", {DaoValue(3)})) << rows;
+            EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 3) << rows;
+        }
+
+        rs.AddNew();
+        rs.SetFieldValue("l", DaoValue(-5));
+        rs.SetFieldValue("t", DaoValue("added"));
+        rs.Update();
+        ASSERT_TRUE(rs.FindFirst("t = ?", {DaoValue("added")})) << rows;
+        EXPECT_EQ(rs.GetFieldValue("l").toInt64(), -5) << rows;
+        rs.Delete();
+        EXPECT_FALSE(rs.FindFirst("t = ?", {DaoValue("added")})) << rows;
+    }
+}
+
+// What a connection learns of a recordset's columns at one open it keeps for the next;
+// a column added meanwhile by another connection still shows, and is read and written.
+TEST_F(DatabaseTest, ColumnsAddedByAnotherConnectionShowAtTheNextOpen)
+{
+    addRow("l", DaoValue(1));
+    for (const char *source : {"T", "SELECT * FROM T WHERE l = 1"}) {
+        Recordset rs(&db);
+        rs.Open(Recordset::dbOpenDynaset, source);
+        EXPECT_FALSE(rs.HasField("extra_1")) << source;
+    }
+    {
+        Database second;
+        second.Open(path);
+        second.Execute("ALTER TABLE T ADD COLUMN extra_1 TEXT(10)");
+        second.Execute("ALTER TABLE T ADD COLUMN extra_2 LONG");
+        second.Execute("UPDATE T SET extra_1 = 'x', extra_2 = 7");
+    }
+    for (const char *source : {"T", "SELECT * FROM T WHERE l = 1"}) {
+        Recordset rs(&db);
+        rs.Open(Recordset::dbOpenDynaset, source);
+        ASSERT_EQ(rs.GetFieldCount(), 14) << source;
+        EXPECT_EQ(rs.GetFieldValue("extra_1").text(), "x") << source;
+        EXPECT_EQ(rs.GetFieldInfo("extra_2").type, DaoType::Long) << source;
+        rs.Edit();
+        rs.SetFieldValue("extra_2", DaoValue(8));
+        rs.SetFieldValue("l", DaoValue(1));
+        rs.Update();
+        EXPECT_EQ(rs.GetFieldValue("extra_2").toInt64(), 8) << source;
+    }
+}
