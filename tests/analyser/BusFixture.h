@@ -82,12 +82,13 @@ struct RecordingSink : CSendTest
 // How a rotational run on a worker thread ended.
 enum class RunOutcome { Running, UserException, Returned };
 
-// Starts a rotational run of cmd on a thread of its own; outcome tells how it ended.
-inline std::thread runInBackground(CCmd485 *cmd, std::atomic<RunOutcome> &outcome)
+// Starts a run of cmd (rotational, or of a capillary code) on a thread of its own;
+// outcome tells how it ended.
+inline std::thread runInBackground(CCmd485 *cmd, std::atomic<RunOutcome> &outcome, quint32 code = 0)
 {
-    return std::thread([cmd, &outcome] {
+    return std::thread([cmd, &outcome, code] {
         try {
-            cmd->RunTest(nullptr, 0, nullptr, nullptr);
+            cmd->RunTest(nullptr, code, nullptr, nullptr);
             outcome = RunOutcome::Returned;
         } catch (const CUserException &) {
             outcome = RunOutcome::UserException;

@@ -13,6 +13,9 @@ namespace {
 // Between the two writes of a split reply, long enough for the product to read the first
 // part on its own, far below its 100 ms byte time-out.
 constexpr int SplitGapMs = 10;
+// A late reply comes this long after its request unless the fault names a delay: past the
+// product's 100 ms byte time-out, well inside the time a retry takes.
+constexpr int AfterTimeoutMs = 150;
 
 // Noise that a disturbed line might carry: no '>' and no CR, flow-control bytes included.
 QByteArray noise(int count)
@@ -179,6 +182,9 @@ void SimAnalyser::answer(const SimRequest &request)
     case Fault::LateReply:
         m_late = frame;
         return;
+    case Fault::AfterTimeout:
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_faultAmount > 0 ? m_faultAmount : AfterTimeoutMs));
+        break;
     case Fault::Flood:
         frame = QByteArray(m_faultAmount, '>');
         break;

@@ -46,6 +46,8 @@ public:
         FalseStart,     // a broken frame start ('>' unit "?!") before the real frame
         SplitReply,     // the frame in two writes, the first of amount bytes, a short gap between
         LateReply,      // held back until releaseLate()
+        AfterTimeout,   // written amount ms after the request (default: just past the
+                        // product's 100 ms time-out); later requests wait behind it
         OtherUnit,      // the reply names the next unit letter
         OtherCommand,   // the reply names the next command letter
         Flood,          // amount bytes of '>' instead of a reply, written at once
