@@ -40,24 +40,27 @@ struct Weights
     float minDifference; // d_min
 };
 
-float readSetting(const CSettingsStore &store, const char *key, const char *fallback)
-{
-    const QString text = store.GetProfileString(QString::fromUtf8(CCaliTesmar::kSection),
-                                                QString::fromUtf8(key), QString::fromUtf8(fallback));
-    return static_cast<float>(NumberText::parsePrefix(text));
-}
-
+// One reading of the settings file for all five: Analyse runs once a sample.
 Weights readWeights()
 {
-    const CSettingsStore store(CSettingsStore::kWorkstation);
+    const QString section = QString::fromUtf8(CCaliTesmar::kSection);
+    const QStringList texts = CSettingsStore(CSettingsStore::kWorkstation)
+                                  .GetProfileStrings(section, {
+                                      {QString::fromUtf8(CCaliTesmar::kAccumulate), QStringLiteral("1.2")},
+                                      {QString::fromUtf8(CCaliTesmar::kRatio), QStringLiteral("1.1")},
+                                      {QString::fromUtf8(CCaliTesmar::kStartShear), QStringLiteral("150")},
+                                      {QString::fromUtf8(CCaliTesmar::kMinRatio), QStringLiteral("1.1")},
+                                      {QString::fromUtf8(CCaliTesmar::kMinDifference), QStringLiteral("0.1")},
+                                  });
+    const auto number = [&](int i) { return static_cast<float>(NumberText::parsePrefix(texts.at(i))); };
     Weights w{};
-    w.accumulate = readSetting(store, CCaliTesmar::kAccumulate, "1.2");
-    w.ratio = readSetting(store, CCaliTesmar::kRatio, "1.1");
+    w.accumulate = number(0);
+    w.ratio = number(1);
     if (!(w.ratio > 0.0f))
         w.ratio = 1.0f;
-    w.startShear = readSetting(store, CCaliTesmar::kStartShear, "150");
-    w.minRatio = readSetting(store, CCaliTesmar::kMinRatio, "1.1");
-    w.minDifference = readSetting(store, CCaliTesmar::kMinDifference, "0.1");
+    w.startShear = number(2);
+    w.minRatio = number(3);
+    w.minDifference = number(4);
     return w;
 }
 
@@ -304,6 +307,9 @@ int CCaliTesmar::ReadBlob(const char *buffer, int length)
         const float nominal = getFloat(ar);
         const float c0 = getFloat(ar);
         const float c1 = getFloat(ar);
+        // Such a standard could only have come from a damaged file or memory.
+        if (!std::isfinite(c0) || !std::isfinite(c1))
+            return -1;
         auto standard = std::make_unique<CViscDataTesmar>(c0, c1);
         standard->SetNominal(nominal);
         standards.push_back(std::move(standard));
