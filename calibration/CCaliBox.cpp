@@ -15,7 +15,6 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -226,10 +225,13 @@ float CCaliBox::Lookup(CPointF point) const
     if (count < 2)
         return point.y;
     // Analyse looks up every point of a curve: the work list stays on the stack (a blob
-    // holds at most kMaxStandards standards).
-    std::array<CPointF, kMaxStandards> stack;
+    // holds at most kMaxStandards standards), left uninitialised until filled.
+    union Stack {
+        Stack() {}
+        CPointF points[kMaxStandards];
+    } stack;
     std::vector<CPointF> heap;
-    CPointF *work = stack.data();
+    CPointF *work = stack.points;
     if (count > kMaxStandards) {
         heap.resize(static_cast<size_t>(count));
         work = heap.data();
@@ -238,7 +240,10 @@ float CCaliBox::Lookup(CPointF point) const
         const CViscData &standard = *m_standards[static_cast<size_t>(i)];
         work[i] = CPointF{standard.Evaluate(point.x), standard.GetNominal()};
     }
-    std::sort(work, work + count, [](const CPointF &a, const CPointF &b) { return a.x < b.x; });
+    // Standards ascend by nominal and mostly by decay rate too.
+    const auto byX = [](const CPointF &a, const CPointF &b) { return a.x < b.x; };
+    if (!std::is_sorted(work, work + count, byX))
+        std::sort(work, work + count, byX);
     return CPointArray::InterpolateIn(work, count, point.y);
 }
 

@@ -173,9 +173,14 @@ void CCaliTesmar::Analyse(const CPointF *p, int count, float out[2], bool noYiel
     Origin origin;
     if (!findOrigin(p, count, &origin))
         return;
+    // Each point's decay rate and its viscosity through the standards, once: both passes
+    // below use them.
     std::vector<float> rate(static_cast<size_t>(count), 0.0f);
-    for (int k = origin.j; k < count; ++k)
+    std::vector<float> viscosity(static_cast<size_t>(count), 0.0f);
+    for (int k = origin.j; k < count; ++k) {
         rate[static_cast<size_t>(k)] = decayRate(origin, p[k]);
+        viscosity[static_cast<size_t>(k)] = Lookup(CPointF{p[k].y, rate[static_cast<size_t>(k)]});
+    }
 
     bool yield = false;
     if (p[count - 1].y < kYieldShear) {
@@ -184,7 +189,7 @@ void CCaliTesmar::Analyse(const CPointF *p, int count, float out[2], bool noYiel
             const float r = rate[static_cast<size_t>(k)];
             if (!(r > 0.0f) || p[k].y < 1.0f)
                 continue;
-            const float eta = Lookup(CPointF{p[k].y, r});
+            const float eta = viscosity[static_cast<size_t>(k)];
             const float root = std::sqrt(p[k].y);
             line.push_back(CPointF{1.0f / root, std::sqrt(eta)});
         }
@@ -205,7 +210,7 @@ void CCaliTesmar::Analyse(const CPointF *p, int count, float out[2], bool noYiel
     for (int k = origin.j; k < count; ++k) {
         const float s = p[k].y;
         const float t = p[k].x;
-        float eta = Lookup(CPointF{s, rate[static_cast<size_t>(k)]});
+        float eta = viscosity[static_cast<size_t>(k)];
         if (eta <= 0.0f || s < 3.0f)
             continue;
         if (yield && s < w.startShear && haveReference) {
