@@ -7,7 +7,9 @@
 #include "brontil/base/CComm.h"
 #include "platform/Clock.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 CMervik::CMervik() : m_port(std::make_unique<CComm>()) {}
 
@@ -86,6 +88,10 @@ CCommandResult CMervik::Transact(const char *request, int length, char *reply, i
                 result.strReceived.append(chunk[i]);
             step = assembler.feed(chunk[i]);
         }
+        // Real time, not the platform clock: this paces system calls, it is no protocol
+        // wait, and virtual time must not move with it.
+        if (step == ReplyAssembler::Step::More && got < GatherBytes)
+            std::this_thread::sleep_for(std::chrono::microseconds(GatherUs));
     }
 
     const int kept = assembler.keptLength();

@@ -21,6 +21,11 @@ public:
     // request, for at most SettleRounds late arrivals.
     static constexpr quint32 SettleQuietMs = ByteTimeoutMs;
     static constexpr int SettleRounds = 10;
+    // A reply that trickles in (fewer than GatherBytes in a read) is read again only after
+    // a short gather pause, not once per byte: at 57600 baud this lets about eleven bytes
+    // collect, and costs at most this long after the reply's last byte.
+    static constexpr quint32 GatherBytes = 8;
+    static constexpr int GatherUs = 2000;
     // Bytes of the received text kept for the result's message.
     static constexpr int MaxReceivedText = 256;
 

@@ -462,7 +462,7 @@ bool CComm::StopMonitor()
     std::jthread monitor;
     {
         std::lock_guard control(m_controlMutex);
-        if (m_monitor.joinable() && t_monitorOf == this)
+        if (t_monitorOf == this)
             return false;   // the monitor cannot wait for itself
         monitor = takeMonitor();
     }

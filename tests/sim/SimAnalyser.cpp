@@ -205,6 +205,19 @@ void SimAnalyser::writeAll(const QByteArray &bytes)
 {
     if (!m_pty)
         return;
+    if (m_paceBaud > 0 && bytes.size() > 1) {
+        // Each byte leaves when a real line would have sent it: absolute deadlines, so the
+        // pace does not drift with the time the writes take.
+        const auto gap = std::chrono::nanoseconds(10'000'000'000LL / m_paceBaud);
+        auto next = std::chrono::steady_clock::now();
+        for (char byte : bytes) {
+            std::this_thread::sleep_until(next);
+            if (::write(m_pty->masterFd(), &byte, 1) != 1)
+                return;
+            next += gap;
+        }
+        return;
+    }
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(m_pty->masterFd(), bytes.constData() + done, size_t(bytes.size() - done));
@@ -248,6 +261,12 @@ void SimAnalyser::setByteHook(std::function<void()> hook)
 {
     std::lock_guard lock(m_mutex);
     m_byteHook = std::move(hook);
+}
+
+void SimAnalyser::setLinePace(quint32 baud)
+{
+    std::lock_guard lock(m_mutex);
+    m_paceBaud = baud;
 }
 
 bool SimAnalyser::releaseLate()
