@@ -1,6 +1,7 @@
 #include "platform/CMailbox.h"
 
 #include "platform/CMessageEvent.h"
+#include "platform/TsanHandOver.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -145,7 +146,9 @@ bool CMailbox::post(UINT message, WPARAM wParam, LPARAM lParam)
         return false;
     // Under the lock: the target cannot finish its destruction meanwhile, and Qt drops
     // the events still queued for it when it does.
-    QCoreApplication::postEvent(m_target, new CMessageEvent(message, wParam, lParam));
+    auto *event = new CMessageEvent(message, wParam, lParam);
+    TsanRelease(event);   // acquired by CMessageEvent::from on the target's thread
+    QCoreApplication::postEvent(m_target, event);
     return true;
 }
 
@@ -177,7 +180,9 @@ LRESULT CMailbox::send(UINT message, WPARAM wParam, LPARAM lParam)
     }
     auto token = std::make_shared<Abandon>();
     token->pending = pending;
+    TsanRelease(pending.get());
     QMetaObject::invokeMethod(m_target, [token] {
+        TsanAcquire(token->pending.get());
         if (!token->pending->claim())
             return;
         if (auto box = token->pending->box.lock())

@@ -1,5 +1,7 @@
 #include "platform/CMessageEvent.h"
 
+#include "platform/TsanHandOver.h"
+
 CMessageEvent::CMessageEvent(UINT message, WPARAM wParam, LPARAM lParam)
     : QEvent(typeOf(message)), m_message(message), m_wParam(wParam), m_lParam(lParam)
 {
@@ -11,6 +13,7 @@ CMessageEvent::~CMessageEvent() = default;
 
 CMessageEvent *CMessageEvent::from(QEvent *event)
 {
+    TsanAcquire(event);   // a message posted from another thread (CMailbox::post)
     if (!event || event->type() < QEvent::User || event->type() > QEvent::MaxUser)
         return nullptr;
     return dynamic_cast<CMessageEvent *>(event);

@@ -25,6 +25,8 @@ protected:
         sim.start();
         ASSERT_TRUE(driver.Open(sim.portPath().toUtf8().constData()));
     }
+    // Handlers may use a test's locals: the line's thread ends with the test.
+    void TearDown() override { sim.stop(); }
 
     // One exchange the way the unit objects make it: the request's buffer takes the reply.
     CCommandResult exchange(char unit, char command, int *replyLength = nullptr)

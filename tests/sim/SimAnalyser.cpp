@@ -282,7 +282,9 @@ bool SimAnalyser::releaseLate()
 QList<SimRequest> SimAnalyser::journal() const
 {
     std::lock_guard lock(m_mutex);
-    return m_journal;
+    // A list of its own, not one sharing the journal's buffer: the caller's thread would
+    // otherwise detach from a buffer the line's thread is appending to.
+    return QList<SimRequest>(m_journal.cbegin(), m_journal.cend());
 }
 
 void SimAnalyser::clearJournal()
