@@ -9,7 +9,8 @@ CMessageEvent::CMessageEvent(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 // Out of line, so the class has one type identity across the program and its modules.
-CMessageEvent::~CMessageEvent() = default;
+// A posted message may go unread (the target ignores it) and be freed here.
+CMessageEvent::~CMessageEvent() { TsanAcquire(this); }
 
 CMessageEvent *CMessageEvent::from(QEvent *event)
 {
