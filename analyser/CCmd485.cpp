@@ -41,6 +41,19 @@ CParamFile::Blocks fileBlocks(CDeviceTest *test, CDeviceMotor *motor, CDevicePum
     return blocks;
 }
 
+// A block refuses a calibration too large for its region: the operator sees it whatever
+// the caller makes of the failed result.
+void showTooLarge(const QStringList &messages)
+{
+    const QString text = QString::fromUtf8(CParamBlock::TooLargeMessage);
+    for (const QString &message : messages) {
+        if (message.contains(text)) {
+            AfxMessageBox(text, MB_OK | MB_ICONERROR);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 CCmd485::CCmd485(const BusOptions &options, DriverFactory factory)
@@ -78,6 +91,8 @@ CCmd485::~CCmd485()
     std::lock_guard fill(lockFill);
     std::lock_guard syringe(lockSyringe);
     std::lock_guard wash(lockWash);
+    // A capillary run holds this one while it uses its unit.
+    std::lock_guard capillary(lockCapillary);
     m_capillary.reset();
     m_test.reset();
     m_motor.reset();
@@ -377,7 +392,11 @@ QString CCmd485::SettingsPath(const QString &path) const
 
 bool CCmd485::SaveSettings(const QString &path)
 {
-    return CParamFile::save(SettingsPath(path), fileBlocks(m_test.get(), m_motor.get(), m_pump.get()));
+    QStringList messages;
+    const bool saved = CParamFile::save(SettingsPath(path), fileBlocks(m_test.get(), m_motor.get(), m_pump.get()),
+                                        &messages);
+    showTooLarge(messages);
+    return saved;
 }
 
 bool CCmd485::LoadSettings(const QString &path)
@@ -385,7 +404,13 @@ bool CCmd485::LoadSettings(const QString &path)
     return CParamFile::load(SettingsPath(path), fileBlocks(m_test.get(), m_motor.get(), m_pump.get()));
 }
 
-bool CCmd485::WriteParamsToInstrument() { return CParamTransfer::WriteParamsToInstrument(BlockUnits()); }
+bool CCmd485::WriteParamsToInstrument()
+{
+    QStringList messages;
+    const bool written = CParamTransfer::WriteParamsToInstrument(BlockUnits(), &messages);
+    showTooLarge(messages);
+    return written;
+}
 
 bool CCmd485::LoadParamsFromInstrument() { return CParamTransfer::LoadParamsFromInstrument(BlockUnits()); }
 
@@ -394,10 +419,16 @@ bool CCmd485::SaveParamsToStream(IStream *stream)
     CDeviceDesc *carrier = HasConePlate() ? static_cast<CDeviceDesc *>(m_test.get()) : m_motor.get();
     if (!carrier)
         return false;
-    if (stream)
-        return carrier->SaveParams(*stream);
-    CDeviceStream memory(carrier, 0);
-    return carrier->SaveParams(memory);
+    QString error;
+    bool saved = false;
+    if (stream) {
+        saved = carrier->SaveParams(*stream, &error);
+    } else {
+        CDeviceStream memory(carrier, 0);
+        saved = carrier->SaveParams(memory, &error);
+    }
+    showTooLarge({error});
+    return saved;
 }
 
 bool CCmd485::LoadParamsFromStream(IStream *stream)

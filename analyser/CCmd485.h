@@ -44,7 +44,8 @@ public:
     // The factory makes the transport at each Connect (tests); by default the serial one.
     explicit CCmd485(const BusOptions &options, DriverFactory factory = {});
     // Closes the port first, so that a run waiting on it ends at once (with the silent
-    // user exception), then takes the locks and deletes the units and the transport.
+    // user exception), then takes every unit's lock, so that no run still uses a unit,
+    // and deletes the units and the transport.
     ~CCmd485() override;
     CCmd485(const CCmd485 &) = delete;
     CCmd485 &operator=(const CCmd485 &) = delete;

@@ -9,7 +9,7 @@ CDeviceCapillary::~CDeviceCapillary() = default;
 CCommandResult CDeviceCapillary::ReadMeasurement(float *value)
 {
     char buffer[FrameBufferSize];
-    CCommandResult r = Exchange(buffer, FormatCommand(buffer, "G"));
+    CCommandResult r = ExchangeFixed(buffer, FormatCommand(buffer, "G"), 4);
     if (!r.Failed() && value)
         *value = float(quint16(HexDecode(buffer + 3, 4)));
     return r;

@@ -62,6 +62,16 @@ CCommandResult CDeviceDesc::Exchange(char *buffer, int length, int *replyLength)
     return result;
 }
 
+CCommandResult CDeviceDesc::ExchangeFixed(char *buffer, int length, int dataChars)
+{
+    int kept = 0;
+    CCommandResult result = Exchange(buffer, length, &kept);
+    // The simulated analyser answers without a reply.
+    if (!m_simulated && !failed(result) && kept != 3 + dataChars + 5)
+        return ShortReply(result);
+    return result;
+}
+
 CCommandResult CDeviceDesc::Simple(const char *format, ...)
 {
     char buffer[FrameBufferSize];
@@ -108,11 +118,10 @@ CCommandResult CDeviceDesc::ReadVersion(QByteArray *text, bool keep)
 CCommandResult CDeviceDesc::ReadStatus()
 {
     char buffer[FrameBufferSize];
-    int length = 0;
-    CCommandResult result = Exchange(buffer, FormatCommand(buffer, "B"), &length);
-    if (failed(result))
+    CCommandResult result = ExchangeFixed(buffer, FormatCommand(buffer, "B"), 4);
+    if (failed(result) || m_simulated)
         return result;
-    buffer[qMax(0, length - 5)] = '\0';
+    buffer[7] = '\0';
     const int status = HexDecode(buffer + 3, 4);
     result.nCode = status;
     if (status & 0x8000)
@@ -156,13 +165,11 @@ CCommandResult CDeviceDesc::ReadMemory(quint8 *data, int count, int address)
     if (count < 0 || count > ChunkSize)
         return CCommandResult(TransportCode(TransportWriteFailed, char(m_unit)));
     char buffer[FrameBufferSize];
-    int length = 0;
-    CCommandResult result = Exchange(buffer, MemoryFrame(buffer, 'D', address, count, nullptr), &length);
+    // Exactly the bytes asked for: fewer would put CRC digits into the block, more are
+    // another read's reply.
+    CCommandResult result = ExchangeFixed(buffer, MemoryFrame(buffer, 'D', address, count, nullptr), 2 * count);
     if (failed(result))
         return result;
-    // A reply without every byte asked for would put CRC digits into the block.
-    if (length < 3 + 2 * count + 5)
-        return ShortReply(result);
     for (int i = 0; i < count; ++i)
         data[i] = quint8(HexDecode(buffer + 3 + 2 * i, 2));
     return result;

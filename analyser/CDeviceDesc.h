@@ -78,6 +78,10 @@ protected:
     // Exchanges a frame built in buffer (FrameBufferSize bytes), which then holds the reply;
     // *replyLength (may be null) gets the reply's length.
     CCommandResult Exchange(char *buffer, int length, int *replyLength = nullptr);
+    // The same for a command whose reply carries exactly dataChars characters: a reply of
+    // any other length is a bad frame, so that a late reply to an earlier request of the
+    // same letters (another count, another field set) is never taken as this one's.
+    CCommandResult ExchangeFixed(char *buffer, int length, int dataChars);
     // Sends a command of a format and its arguments that has no reply fields.
     CCommandResult Simple(const char *format, ...) __attribute__((format(printf, 2, 3)));
     // A bad-frame result of this unit for an accepted reply too short for its fields.

@@ -31,7 +31,7 @@ CCommandResult CDeviceMotor::ReleaseMotors(bool release)
 CCommandResult CDeviceMotor::ReadLiquidSensors(int *bits)
 {
     char buffer[FrameBufferSize];
-    CCommandResult r = Exchange(buffer, FormatCommand(buffer, "H"));
+    CCommandResult r = ExchangeFixed(buffer, FormatCommand(buffer, "H"), 2);
     if (!r.Failed())
         put(bits, field(buffer, 3, 2));
     return r;
@@ -40,7 +40,7 @@ CCommandResult CDeviceMotor::ReadLiquidSensors(int *bits)
 CCommandResult CDeviceMotor::ReadTriple(const char *command, int *a, int *b, int *c)
 {
     char buffer[FrameBufferSize];
-    CCommandResult r = Exchange(buffer, FormatCommand(buffer, "%s", command));
+    CCommandResult r = ExchangeFixed(buffer, FormatCommand(buffer, "%s", command), 24);
     if (r.Failed())
         return r;
     put(a, field(buffer, 3, 8));
@@ -89,7 +89,7 @@ CCommandResult CDeviceMotor::ReadSpeedProfiles(int *xMin, int *xMax, int *xStep,
                                                int *zStep)
 {
     char buffer[FrameBufferSize];
-    CCommandResult r = Exchange(buffer, FormatCommand(buffer, "K"));
+    CCommandResult r = ExchangeFixed(buffer, FormatCommand(buffer, "K"), 30);
     if (r.Failed())
         return r;
     int *out[9] = {xMin, xMax, xStep, yMin, yMax, yStep, zMin, zMax, zStep};
@@ -135,7 +135,7 @@ CCommandResult CDeviceMotor::SetSensorSensitivity(short value)
 CCommandResult CDeviceMotor::ReadSensor(int *a, int *b)
 {
     char buffer[FrameBufferSize];
-    CCommandResult r = Exchange(buffer, FormatCommand(buffer, "S"));
+    CCommandResult r = ExchangeFixed(buffer, FormatCommand(buffer, "S"), 8);
     if (r.Failed())
         return r;
     put(a, qint16(field(buffer, 3, 4)));

@@ -14,7 +14,7 @@ CCommandResult CDevicePump::SetPumpValves(int mask, int s1, int s2, int s3)
 CCommandResult CDevicePump::ReadPumpStatus(int *busy)
 {
     char buffer[FrameBufferSize];
-    CCommandResult r = Exchange(buffer, FormatCommand(buffer, "Q"));
+    CCommandResult r = ExchangeFixed(buffer, FormatCommand(buffer, "Q"), 2);
     if (!r.Failed() && busy)
         *busy = HexDecode(buffer + 3, 2);
     return r;

@@ -44,12 +44,9 @@ CCommandResult CDeviceTest::StartTest(int kind)
 CCommandResult CDeviceTest::ReadTestState(int *state, int *value)
 {
     char buffer[FrameBufferSize];
-    int length = 0;
-    CCommandResult r = Exchange(buffer, FormatCommand(buffer, "I"), &length);
+    CCommandResult r = ExchangeFixed(buffer, FormatCommand(buffer, "I"), 6);
     if (r.Failed())
         return r;
-    if (length < 10)
-        return ShortReply(r);
     if (state)
         *state = int(field(buffer, 3, 2));
     if (value)
@@ -68,7 +65,7 @@ CCommandResult CDeviceTest::SetTemperatureControl(float kp, float ki, float kd, 
 CCommandResult CDeviceTest::ReadTemperatureControl(float *kp, float *ki, float *kd, int *zeroOffset)
 {
     char buffer[FrameBufferSize];
-    CCommandResult r = Exchange(buffer, FormatCommand(buffer, "K"));
+    CCommandResult r = ExchangeFixed(buffer, FormatCommand(buffer, "K"), 28);
     if (r.Failed())
         return r;
     if (zeroOffset)
@@ -104,7 +101,7 @@ CCommandResult CDeviceTest::SetTemperatureParam(short setTemperature)
 CCommandResult CDeviceTest::ReadTemperatureParam(int *setTemperature)
 {
     char buffer[FrameBufferSize];
-    CCommandResult r = Exchange(buffer, FormatCommand(buffer, "N"));
+    CCommandResult r = ExchangeFixed(buffer, FormatCommand(buffer, "N"), 4);
     if (!r.Failed() && setTemperature)
         *setTemperature = qint16(field(buffer, 3, 4));
     return r;
@@ -113,7 +110,7 @@ CCommandResult CDeviceTest::ReadTemperatureParam(int *setTemperature)
 CCommandResult CDeviceTest::ReadPoint(short index, int *shearBits, float *time)
 {
     char buffer[FrameBufferSize];
-    CCommandResult r = Exchange(buffer, FormatCommand(buffer, "O%04hX", quint16(index)));
+    CCommandResult r = ExchangeFixed(buffer, FormatCommand(buffer, "O%04hX", quint16(index)), 16);
     if (r.Failed())
         return r;
     if (shearBits)
@@ -126,7 +123,7 @@ CCommandResult CDeviceTest::ReadPoint(short index, int *shearBits, float *time)
 CCommandResult CDeviceTest::ReadOverflow(int *word)
 {
     char buffer[FrameBufferSize];
-    CCommandResult r = Exchange(buffer, FormatCommand(buffer, "P"));
+    CCommandResult r = ExchangeFixed(buffer, FormatCommand(buffer, "P"), 4);
     if (!r.Failed() && word)
         *word = int(field(buffer, 3, 4));
     return r;
@@ -141,7 +138,7 @@ CCommandResult CDeviceTest::SetShearRate(float rate)
 CCommandResult CDeviceTest::ReadShearRate(float *rate)
 {
     char buffer[FrameBufferSize];
-    CCommandResult r = Exchange(buffer, FormatCommand(buffer, "R"));
+    CCommandResult r = ExchangeFixed(buffer, FormatCommand(buffer, "R"), 4);
     if (!r.Failed() && rate)
         *rate = float(field(buffer, 3, 4)) / 100.0f;
     return r;

@@ -7,7 +7,9 @@
 #include "brontil/base/CComm.h"
 #include "platform/Clock.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 CMervik::CMervik() : m_port(std::make_unique<CComm>()) {}
 
@@ -33,6 +35,17 @@ bool CMervik::Open(const char *portName)
 
 bool CMervik::Close() { return m_port->Close(); }
 
+// A unit that answers after its exchange timed out would have its late frame taken as the
+// reply to the next request of the same letters: wait for the line to fall quiet first.
+void CMervik::SettleLine()
+{
+    for (int round = 0; round < SettleRounds; ++round) {
+        m_port->ClearInQueue();
+        if (!m_port->WaitEvent(SettleQuietMs, EV_RXCHAR))
+            return;
+    }
+}
+
 CCommandResult CMervik::Transact(const char *request, int length, char *reply, int replySize, int *replyLength)
 {
     const char unit = length > 1 ? request[1] : '\0';
@@ -43,6 +56,8 @@ CCommandResult CMervik::Transact(const char *request, int length, char *reply, i
     if (!m_port->IsOpen())
         throw CUserException();
 
+    if (m_replyOutstanding)
+        SettleLine();
     m_port->ClearInQueue();
     // The reply may land in the request's own buffer: keep the request first.
     result.strSent = QByteArray(request, int(strnlen(request, size_t(length))));
@@ -57,17 +72,26 @@ CCommandResult CMervik::Transact(const char *request, int length, char *reply, i
 
     ReplyAssembler assembler(reply, replySize);
     ReplyAssembler::Step step = ReplyAssembler::Step::More;
-    char byte = 0;
+    // What the port holds is taken in one call; bytes after the frame's CR are stale and
+    // would be cleared by the next exchange anyway.
+    char chunk[ReplyAssembler::MaxExchangeBytes];
+    quint32 got = 0;
     while (step == ReplyAssembler::Step::More) {
-        if (tickMs() - started >= MaxExchangeMs) {
-            step = ReplyAssembler::Step::Failed;
+        if (!m_port->ReadSome(chunk, sizeof chunk, &got))
             break;
+        for (quint32 i = 0; i < got && step == ReplyAssembler::Step::More; ++i) {
+            if (tickMs() - started >= MaxExchangeMs) {
+                step = ReplyAssembler::Step::Failed;
+                break;
+            }
+            if (result.strReceived.size() < MaxReceivedText)
+                result.strReceived.append(chunk[i]);
+            step = assembler.feed(chunk[i]);
         }
-        if (!m_port->Read(&byte, 1))
-            break;
-        if (result.strReceived.size() < MaxReceivedText)
-            result.strReceived.append(byte);
-        step = assembler.feed(byte);
+        // Real time, not the platform clock: this paces system calls, it is no protocol
+        // wait, and virtual time must not move with it.
+        if (step == ReplyAssembler::Step::More && got < GatherBytes)
+            std::this_thread::sleep_for(std::chrono::microseconds(GatherUs));
     }
 
     const int kept = assembler.keptLength();
@@ -81,6 +105,7 @@ CCommandResult CMervik::Transact(const char *request, int length, char *reply, i
     else
         result.nCode = AcceptReply(reply, kept, unit, command);
 
+    m_replyOutstanding = result.nCode == TransportCode(TransportTimeout, unit);
     if (result.Failed()) {
         qCInfo(lcAnalyser).noquote() << QString::asprintf("exchange failed 0x%08X:", unsigned(result.nCode))
                                      << EscapeWireBytes(result.strSent) << "->"

@@ -17,6 +17,15 @@ public:
     static constexpr quint32 ByteTimeoutMs = 100;
     // However the peer trickles bytes, an exchange ends (as a time-out) after this long.
     static constexpr quint64 MaxExchangeMs = 1000;
+    // After a timed-out exchange the line must stay quiet this long before the next
+    // request, for at most SettleRounds late arrivals.
+    static constexpr quint32 SettleQuietMs = ByteTimeoutMs;
+    static constexpr int SettleRounds = 10;
+    // A reply that trickles in (fewer than GatherBytes in a read) is read again only after
+    // a short gather pause, not once per byte: at 57600 baud this lets about eleven bytes
+    // collect, and costs at most this long after the reply's last byte.
+    static constexpr quint32 GatherBytes = 8;
+    static constexpr int GatherUs = 2000;
     // Bytes of the received text kept for the result's message.
     static constexpr int MaxReceivedText = 256;
 
@@ -33,7 +42,11 @@ public:
                             int *replyLength = nullptr) override;
 
 private:
+    void SettleLine();
+
     std::unique_ptr<CComm> m_port;
+    // The last exchange timed out: its reply may still come. Guarded by m_exchangeLock.
+    bool m_replyOutstanding = false;
     // Serialises whole exchanges (request and reply) of every thread on the port.
     RankedMutex m_exchangeLock{LockRankTransport, "transport"};
 };

@@ -126,6 +126,9 @@ CParamBlock::LoadResult CMotorParams::load(IStream &stream)
         return LoadResult::ReadFailed;
     const quint8 version = u8(block, VersionAt);
     int end = 0;
+    // Byte 11 is looked at before byte 0 of the older layout, as the stored files and unit
+    // memories need; an older block whose serial byte 11 reads 2 is then read as a current
+    // one (and fails).
     if (version == 2)
         end = FixedSize;
     else if (version == 1 || u8(block, 0) == 1)

@@ -36,10 +36,26 @@ struct GErrorFree
     void operator()(GError *e) const { g_error_free(e); }
 };
 
+// libgsf reports damaged compound files through GLib's log, straight to standard error;
+// they belong in the program's log, beside our own line about the file.
+void logGsf(const gchar *domain, GLogLevelFlags level, const gchar *message, gpointer)
+{
+    const QString text = QStringLiteral("%1: %2").arg(QString::fromUtf8(domain), QString::fromUtf8(message).simplified());
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING))
+        qCWarning(lcAnalyser).noquote() << text;
+    else
+        qCDebug(lcAnalyser).noquote() << text;
+}
+
 void initGsf()
 {
     static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
+    std::call_once(once, [] {
+        gsf_init();
+        const auto levels = GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
+        for (const char *domain : {"libgsf", "libgsf:msole"})
+            g_log_set_handler(domain, levels, logGsf, nullptr);
+    });
 }
 
 // Streams beyond this are no block of ours.

@@ -139,6 +139,7 @@ CParamBlock::LoadResult CPumpParams::load(IStream &stream)
     if (!readMore(stream, block, VersionAt + 1))
         return LoadResult::ReadFailed;
     int end = 0;
+    // Byte 11 before byte 0 of the older layout, as in the motor block (stored files).
     if (u8(block, VersionAt) == 2)
         end = FixedSize;
     else if (u8(block, VersionAt) == 1 || u8(block, 0) == 1)

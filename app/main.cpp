@@ -1,4 +1,5 @@
 // The workstation program: everything lives in the workstation library.
+#include "app/AppLocale.h"
 #include "app/CHemraApp.h"
 #include "platformgui/CGuiPrompter.h"
 #include "platformgui/CGuiSound.h"
@@ -50,6 +51,8 @@ int main(int argc, char **argv)
     QApplication qapp(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     installQuitSignals(&qapp);
+    SetApplicationTitle();
+    InstallQtTranslation();
     InstallGuiPrompter();
     InstallGuiSound();
 

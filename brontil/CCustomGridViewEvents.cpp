@@ -5,8 +5,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 
 #include <algorithm>
 
@@ -79,10 +77,14 @@ void CCustomGridView::PaintCells(QPainter &painter, const QRect &clip)
                 painter.restore();
             }
             if (state & StateFocus) {
-                QStyleOptionFocusRect option;
-                option.initFrom(viewport());
-                option.rect = inner.adjusted(1, 1, -1, -1);
-                style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, viewport());
+                // Drawn here, always: the style shows focus frames only after keyboard use,
+                // and a mouse user of a read-only grid must still see the focus cell. A
+                // dotted frame inverting what lies under it shows on any cell colour.
+                painter.save();
+                painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+                painter.setPen(QPen(Qt::white, 0, Qt::DotLine));
+                painter.drawRect(inner.adjusted(1, 1, -2, -2));
+                painter.restore();
             }
             painter.setPen(QPen(m_clrGrid, 0));
             painter.drawLine(cell.left(), EndY(cell) - 1, EndX(cell) - 1, EndY(cell) - 1);

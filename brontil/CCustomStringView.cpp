@@ -282,6 +282,7 @@ void CCustomStringView::EditCell(int row, int col)
         setFocus();
         return;
     }
+    ClipEditor();
     editor->setFont(m_cellFont);
     SetEditorText(editor, GetCellText(row, col));
     SelectAllText(editor);
@@ -385,6 +386,61 @@ void CCustomStringView::scrollContentsBy(int dx, int dy)
     if (QWidget *editor = GetEditWnd())
         editor->move(editor->pos() + QPoint(dx, dy));
     CCustomGridView::scrollContentsBy(dx, dy);
+    ClipEditor();
+}
+
+void CCustomStringView::resizeEvent(QResizeEvent *event)
+{
+    CCustomGridView::resizeEvent(event);
+    ClipEditor();
+}
+
+// The editor scrolls with its cell: like the cells, it shows only where it lies outside
+// the fixed header rows and columns (and inside the viewport).
+void CCustomStringView::ClipEditor()
+{
+    QWidget *editor = GetEditWnd();
+    if (!editor || editor->parentWidget() != viewport())
+        return;
+    const QRect cells(QPoint(GetFixedWidth(), GetFixedHeight()), viewport()->rect().bottomRight());
+    const QRect visible = editor->geometry().intersected(cells).translated(-editor->pos());
+    if (visible == editor->rect())
+        editor->clearMask();
+    else if (visible.isEmpty())
+        editor->setMask(QRegion(-1, -1, 1, 1));   // wholly under the header: nothing shows
+    else
+        editor->setMask(visible);
+}
+
+// A pending edit is committed while the derived view still lives: when the window the
+// view sits in closes, and when the view is taken out of its frame. The owner need not
+// call OnDestroy first.
+bool CCustomStringView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ParentAboutToChange:
+        Save(false);
+        break;
+    case QEvent::ParentChange:
+    case QEvent::Show:
+        WatchWindow();
+        break;
+    default:
+        break;
+    }
+    return CCustomGridView::event(event);
+}
+
+void CCustomStringView::WatchWindow()
+{
+    QWidget *top = window();
+    if (top == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = top != this ? top : nullptr;   // a top-level view has its closeEvent
+    if (m_watchedWindow)
+        m_watchedWindow->installEventFilter(this);
 }
 
 // ---- key routing -------------------------------------------------------------------
@@ -434,6 +490,8 @@ bool CCustomStringView::RouteKey(QWidget *target, QKeyEvent *event)
 
 bool CCustomStringView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_watchedWindow && event->type() == QEvent::Close)
+        Save(false);
     if (event->type() == QEvent::KeyPress && watched == GetEditWnd())
         return RouteKey(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event));
     if (event->type() == QEvent::ShortcutOverride && watched == GetEditWnd()) {

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -47,7 +48,8 @@ public:
     // Editing hooks.
     virtual void EditCell(int row, int col);
     // Makes an editor on the client rectangle as a child of viewport(); nullptr when none
-    // can be made. The default is a frameless line edit.
+    // can be made. The default is a frameless line edit. The view clips the editor to the
+    // scrolling cells, as it clips them.
     virtual QWidget *CreateEdit(int row, int col, QRect &rect, unsigned id);
     // Checks (and may change) an edited text; false refuses it.
     virtual bool OnSave(int row, int col, QString &text);
@@ -57,8 +59,9 @@ public:
     // The frame tells the view it was deactivated (false) or activated: deactivation
     // commits the editor and leaves it open.
     virtual void OnActivateView(bool activate);
-    // Commits and drops the editor while derived hooks still run; the owner calls it
-    // before deleting the view (closing the view calls it too).
+    // Commits and drops the editor while derived hooks still run; closing the view calls
+    // it. A pending edit is also committed when the view's window closes or the view is
+    // taken out of its parent, so an owner that deletes the view loses nothing.
     void OnDestroy();
     // Takes a new cell font: every row becomes its pixel height + 8 high.
     void OnSetFont(const QFont &font);
@@ -89,14 +92,20 @@ protected:
     // asked or when OnSave refuses.
     void Save(bool hide);
 
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void DestroyEditor();
+    void ClipEditor();
+    // Follows the window the view sits in, for its close.
+    void WatchWindow();
+    QPointer<QWidget> m_watchedWindow;
     bool RouteKey(QWidget *target, QKeyEvent *event);
 };

@@ -31,6 +31,15 @@ constexpr int kBlobPerStandard = 12;
 // The most standards a blob of kMaxBlob bytes can carry.
 constexpr int kMaxStandards = (CCaliBox::kMaxBlob - kBlobFixed) / kBlobPerStandard;
 
+constexpr const char *kUnusableCurve = "曲线的有效数据点少于 2 个，不能作为标准液";
+
+// A model every lookup can use: both Casson coefficients (or more), all of them finite.
+bool usable(const CViscData &standard)
+{
+    const std::vector<float> &c = standard.GetCoefficients();
+    return c.size() >= 2 && std::all_of(c.begin(), c.end(), [](float v) { return std::isfinite(v); });
+}
+
 } // namespace
 
 CCaliBox::CCaliBox() = default;
@@ -105,23 +114,30 @@ bool CCaliBox::AddCurve(const CPointF *points, int n, float nominal, QString *er
 
     const int count = GetStandardCount();
     const int match = matchStandard(nominal);
+    // The calibration file and the unit memory hold at most this many standards.
+    if (match < 0 && count >= kMaxStandards)
+        return refuse(QStringLiteral("标准液已达 %1 个，校准数据不能再增加标准液").arg(kMaxStandards));
+    const bool zero = nominal < kNominalTolerance;
+    // The curve on its own must give a model: a standard that already has one would
+    // otherwise keep the coefficients of its other curves, and NaN coefficients (from
+    // non-positive decay rates) would make every later lookup wrong.
+    auto created = NewStandard(zero);
+    created->SetNominal(nominal);
+    created->SetZeroReference(zero ? nullptr : m_zero);
+    created->AddCurve(points, n);
+    if (!usable(*created))
+        return refuse(QString::fromUtf8(kUnusableCurve));
+
     CViscData *standard = nullptr;
     if (match >= 0) {
         standard = m_standards[static_cast<size_t>(match)].get();
         standard->SetZeroReference(m_zero);
         standard->AddCurve(points, n);
+        if (!usable(*standard)) {
+            standard->RemoveCurve(standard->GetCurveCount() - 1);
+            return refuse(QString::fromUtf8(kUnusableCurve));
+        }
     } else {
-        // The calibration file and the unit memory hold at most this many standards.
-        if (count >= kMaxStandards)
-            return refuse(QStringLiteral("标准液已达 %1 个，校准数据不能再增加标准液").arg(kMaxStandards));
-        const bool zero = nominal < kNominalTolerance;
-        auto created = NewStandard(zero);
-        created->SetNominal(nominal);
-        created->SetZeroReference(zero ? nullptr : m_zero);
-        created->AddCurve(points, n);
-        // A standard without a model would turn every later lookup into nonsense.
-        if (created->GetCoefficients().size() < 2)
-            return refuse(QStringLiteral("曲线的有效数据点少于 2 个，不能作为标准液"));
         const int i = FindStandard(nominal);
         const int at = i < 0 ? 0 : std::min(i + 1, count);
         standard = created.get();
@@ -208,14 +224,27 @@ float CCaliBox::Lookup(CPointF point) const
     const int count = GetStandardCount();
     if (count < 2)
         return point.y;
-    CPointArray work;
-    work.SetSize(count);
+    // Analyse looks up every point of a curve: the work list stays on the stack (a blob
+    // holds at most kMaxStandards standards), left uninitialised until filled.
+    union Stack {
+        Stack() {}
+        CPointF points[kMaxStandards];
+    } stack;
+    std::vector<CPointF> heap;
+    CPointF *work = stack.points;
+    if (count > kMaxStandards) {
+        heap.resize(static_cast<size_t>(count));
+        work = heap.data();
+    }
     for (int i = 0; i < count; ++i) {
         const CViscData &standard = *m_standards[static_cast<size_t>(i)];
         work[i] = CPointF{standard.Evaluate(point.x), standard.GetNominal()};
     }
-    work.Sort();
-    return work.Interpolate(point.y);
+    // Standards ascend by nominal and mostly by decay rate too.
+    const auto byX = [](const CPointF &a, const CPointF &b) { return a.x < b.x; };
+    if (!std::is_sorted(work, work + count, byX))
+        std::sort(work, work + count, byX);
+    return CPointArray::InterpolateIn(work, count, point.y);
 }
 
 void CCaliBox::CassonFit(const CPointF *points, int count, float out[2]) const

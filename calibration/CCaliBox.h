@@ -36,8 +36,9 @@ public:
 
     // Standards and their curves. A curve joins the standard of its nominal or starts a
     // new one. false (with the reason in *error) when the curve has no points, when a new
-    // standard would not fit into the calibration file, or when its curve leaves too few
-    // usable points to give the standard a model.
+    // standard would not fit into the calibration file, or when the curve leaves too few
+    // usable points for a model or gives coefficients that are not finite; a refused curve
+    // changes nothing.
     virtual bool AddCurve(const CPointF *points, int n, float nominal, QString *error = nullptr);
     bool AddCurve(const CPointArray &curve, float nominal, QString *error = nullptr)
     {
@@ -68,7 +69,7 @@ public:
                          int options) const;
     // The viscosity of a (shear rate, decay rate) point: interpolated between the
     // standards' decay rates at that shear rate, extended beyond both ends. With fewer
-    // than 2 standards the decay rate itself.
+    // than 2 standards the decay rate itself. Allocates nothing.
     virtual float Lookup(CPointF point) const;
     virtual void FitDecayPoints(const CPointF *points, int count, float out[2]) const;
 

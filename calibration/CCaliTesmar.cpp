@@ -40,24 +40,27 @@ struct Weights
     float minDifference; // d_min
 };
 
-float readSetting(const CSettingsStore &store, const char *key, const char *fallback)
-{
-    const QString text = store.GetProfileString(QString::fromUtf8(CCaliTesmar::kSection),
-                                                QString::fromUtf8(key), QString::fromUtf8(fallback));
-    return static_cast<float>(NumberText::parsePrefix(text));
-}
-
+// One reading of the settings file for all five: Analyse runs once a sample.
 Weights readWeights()
 {
-    const CSettingsStore store(CSettingsStore::kWorkstation);
+    const QString section = QString::fromUtf8(CCaliTesmar::kSection);
+    const QStringList texts = CSettingsStore(CSettingsStore::kWorkstation)
+                                  .GetProfileStrings(section, {
+                                      {QString::fromUtf8(CCaliTesmar::kAccumulate), QStringLiteral("1.2")},
+                                      {QString::fromUtf8(CCaliTesmar::kRatio), QStringLiteral("1.1")},
+                                      {QString::fromUtf8(CCaliTesmar::kStartShear), QStringLiteral("150")},
+                                      {QString::fromUtf8(CCaliTesmar::kMinRatio), QStringLiteral("1.1")},
+                                      {QString::fromUtf8(CCaliTesmar::kMinDifference), QStringLiteral("0.1")},
+                                  });
+    const auto number = [&](int i) { return static_cast<float>(NumberText::parsePrefix(texts.at(i))); };
     Weights w{};
-    w.accumulate = readSetting(store, CCaliTesmar::kAccumulate, "1.2");
-    w.ratio = readSetting(store, CCaliTesmar::kRatio, "1.1");
+    w.accumulate = number(0);
+    w.ratio = number(1);
     if (!(w.ratio > 0.0f))
         w.ratio = 1.0f;
-    w.startShear = readSetting(store, CCaliTesmar::kStartShear, "150");
-    w.minRatio = readSetting(store, CCaliTesmar::kMinRatio, "1.1");
-    w.minDifference = readSetting(store, CCaliTesmar::kMinDifference, "0.1");
+    w.startShear = number(2);
+    w.minRatio = number(3);
+    w.minDifference = number(4);
     return w;
 }
 
@@ -170,9 +173,14 @@ void CCaliTesmar::Analyse(const CPointF *p, int count, float out[2], bool noYiel
     Origin origin;
     if (!findOrigin(p, count, &origin))
         return;
+    // Each point's decay rate and its viscosity through the standards, once: both passes
+    // below use them.
     std::vector<float> rate(static_cast<size_t>(count), 0.0f);
-    for (int k = origin.j; k < count; ++k)
+    std::vector<float> viscosity(static_cast<size_t>(count), 0.0f);
+    for (int k = origin.j; k < count; ++k) {
         rate[static_cast<size_t>(k)] = decayRate(origin, p[k]);
+        viscosity[static_cast<size_t>(k)] = Lookup(CPointF{p[k].y, rate[static_cast<size_t>(k)]});
+    }
 
     bool yield = false;
     if (p[count - 1].y < kYieldShear) {
@@ -181,7 +189,7 @@ void CCaliTesmar::Analyse(const CPointF *p, int count, float out[2], bool noYiel
             const float r = rate[static_cast<size_t>(k)];
             if (!(r > 0.0f) || p[k].y < 1.0f)
                 continue;
-            const float eta = Lookup(CPointF{p[k].y, r});
+            const float eta = viscosity[static_cast<size_t>(k)];
             const float root = std::sqrt(p[k].y);
             line.push_back(CPointF{1.0f / root, std::sqrt(eta)});
         }
@@ -202,7 +210,7 @@ void CCaliTesmar::Analyse(const CPointF *p, int count, float out[2], bool noYiel
     for (int k = origin.j; k < count; ++k) {
         const float s = p[k].y;
         const float t = p[k].x;
-        float eta = Lookup(CPointF{s, rate[static_cast<size_t>(k)]});
+        float eta = viscosity[static_cast<size_t>(k)];
         if (eta <= 0.0f || s < 3.0f)
             continue;
         if (yield && s < w.startShear && haveReference) {
@@ -304,6 +312,9 @@ int CCaliTesmar::ReadBlob(const char *buffer, int length)
         const float nominal = getFloat(ar);
         const float c0 = getFloat(ar);
         const float c1 = getFloat(ar);
+        // Such a standard could only have come from a damaged file or memory.
+        if (!std::isfinite(c0) || !std::isfinite(c1))
+            return -1;
         auto standard = std::make_unique<CViscDataTesmar>(c0, c1);
         standard->SetNominal(nominal);
         standards.push_back(std::move(standard));

@@ -45,29 +45,31 @@ void CPointArray::Sort()
               [](const CPointF &a, const CPointF &b) { return a.x < b.x; });
 }
 
-float CPointArray::Interpolate(float x) const
+float CPointArray::Interpolate(float x) const { return InterpolateIn(m_points.data(), GetSize(), x); }
+
+int CPointArray::FindInterval(float x) const { return FindIntervalIn(m_points.data(), GetSize(), x); }
+
+float CPointArray::InterpolateIn(const CPointF *points, int count, float x)
 {
-    const int count = GetSize();
     if (count == 0)
         return 0.0f;
     if (count == 1)
-        return m_points[0].y;
-    const int i = std::clamp(FindInterval(x), 0, count - 2);
-    const CPointF &a = m_points[static_cast<size_t>(i)];
-    const CPointF &b = m_points[static_cast<size_t>(i) + 1];
+        return points[0].y;
+    const int i = std::clamp(FindIntervalIn(points, count, x), 0, count - 2);
+    const CPointF &a = points[i];
+    const CPointF &b = points[i + 1];
     const float dx = b.x - a.x;
     if (dx == 0.0f)
         return a.y;
     return a.y + (x - a.x) / dx * (b.y - a.y);
 }
 
-int CPointArray::FindInterval(float x) const
+int CPointArray::FindIntervalIn(const CPointF *points, int count, float x)
 {
-    const int count = GetSize();
     if (count < 2)
         return count - 1;
-    const float first = m_points.front().x;
-    const float last = m_points.back().x;
+    const float first = points[0].x;
+    const float last = points[count - 1].x;
     int lo = 0;
     int hi = count - 1;
     if (last > first) {
@@ -78,7 +80,7 @@ int CPointArray::FindInterval(float x) const
         // Invariant: x_lo <= x < x_hi.
         while (hi - lo > 1) {
             const int mid = lo + (hi - lo) / 2;
-            if (m_points[static_cast<size_t>(mid)].x <= x)
+            if (points[mid].x <= x)
                 lo = mid;
             else
                 hi = mid;
@@ -91,7 +93,7 @@ int CPointArray::FindInterval(float x) const
         // Invariant: x_lo >= x > x_hi.
         while (hi - lo > 1) {
             const int mid = lo + (hi - lo) / 2;
-            if (m_points[static_cast<size_t>(mid)].x >= x)
+            if (points[mid].x >= x)
                 lo = mid;
             else
                 hi = mid;

@@ -46,6 +46,9 @@ public:
     // Ascending x: -1 at or below the first x, count at or above the last, else i with
     // x_i <= x < x_(i+1). Descending x mirrors it. Fewer than 2 points: count - 1.
     virtual int FindInterval(float x) const;
+    // The same two over count points held elsewhere (sorted by x for interpolation).
+    static float InterpolateIn(const CPointF *points, int count, float x);
+    static int FindIntervalIn(const CPointF *points, int count, float x);
     // Mean y of the 2n + 1 points around index, n shrunk to fit inside the array.
     virtual float MovingAverage(int index, int n) const;
     // Mean y of points index .. index + n - 1, n shrunk at the end of the array.

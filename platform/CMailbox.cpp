@@ -1,6 +1,7 @@
 #include "platform/CMailbox.h"
 
 #include "platform/CMessageEvent.h"
+#include "platform/TsanHandOver.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -75,15 +76,49 @@ bool validMessage(UINT message)
 
 } // namespace
 
-// Completes a claimed send with result 0 when its queued delivery is discarded unrun
-// (the target was destroyed first).
-struct Abandon
+namespace {
+
+const QEvent::Type kSendEvent = QEvent::Type(QEvent::registerEventType());
+
+// A send from another thread on its way to the target's thread. Made and released by the
+// sender, acquired by whoever touches it next: the hand-over passes Qt's event queue.
+class SendEvent : public QEvent
 {
-    std::shared_ptr<CMailbox::Pending> pending;
-    ~Abandon()
+public:
+    explicit SendEvent(std::shared_ptr<CMailbox::Pending> pending)
+        : QEvent(kSendEvent), m_pending(std::move(pending)) {}
+    // Discarded unrun (the target was destroyed first): the sender gets 0.
+    ~SendEvent() override
     {
-        if (pending && pending->claim())
-            pending->complete(0);
+        TsanAcquire(this);
+        if (m_pending && m_pending->claim())
+            m_pending->complete(0);
+    }
+    std::shared_ptr<CMailbox::Pending> take() { return std::move(m_pending); }
+
+private:
+    std::shared_ptr<CMailbox::Pending> m_pending;
+};
+
+} // namespace
+
+// Lives on the target's thread as its event filter: runs the sends posted to the target
+// before the target itself sees any event of theirs.
+class CMailbox::SendRunner : public QObject
+{
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        TsanAcquire(event);
+        if (event->type() != kSendEvent)
+            return false;
+        auto *send = dynamic_cast<SendEvent *>(event);
+        if (!send)
+            return false;
+        const std::shared_ptr<Pending> pending = send->take();
+        if (pending->claim())
+            runClaimed(pending);
+        return true;
     }
 };
 
@@ -104,8 +139,15 @@ std::shared_ptr<CMailbox> CMailbox::of(QObject *target)
     std::shared_ptr<CMailbox> box(new CMailbox(target, handle));
     g_byObject.insert(target, box);
     g_byHandle[reinterpret_cast<quintptr>(handle)] = box;
+    // No parent: it is made on the caller's thread and then given to the target's.
+    auto *runner = new SendRunner;
+    runner->moveToThread(target->thread());
+    target->installEventFilter(runner);
     // The connection keeps the mailbox (and so the handle) alive as long as the target.
-    QObject::connect(target, &QObject::destroyed, [box] { box->close(); });
+    QObject::connect(target, &QObject::destroyed, [box, runner] {
+        box->close();
+        delete runner;
+    });
     return box;
 }
 
@@ -145,7 +187,9 @@ bool CMailbox::post(UINT message, WPARAM wParam, LPARAM lParam)
         return false;
     // Under the lock: the target cannot finish its destruction meanwhile, and Qt drops
     // the events still queued for it when it does.
-    QCoreApplication::postEvent(m_target, new CMessageEvent(message, wParam, lParam));
+    auto *event = new CMessageEvent(message, wParam, lParam);
+    TsanRelease(event);   // acquired by CMessageEvent::from on the target's thread
+    QCoreApplication::postEvent(m_target, event);
     return true;
 }
 
@@ -175,22 +219,22 @@ LRESULT CMailbox::send(UINT message, WPARAM wParam, LPARAM lParam)
         std::lock_guard pendingLock(g_pendingMutex);
         g_pending.push_back(pending);
     }
-    auto token = std::make_shared<Abandon>();
-    token->pending = pending;
-    QMetaObject::invokeMethod(m_target, [token] {
-        if (!token->pending->claim())
-            return;
-        if (auto box = token->pending->box.lock())
-            box->run(token->pending);
-        else
-            token->pending->complete(0);
-    }, Qt::QueuedConnection);
-    token.reset();
+    auto *event = new SendEvent(pending);
+    TsanRelease(event);
+    QCoreApplication::postEvent(m_target, event);
     lock.unlock();
 
     const LRESULT result = pending->wait();
     forget(pending);
     return result;
+}
+
+void CMailbox::runClaimed(const std::shared_ptr<Pending> &pending)
+{
+    if (auto box = pending->box.lock())
+        box->run(pending);
+    else
+        pending->complete(0);
 }
 
 // Delivers a claimed send on the target's thread.
@@ -224,10 +268,7 @@ int CMailbox::dispatchPendingSends()
     for (const auto &pending : mine) {
         if (!pending->claim())
             continue;
-        if (auto box = pending->box.lock())
-            box->run(pending);
-        else
-            pending->complete(0);
+        runClaimed(pending);
         ++ran;
     }
     return ran;

@@ -50,8 +50,12 @@ public:
     struct Pending;   // a send waiting for the target's thread (internal)
 
 private:
+    class SendRunner;   // the event filter that runs sends on the target's thread
+
     CMailbox(QObject *target, HWND handle);
     void run(const std::shared_ptr<Pending> &pending);
+    // Runs a send this thread has claimed, or completes it with 0 when its mailbox is gone.
+    static void runClaimed(const std::shared_ptr<Pending> &pending);
 
     const HWND m_handle;
     mutable std::mutex m_mutex;   // guards m_target: cleared when the target goes

@@ -1,5 +1,7 @@
 #include "platform/CMessageEvent.h"
 
+#include "platform/TsanHandOver.h"
+
 CMessageEvent::CMessageEvent(UINT message, WPARAM wParam, LPARAM lParam)
     : QEvent(typeOf(message)), m_message(message), m_wParam(wParam), m_lParam(lParam)
 {
@@ -7,10 +9,12 @@ CMessageEvent::CMessageEvent(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 // Out of line, so the class has one type identity across the program and its modules.
-CMessageEvent::~CMessageEvent() = default;
+// A posted message may go unread (the target ignores it) and be freed here.
+CMessageEvent::~CMessageEvent() { TsanAcquire(this); }
 
 CMessageEvent *CMessageEvent::from(QEvent *event)
 {
+    TsanAcquire(event);   // a message posted from another thread (CMailbox::post)
     if (!event || event->type() < QEvent::User || event->type() > QEvent::MaxUser)
         return nullptr;
     return dynamic_cast<CMessageEvent *>(event);

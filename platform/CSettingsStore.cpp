@@ -60,6 +60,16 @@ bool finish(QSettings &settings, const char *what)
     return true;
 }
 
+QString textOf(const QSettings &settings, const QString &key, const QString &defaultValue)
+{
+    const QVariant value = settings.value(key);
+    if (!value.isValid())
+        return defaultValue;
+    if (value.typeId() == QMetaType::QStringList)   // a hand-edited "a, b" line
+        return value.toStringList().join(QLatin1String(", "));
+    return value.toString();
+}
+
 } // namespace
 
 // Every call opens a fresh QSettings: cheap (Qt shares the parsed file between instances)
@@ -103,12 +113,18 @@ QString CSettingsStore::GetProfileString(const QString &section, const QString &
                                          const QString &defaultValue) const
 {
     QSettings settings(filePath(), QSettings::IniFormat);
-    const QVariant value = settings.value(key(section, entry));
-    if (!value.isValid())
-        return defaultValue;
-    if (value.typeId() == QMetaType::QStringList)   // a hand-edited "a, b" line
-        return value.toStringList().join(QLatin1String(", "));
-    return value.toString();
+    return textOf(settings, key(section, entry), defaultValue);
+}
+
+QStringList CSettingsStore::GetProfileStrings(const QString &section,
+                                              const QList<QPair<QString, QString>> &entries) const
+{
+    QSettings settings(filePath(), QSettings::IniFormat);
+    QStringList texts;
+    texts.reserve(entries.size());
+    for (const auto &[entry, defaultValue] : entries)
+        texts << textOf(settings, key(section, entry), defaultValue);
+    return texts;
 }
 
 bool CSettingsStore::GetProfileBinary(const QString &section, const QString &entry, QByteArray *data) const

@@ -35,6 +35,9 @@ public:
     // The stored text (a stored integer as its decimal text), or the default when missing.
     QString GetProfileString(const QString &section, const QString &entry,
                              const QString &defaultValue = QString()) const;
+    // Several texts of one section through one reading of the file: for each (entry,
+    // default) pair what GetProfileString gives, in order.
+    QStringList GetProfileStrings(const QString &section, const QList<QPair<QString, QString>> &entries) const;
     // false when the value is missing or is not a binary value.
     bool GetProfileBinary(const QString &section, const QString &entry, QByteArray *data) const;
     bool HasValue(const QString &section, const QString &entry) const;

@@ -43,6 +43,9 @@ constexpr Speed Speeds[] = {
     {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
 
+// The port whose monitor runs on this thread, if any.
+thread_local const CComm *t_monitorOf = nullptr;
+
 std::mutex g_mapMutex;
 QMap<quint16, CComm *> g_commMap;   // guarded by g_mapMutex
 
@@ -147,7 +150,7 @@ CComm::CComm(Callback callback) : m_callback(std::move(callback))
 CComm::~CComm()
 {
     Close();
-    StopMonitor();
+    StopMonitor();   // a monitor that closed the port from its callback
     ::close(m_wakeFd);
     ::close(m_stopFd);
 }
@@ -168,7 +171,10 @@ QString CComm::DevicePathOf(const QString &name)
 
 bool CComm::Open(const char *name)
 {
-    Close();
+    std::jthread monitor;   // joined as it goes, after the lock is released
+    std::lock_guard control(m_controlMutex);
+    monitor = takeMonitor();
+    closeDevice();
     const QString portName = QString::fromUtf8(name);
     const QString path = DevicePathOf(portName);
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -187,16 +193,17 @@ bool CComm::Open(const char *name)
     makeRaw(tio);
     tcsetattr(fd, TCSANOW, &tio);
 
+    const quint16 port = portNumberOf(portName);
     {
         std::lock_guard lock(m_ioMutex);
         m_fd = fd;
         m_timeouts = COMMTIMEOUTS {2, 2, 100, 2, 100};
+        m_devicePath = path;
+        m_port = port;
     }
-    m_devicePath = path;
-    m_port = portNumberOf(portName);
-    if (m_port) {
+    if (port) {
         std::lock_guard lock(g_mapMutex);
-        g_commMap.insert(m_port, this);
+        g_commMap.insert(port, this);
     }
     return true;
 }
@@ -205,12 +212,32 @@ bool CComm::Open(int port) { return Open(QStringLiteral("COM%1").arg(unsigned(po
 
 bool CComm::Close()
 {
-    if (!IsOpen())
-        return true;
-    StopMonitor();
+    std::jthread monitor;
+    {
+        std::lock_guard control(m_controlMutex);
+        monitor = takeMonitor();
+        closeDevice();
+    }
+    // The jthread joins as it goes, outside the lock.
+    return true;
+}
+
+std::jthread CComm::takeMonitor()
+{
+    // The monitor itself (its callback closing the port) cannot wait for itself: it ends
+    // on its own once the port is closed, and a later stop joins it.
+    if (!m_monitor.joinable() || t_monitorOf == this)
+        return {};
+    m_monitor.request_stop();
+    eventfd_write(m_stopFd, 1);
+    return std::move(m_monitor);
+}
+
+void CComm::closeDevice()
+{
     std::unique_lock lock(m_ioMutex);
-    if (m_fd < 0 || m_closing)
-        return true;
+    if (m_fd < 0)
+        return;
     m_closing = true;
     eventfd_write(m_wakeFd, 1);
     m_ioIdle.wait(lock, [this] { return m_activeIo == 0; });
@@ -218,16 +245,40 @@ bool CComm::Close()
     m_fd = -1;
     drainEventFd(m_wakeFd);
     m_closing = false;
-    lock.unlock();
-
-    if (m_port) {
-        std::lock_guard mapLock(g_mapMutex);
-        if (g_commMap.value(m_port) == this)
-            g_commMap.remove(m_port);
-    }
+    const quint16 port = m_port;
     m_port = 0;
     m_devicePath.clear();
-    return true;
+    lock.unlock();
+
+    if (port) {
+        std::lock_guard mapLock(g_mapMutex);
+        if (g_commMap.value(port) == this)
+            g_commMap.remove(port);
+    }
+}
+
+quint16 CComm::GetPort() const
+{
+    std::lock_guard lock(m_ioMutex);
+    return m_port;
+}
+
+QString CComm::GetDevicePath() const
+{
+    std::lock_guard lock(m_ioMutex);
+    return m_devicePath;
+}
+
+quint32 CComm::GetEventMask() const
+{
+    std::lock_guard lock(m_ioMutex);
+    return m_eventMask;
+}
+
+bool CComm::IsMonitoring() const
+{
+    std::lock_guard control(m_controlMutex);
+    return m_monitor.joinable();
 }
 
 bool CComm::IsOpen() const
@@ -283,6 +334,31 @@ bool CComm::Read(void *buffer, quint32 count, quint32 *done)
             return false;
     }
     return true;
+}
+
+bool CComm::ReadSome(void *buffer, quint32 count, quint32 *done)
+{
+    *done = 0;
+    if (count == 0)
+        return true;
+    IoScope io(*this);
+    if (!io)
+        return false;
+    const COMMTIMEOUTS &t = io.timeouts;
+    const quint64 totalMs = quint64(t.ReadTotalTimeoutMultiplier) + t.ReadTotalTimeoutConstant;
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(totalMs);
+    for (;;) {
+        const ssize_t n = ::read(io.fd, buffer, count);
+        if (n > 0) {
+            *done = quint32(n);
+            return true;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            return false;
+        const qint64 wait = totalMs > 0 ? std::max<qint64>(msLeft(deadline), 0) : -1;   // -1: no limit
+        if (wait == 0 || !awaitLine(io.fd, POLLIN, m_wakeFd, wait))
+            return false;
+    }
 }
 
 bool CComm::Write(const void *buffer, quint32 count, quint32 *done)
@@ -366,33 +442,42 @@ bool CComm::WaitEvent(quint32 ms, quint32 mask)
 
 bool CComm::StartMonitor(quint32 mask)
 {
-    if (!IsOpen() || IsMonitoring())
+    std::lock_guard control(m_controlMutex);
+    if (!IsOpen() || m_monitor.joinable())
         return false;
-    m_eventMask = mask;
+    {
+        std::lock_guard lock(m_ioMutex);
+        m_eventMask = mask;
+    }
     drainEventFd(m_stopFd);
-    m_monitor = std::jthread([this](std::stop_token stop) { monitorLoop(stop); });
+    m_monitor = std::jthread([this, mask](std::stop_token stop) {
+        t_monitorOf = this;
+        monitorLoop(stop, mask);
+    });
     return true;
 }
 
 bool CComm::StopMonitor()
 {
-    if (!m_monitor.joinable())
-        return true;
-    if (m_monitor.get_id() == std::this_thread::get_id())
-        return false;   // the monitor cannot wait for itself
-    m_monitor.request_stop();
-    eventfd_write(m_stopFd, 1);
-    m_monitor.join();
-    m_monitor = std::jthread();
-    drainEventFd(m_stopFd);
+    std::jthread monitor;
+    {
+        std::lock_guard control(m_controlMutex);
+        if (t_monitorOf == this)
+            return false;   // the monitor cannot wait for itself
+        monitor = takeMonitor();
+    }
+    if (monitor.joinable()) {
+        monitor.join();
+        drainEventFd(m_stopFd);
+    }
     return true;
 }
 
-void CComm::monitorLoop(std::stop_token stop)
+void CComm::monitorLoop(std::stop_token stop, quint32 mask)
 {
     int reported = 0;
     while (!stop.stop_requested()) {
-        if (!(m_eventMask & EV_RXCHAR)) {
+        if (!(mask & EV_RXCHAR)) {
             pollfd fd {m_stopFd, POLLIN, 0};
             ::poll(&fd, 1, -1);
             continue;
@@ -595,36 +680,53 @@ bool CComm::ClearInQueue()
 void CComm::Serialize(CArchive &ar)
 {
     if (ar.IsStoring()) {
-        ar << m_port;
+        ar << GetPort();
         ar.WriteBytes(m_dcb.toBytes());
     } else {
         quint16 port = 0;
         ar >> port;
         DCB dcb;
         DCB::fromBytes(ar.ReadBytes(DCB::ArchiveSize), &dcb);
-        m_port = port;
+        {
+            std::lock_guard lock(m_ioMutex);
+            m_port = port;
+        }
         m_dcb = dcb;
     }
 }
 
-bool CComm::EnumPort(QStringList &names)
+bool CComm::EnumPort(QStringList &names) { return EnumPortAt(QStringLiteral("/sys"), QStringLiteral("/dev"), names); }
+
+bool CComm::EnumPortAt(const QString &sysRoot, const QString &devRoot, QStringList &names)
 {
     names.clear();
-    QStringList found;
-    const QDir ttyClass(QStringLiteral("/sys/class/tty"));
+    const QDir ttyClass(sysRoot + QStringLiteral("/class/tty"));
     const bool readable = ttyClass.exists();
+    // The kernel's console ("console=ttyS0"): writing frames to it would disturb whatever
+    // listens there, and a connection without "/COM" tries every listed port.
+    QStringList consoles;
+    QFile active(ttyClass.filePath(QStringLiteral("console/active")));
+    if (active.open(QIODevice::ReadOnly))
+        consoles = QString::fromLatin1(active.readAll()).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+
+    QStringList found;
     for (const QString &entry : ttyClass.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
-        if (!QFile::exists(ttyClass.filePath(entry + QStringLiteral("/device"))))
+        if (consoles.contains(entry) || !QFile::exists(ttyClass.filePath(entry + QStringLiteral("/device"))))
             continue;
-        // Built-in UART slots without a chip behind them report the type 0.
+        QFile console(ttyClass.filePath(entry + QStringLiteral("/console")));
+        if (console.open(QIODevice::ReadOnly) && console.readAll().trimmed() == "Y")
+            continue;
+        // UART slots without a chip behind them report the type 0 (PORT_UNKNOWN).
         QFile type(ttyClass.filePath(entry + QStringLiteral("/type")));
         if (type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "0")
             continue;
-        found << QStringLiteral("/dev/") + entry;
+        found << devRoot + QLatin1Char('/') + entry;
     }
-    const QDir dev(QStringLiteral("/dev"));
-    for (const QString &entry : dev.entryList({QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")}, QDir::System))
-        found << dev.filePath(entry);
+    const QDir dev(devRoot);
+    for (const QString &entry : dev.entryList({QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")}, QDir::System | QDir::Files)) {
+        if (!consoles.contains(entry))
+            found << dev.filePath(entry);
+    }
     found.sort();
     found.removeDuplicates();
     for (const QString &extra : SerialPortSettings::extraPorts()) {

@@ -18,7 +18,8 @@
 // port wakes every thread blocked in a read, write or event wait on it; such a call then
 // fails. An optional monitor thread reports received bytes to a callback (or OnEvent).
 //
-// Callers serialise their transfers on one object; Close may come from any thread.
+// Callers serialise their transfers on one object. Open, Close, StartMonitor and
+// StopMonitor may come from any thread, the monitor's callback included.
 // Its archive form is the port number and the 28-byte settings structure.
 class CComm : public CObject
 {
@@ -43,6 +44,10 @@ public:
 
     virtual bool Read(void *buffer, quint32 count, quint32 *done = nullptr);
     virtual bool Write(const void *buffer, quint32 count, quint32 *done = nullptr);
+    // Takes what the input queue holds, up to count bytes, in one system call; waits for
+    // the first byte within the read time-outs (multiplier of one byte plus the constant).
+    // false when nothing arrived in time or the port closed.
+    virtual bool ReadSome(void *buffer, quint32 count, quint32 *done);
     // true when an event of the mask occurs within ms (EV_RXCHAR: bytes arrive).
     virtual bool WaitEvent(quint32 ms, quint32 mask);
     virtual bool StartMonitor(quint32 mask);
@@ -62,11 +67,11 @@ public:
     bool EscapeCommFunction(quint32 function);
 
     bool IsOpen() const;
-    bool IsMonitoring() const { return m_monitor.joinable(); }
-    quint16 GetPort() const { return m_port; }
-    QString GetName() const { return QStringLiteral("COM%1").arg(m_port); }
-    QString GetDevicePath() const { return m_devicePath; }
-    quint32 GetEventMask() const { return m_eventMask; }
+    bool IsMonitoring() const;
+    quint16 GetPort() const;
+    QString GetName() const { return QStringLiteral("COM%1").arg(GetPort()); }
+    QString GetDevicePath() const;
+    quint32 GetEventMask() const;
     quint32 GetBytesInQueue();
     bool ClearInQueue();
 
@@ -75,7 +80,10 @@ public:
 
     // The machine's serial devices (those with real hardware behind them, USB and ACM
     // adapters) and the extra devices named in the settings. false when /sys cannot be read.
+    // The system console is never listed.
     static bool EnumPort(QStringList &names);
+    // The same over another file-system tree: sysRoot stands for /sys, devRoot for /dev.
+    static bool EnumPortAt(const QString &sysRoot, const QString &devRoot, QStringList &names);
     // The device path a port name leads to.
     static QString DevicePathOf(const QString &name);
     // The open object of a port number (ports opened as "COM<n>"), nullptr when none.
@@ -83,9 +91,17 @@ public:
 
 private:
     class IoScope;   // one transfer's hold on the descriptor
-    void monitorLoop(std::stop_token stop);
+    void monitorLoop(std::stop_token stop, quint32 mask);
     bool waitForBytes(int baseline, int timeoutMs, int stopFd);
+    // Both with m_controlMutex held. takeMonitor asks a running monitor to stop and hands
+    // its thread out to be joined once the lock is released (never the calling monitor's
+    // own); closeDevice closes the descriptor once no call uses it.
+    std::jthread takeMonitor();
+    void closeDevice();
 
+    // Serialises Open, Close, StartMonitor and StopMonitor; guards m_monitor. Never held
+    // while a monitor is joined, so that its callback may call them too.
+    mutable std::mutex m_controlMutex;
     // Guards the descriptor against Close while transfers run on it.
     mutable std::mutex m_ioMutex;
     std::condition_variable m_ioIdle;
@@ -93,13 +109,13 @@ private:
     int m_activeIo = 0;         // guarded by m_ioMutex: calls using m_fd right now
     bool m_closing = false;     // guarded by m_ioMutex
     COMMTIMEOUTS m_timeouts;    // guarded by m_ioMutex
+    quint16 m_port = 0;         // guarded by m_ioMutex
+    QString m_devicePath;       // guarded by m_ioMutex
+    quint32 m_eventMask = 0;    // guarded by m_ioMutex
 
     int m_wakeFd = -1;          // eventfd: Close wakes blocked calls
     int m_stopFd = -1;          // eventfd: StopMonitor wakes the monitor
     DCB m_dcb;
-    Callback m_callback;
-    quint16 m_port = 0;
-    QString m_devicePath;
-    quint32 m_eventMask = 0;
-    std::jthread m_monitor;
+    Callback m_callback;        // set only while no monitor runs
+    std::jthread m_monitor;     // guarded by m_controlMutex
 };

@@ -3,42 +3,14 @@
 
 #include "analyser/CDevicePump.h"
 #include "analyser/CDeviceTest.h"
-#include "analyser/CMervik.h"
 #include "analyser/CStringException.h"
 #include "analyser/CUserException.h"
-#include "sim/SimAnalyser.h"
 #include "support/CScriptedPrompter.h"
-#include "support/Pty.h"
 
-#include <poll.h>
-#include <atomic>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
 const QString NotFound = QStringLiteral("未搜索到设备! \n请查看机器电源是否打开, 机型选择是否正确.");
-
-// The serial transport over a fixed list of pseudo-terminals instead of the machine's ports.
-class PtyMervik : public CMervik
-{
-public:
-    explicit PtyMervik(QStringList ports) : m_ports(std::move(ports)) {}
-    bool EnumPorts(QStringList &names) override
-    {
-        names = m_ports;
-        return true;
-    }
-
-private:
-    QStringList m_ports;
-};
-
-bool bytesWaiting(int fd)
-{
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
-}
 
 QString connectError(CCmd485 &cmd)
 {
@@ -53,50 +25,6 @@ QString connectError(CCmd485 &cmd)
 } // namespace
 
 using BusConnect = BusFixture;
-
-// The first pseudo-terminal is silent, the second is the analyser: the connection passes
-// the first after its tries and takes the second, with the blocks from the units' memory.
-// Naming the analyser's port alone never touches the silent one.
-TEST_F(BusConnect, FindsTheAnalyserAmongPseudoTerminals)
-{
-    Pty silent;
-    SimAnalyser line("AC");
-    SimUnits units("AC");
-    units.setMemory('A', SimUnits::configuredImage('A'));
-    units.setMemory('C', SimUnits::configuredImage('C'));
-    units.install(line);
-    line.start();
-
-    for (bool fixed : {false, true}) {
-        SCOPED_TRACE(fixed ? "/COM" : "port list");
-        options.bFixedPort = fixed;
-        options.strPort = line.portPath();
-        const int old = CurrentModelIndex();
-        SetCurrentModelIndex(FindModel(QStringLiteral("Avrel")));
-        CCmd485 cmd(options, [&] {
-            return std::make_unique<PtyMervik>(QStringList{silent.slavePath(), line.portPath()});
-        });
-        SetCurrentModelIndex(old);
-
-        cmd.Connect();
-        ASSERT_NE(cmd.Driver(), nullptr);
-        EXPECT_EQ(cmd.TestUnit()->GetVersion(), "1.2.3");
-        EXPECT_EQ(cmd.PumpUnit()->GetVersion(), "1.2.5");
-        EXPECT_EQ(cmd.TestUnit()->TestParams().clockFrequency, 4000000.0f);
-        EXPECT_EQ(cmd.PumpUnit()->PumpParams().cuttingDiscForce, 1800);
-        // The serial text keeps ten characters of its eleven bytes.
-        QStringList versions;
-        cmd.ShowVersions(versions);
-        EXPECT_EQ(versions, (QStringList{"测试组件版本：1.2.3 SN: HM-A-00012",
-                                         "泵组件版本：1.2.5 SN: HM-C-00078"}));
-        EXPECT_EQ(bytesWaiting(silent.masterFd()), !fixed);
-        char drain[4096];
-        while (bytesWaiting(silent.masterFd()) && ::read(silent.masterFd(), drain, sizeof drain) > 0) {
-        }
-        EXPECT_TRUE(TestEnv::prompter().messages().isEmpty());
-    }
-    line.stop();
-}
 
 // Silent units end the connection unless the switches tolerate them; the units that are
 // tolerated have their unreadable blocks noted.
@@ -231,40 +159,4 @@ TEST_F(BusConnect, LoadedBlocksHandTheCalibrationOver)
     motorCali.blob.clear();
     EXPECT_TRUE(noCell->LoadParamsFromStream(nullptr));
     EXPECT_EQ(motorCali.blob, "MOTORCAL");
-}
-
-// On the serial line: a run waiting for a silent test unit is woken when the connection is
-// destroyed, and ends with the silent user exception.
-TEST_F(BusConnect, DestroyingTheConnectionWakesARunOnTheLine)
-{
-    SimAnalyser line("AC");
-    SimUnits units("AC");
-    units.install(line);
-    units.setTestScript(SimUnits::TestScript::neverAccelerates());
-    units.silence('A', 'I', -1);
-    line.start();
-    options.bFixedPort = true;
-    options.strPort = line.portPath();
-    const int old = CurrentModelIndex();
-    SetCurrentModelIndex(FindModel(QStringLiteral("Avrel")));
-    auto cmd = std::make_unique<CCmd485>(options);
-    SetCurrentModelIndex(old);
-    cmd->Connect();
-    units.clearJournal();
-    CCmd485 *running = cmd.get();
-
-    std::atomic<RunOutcome> outcome{RunOutcome::Running};
-    std::thread worker = runInBackground(running, outcome);
-    const auto polled = [&] {
-        for (const SimRequest &r : units.requests())
-            if (r.command == 'I')
-                return true;
-        return false;
-    };
-    while (!polled())
-        std::this_thread::yield();
-    cmd.reset();
-    worker.join();
-    EXPECT_EQ(outcome, RunOutcome::UserException);
-    line.stop();
 }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 // Ports of simulated analysers in process: each port name leads to its own units; a port
@@ -35,6 +36,7 @@ public:
     bool Open(const char *name) override
     {
         const QString port = QString::fromUtf8(name);
+        std::lock_guard lock(m_mutex);
         m_current.reset();
         if (!peers.contains(port))
             return false;
@@ -45,18 +47,22 @@ public:
     bool Close() override
     {
         closed = true;
+        std::lock_guard lock(m_mutex);
         m_current.reset();
         return true;
     }
     CCommandResult Transact(const char *request, int length, char *reply, int replySize,
                             int *replyLength) override
     {
+        std::lock_guard lock(m_mutex);
         if (!m_current)
             return CCommandResult(TransportCode(TransportTimeout, length > 1 ? request[1] : 0));
         return m_current->Transact(request, length, reply, replySize, replyLength);
     }
 
 private:
+    // The connection's destructor closes the port while a run on another thread uses it.
+    std::mutex m_mutex;   // guards m_current
     std::unique_ptr<SimUnitDriver> m_current;
 };
 
@@ -82,12 +88,13 @@ struct RecordingSink : CSendTest
 // How a rotational run on a worker thread ended.
 enum class RunOutcome { Running, UserException, Returned };
 
-// Starts a rotational run of cmd on a thread of its own; outcome tells how it ended.
-inline std::thread runInBackground(CCmd485 *cmd, std::atomic<RunOutcome> &outcome)
+// Starts a run of cmd (rotational, or of a capillary code) on a thread of its own;
+// outcome tells how it ended.
+inline std::thread runInBackground(CCmd485 *cmd, std::atomic<RunOutcome> &outcome, quint32 code = 0)
 {
-    return std::thread([cmd, &outcome] {
+    return std::thread([cmd, &outcome, code] {
         try {
-            cmd->RunTest(nullptr, 0, nullptr, nullptr);
+            cmd->RunTest(nullptr, code, nullptr, nullptr);
             outcome = RunOutcome::Returned;
         } catch (const CUserException &) {
             outcome = RunOutcome::UserException;

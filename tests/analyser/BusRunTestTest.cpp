@@ -222,32 +222,3 @@ TEST_F(BusRunTest, SimulatedAnalyserGivesTheBuiltInCurve)
     EXPECT_EQ(sink.clears, QList<int>{1});
     EXPECT_TRUE(sim.requests().isEmpty());
 }
-
-// Destroying the connection while a run waits between its polls ends the run with the
-// silent user exception, and the destruction returns.
-TEST_F(BusRunTest, DestroyingTheConnectionEndsAWaitingRun)
-{
-    auto cmd = connected("Avrel");
-    sim.setTestScript(Script::neverAccelerates());
-    std::atomic<bool> waiting{false};
-    std::atomic<bool> release{false};
-    clock.setSleepHook([&](quint32) {
-        if (!waiting.exchange(true)) {
-            while (!release)
-                std::this_thread::yield();
-        }
-    });
-    std::atomic<RunOutcome> outcome{RunOutcome::Running};
-    std::thread worker = runInBackground(cmd.get(), outcome);
-    while (!waiting)
-        std::this_thread::yield();
-    std::thread destroyer([&] { cmd.reset(); });
-    // The run holds lockTest; the destruction has closed the port and waits for it.
-    while (!driver->closed)
-        std::this_thread::yield();
-    release = true;
-    destroyer.join();
-    worker.join();
-    EXPECT_EQ(outcome, RunOutcome::UserException);
-    EXPECT_EQ(cmd, nullptr);
-}

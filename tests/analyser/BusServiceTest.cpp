@@ -1,7 +1,9 @@
 #include "BusFixture.h"
+#include "FakeCalibration.h"
 
 #include "analyser/CDevicePump.h"
 #include "analyser/CDeviceTest.h"
+#include "analyser/CMemoryStream.h"
 #include "support/CScriptedPrompter.h"
 
 #include <QFile>
@@ -76,4 +78,43 @@ TEST_F(BusService, OkSavesAndWritesOnRequest)
         fresh->Connect();   // the units' blocks replace the file's
         EXPECT_EQ(fresh->PumpUnit()->PumpParams().cuttingDiscForce, c.written ? 999 : 1800);
     }
+}
+
+// A calibration too large for the test block reaches the operator on every path that
+// saves the block (file, unit memory, stream); nothing of it is written.
+TEST_F(BusService, TooLargeCalibrationIsShownOnEverySavePath)
+{
+    auto cmd = connected("Avrel");
+    ASSERT_TRUE(cmd->SaveSettings(QString()));
+    QFile file(options.strSaveFolder + "Cmd485.setting");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray fileBefore = file.readAll();
+    file.close();
+    const QByteArray memoryBefore = sim.memory('A');
+
+    FakeCalibration cali(patternBytes(222));
+    cmd->SetCalibration(&cali);
+    const QString tooLarge = QStringLiteral("要保存的数据量太大, 无法保存!");
+    CMemoryStream stream;
+    const struct
+    {
+        const char *path;
+        std::function<bool()> save;
+    } paths[] = {
+        {"file", [&] { return cmd->SaveSettings(QString()); }},
+        {"unit memory", [&] { return cmd->WriteParamsToInstrument(); }},
+        {"stream", [&] { return cmd->SaveParamsToStream(&stream); }},
+        {"memory stream", [&] { return cmd->SaveParamsToStream(nullptr); }},
+    };
+    for (const auto &p : paths) {
+        SCOPED_TRACE(p.path);
+        TestEnv::prompter().clear();
+        EXPECT_FALSE(p.save());
+        EXPECT_EQ(TestEnv::prompter().messages(), QStringList{tooLarge});
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), fileBefore);
+    EXPECT_EQ(sim.memory('A'), memoryBefore);
+    EXPECT_TRUE(stream.data().isEmpty());
+    cmd->SetCalibration(nullptr);
 }

@@ -7,6 +7,7 @@
 #include "analyser/LeBytes.h"
 
 #include <QList>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace LeBytes;
@@ -328,4 +329,70 @@ TEST(ParamBlock, OlderMotorAndPumpLayoutsLoad)
     ASSERT_EQ(pump.load(pumpIn), LoadResult::Loaded);
     EXPECT_EQ(pump.sampleVolume, 777);
     EXPECT_EQ(pump.capillaryRinseSteps, 1000);
+}
+
+template <class Params>
+LoadResult loadAs(const QByteArray &image, int *version)
+{
+    Params params;
+    CMemoryStream in(image);
+    const LoadResult result = params.load(in);
+    *version = params.version();
+    return result;
+}
+
+// The motor and pump loaders look at the version byte 11 first and only then at byte 0 of
+// the older layout, as the files and unit memories written so far need: a block whose byte
+// 11 reads 2 is taken as the current layout whatever byte 0 holds, so an older block whose
+// serial ends in that byte is read as a current one it is too short for, not converted.
+TEST(ParamBlock, MotorAndPumpLoadersCheckTheVersionBytesInTheirOrder)
+{
+    const auto oldLayout = [](QByteArray current, int end, char lastSerialByte) {
+        QByteArray old = current.left(end);
+        old[0] = 1;
+        old.replace(1, 11, "SERIAL-0042");
+        old[11] = lastSerialByte;
+        old.resize(end + 2);
+        setU16(old, end, CParamBlock::crc(old, 0, end));
+        return old;
+    };
+    CMotorParams motorSource;
+    CPumpParams pumpSource;
+    struct Loader
+    {
+        const char *name;
+        QByteArray current;   // as saved: version 2 in byte 11
+        int oldEnd;           // the older layout's size without its CRC
+        std::function<LoadResult(const QByteArray &, int *version)> load;
+    };
+    const Loader loaders[] = {
+        {"motor", saved(motorSource), 106, loadAs<CMotorParams>},
+        {"pump", saved(pumpSource), 85, loadAs<CPumpParams>},
+    };
+    for (const Loader &l : loaders) {
+        SCOPED_TRACE(l.name);
+        QByteArray currentWithOne = l.current;
+        currentWithOne[0] = 1;   // byte 0 is the unit's own serial byte here
+        QByteArray neither = oldLayout(l.current, l.oldEnd, '7');
+        neither[0] = 7;
+        const struct
+        {
+            const char *what;
+            QByteArray image;
+            LoadResult result;
+            int version;   // after a load
+        } cases[] = {
+            {"byte 11 is 2, byte 0 is 1: the current layout", currentWithOne, LoadResult::Loaded, 2},
+            {"older layout, byte 11 a serial byte", oldLayout(l.current, l.oldEnd, '7'), LoadResult::Loaded, 1},
+            {"older layout whose serial byte 11 is 2", oldLayout(l.current, l.oldEnd, 2), LoadResult::ReadFailed, -1},
+            {"no version in byte 11 nor byte 0", neither, LoadResult::ReadFailed, -1},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            int version = -1;
+            EXPECT_EQ(l.load(c.image, &version), c.result);
+            if (c.version >= 0)
+                EXPECT_EQ(version, c.version);
+        }
+    }
 }

@@ -228,3 +228,44 @@ TEST(ParamFile, SaveReplacesTheFileAtomically)
     EXPECT_NE(first.st_ino, second.st_ino);
     EXPECT_EQ(QDir(TestEnv::root()).entryList(QDir::Files), QStringList{"Cmd485.setting"});
 }
+
+namespace {
+
+// Messages of the program's log while it lives.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            s_lines << text;
+        });
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    static QStringList lines() { return s_lines; }
+
+private:
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+
+} // namespace
+
+// A compound file whose directory chain leads nowhere is refused; libgsf's complaint about
+// it goes to the program's log, not to standard error.
+TEST(ParamFile, LibraryWarningsAboutADamagedFileGoToTheLog)
+{
+    Units units;
+    const QString path = settingsPath();
+    ASSERT_TRUE(CParamFile::save(path, units.blocks()));
+    QByteArray damaged = readFile(path);
+    LeBytes::setU32(damaged, 0x30, 0x7FFF);   // first directory sector: far past the end
+
+    QMap<QString, QByteArray> streams;
+    LogCapture log;
+    EXPECT_FALSE(CParamFile::readStreams(damaged, &streams));
+    const QStringList lines = log.lines().filter(QStringLiteral("libgsf:msole"));
+    ASSERT_FALSE(lines.isEmpty()) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("This OLE2 file is invalid."))) << lines[0].toStdString();
+}

@@ -1,11 +1,15 @@
 // The whole-blood analysis of one measured curve: 100 points of a yield-stress sample
-// against a calibration of five standards, settings read as at every call.
+// against a calibration of five standards, settings read as at every call; and, in the
+// same run, the plain Casson fit of that curve's 100 points, with the ratio of the two
+// (counter "analyse_per_fit"; goal: at most 15).
 #include "calibration/CCaliTesmar.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -46,6 +50,60 @@ void BM_Analyse100(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Analyse100);
+
+// The sample's own (shear rate, viscosity) points along the curve.
+std::vector<CPointF> viscosities(const std::vector<CPointF> &raw)
+{
+    std::vector<CPointF> points;
+    for (const CPointF &p : raw) {
+        const double root = 2.0 + 1.0 / std::sqrt(double(p.y));
+        points.push_back({p.y, float(root * root)});
+    }
+    return points;
+}
+
+void BM_CassonFit100(benchmark::State &state)
+{
+    CCaliTesmar cali;
+    const std::vector<CPointF> points = viscosities(decayCurve(100));
+    float out[2];
+    for (auto _ : state) {
+        cali.CassonFit(points.data(), int(points.size()), out);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_CassonFit100);
+
+// Both in turn, each timed on its own: the ratio needs no second program.
+void BM_AnalyseAgainstFit(benchmark::State &state)
+{
+    using Clock = std::chrono::steady_clock;
+    CCaliTesmar cali;
+    addStandards(cali);
+    const std::vector<CPointF> raw = decayCurve(100);
+    const std::vector<CPointF> points = viscosities(raw);
+    float out[2];
+    Clock::duration analyse {};
+    Clock::duration fit {};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        cali.Analyse(raw.data(), int(raw.size()), out, false, 1);
+        benchmark::DoNotOptimize(out);
+        const auto t1 = Clock::now();
+        for (int i = 0; i < 10; ++i) {
+            cali.CassonFit(points.data(), int(points.size()), out);
+            benchmark::DoNotOptimize(out);
+        }
+        const auto t2 = Clock::now();
+        analyse += t1 - t0;
+        fit += (t2 - t1) / 10;
+    }
+    const double n = double(state.iterations());
+    state.counters["analyse_us"] = std::chrono::duration<double, std::micro>(analyse).count() / n;
+    state.counters["fit_us"] = std::chrono::duration<double, std::micro>(fit).count() / n;
+    state.counters["analyse_per_fit"] = double(analyse.count()) / double(std::max<Clock::rep>(fit.count(), 1));
+}
+BENCHMARK(BM_AnalyseAgainstFit);
 
 } // namespace
 

@@ -1,3 +1,5 @@
+#include "CommFixture.h"
+
 #include "brontil/base/CComm.h"
 #include "brontil/base/SerialPortSettings.h"
 #include "platform/CArchive.h"
@@ -6,47 +8,14 @@
 #include "support/Pty.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <chrono>
-#include <condition_variable>
 #include <gtest/gtest.h>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <unistd.h>
 
-namespace {
-
-using std::chrono::steady_clock;
-
-qint64 msSince(steady_clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - start).count();
-}
-
-class CCommTest : public testing::Test
-{
-protected:
-    bool openPty() { return comm.Open(pty.slavePath().toUtf8().constData()); }
-    void peerWrite(const QByteArray &bytes) { ASSERT_EQ(::write(pty.masterFd(), bytes.constData(), bytes.size()), bytes.size()); }
-    QByteArray peerRead(int count)
-    {
-        QByteArray bytes;
-        char chunk[512];
-        while (bytes.size() < count) {
-            const ssize_t n = ::read(pty.masterFd(), chunk, std::min<size_t>(sizeof chunk, size_t(count - bytes.size())));
-            if (n <= 0)
-                break;
-            bytes.append(chunk, int(n));
-        }
-        return bytes;
-    }
-
-    Pty pty;
-    CComm comm;
-};
-
-} // namespace
 
 TEST_F(CCommTest, ZeroCountTransfersTouchNothing)
 {
@@ -133,29 +102,6 @@ TEST_F(CCommTest, ReadEndsOnItsTimeoutWithWhatMoved)
     EXPECT_EQ(QByteArray(bytes, 2), "ab");
 }
 
-TEST_F(CCommTest, ClosingWakesAReaderBlockedWithoutTimeLimit)
-{
-    ASSERT_TRUE(openPty());
-    const COMMTIMEOUTS none {};
-    ASSERT_TRUE(comm.SetCommTimeouts(&none));
-    bool result = true;
-    std::thread reader([&] {
-        char byte;
-        result = comm.Read(&byte, 1);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const auto start = steady_clock::now();
-    EXPECT_TRUE(comm.Close());
-    reader.join();
-    EXPECT_LT(msSince(start), 1000);
-    EXPECT_FALSE(result);
-    EXPECT_FALSE(comm.IsOpen());
-    char byte;
-    EXPECT_FALSE(comm.Read(&byte, 1));
-    // The port opens again after a close.
-    EXPECT_TRUE(openPty());
-}
-
 TEST_F(CCommTest, SettingsOfAClosedPortAndTheirArchivedForm)
 {
     DCB dcb;
@@ -203,93 +149,6 @@ TEST_F(CCommTest, SettingsReachTheDevice)
     EXPECT_FALSE(comm.SetCommState(&odd));
 }
 
-TEST_F(CCommTest, MonitorReportsReceivedBytesAndStopsCleanly)
-{
-    std::mutex mutex;
-    std::condition_variable arrived;
-    quint32 lastQueued = 0;
-    int events = 0;
-    comm.SetOwner([&](CComm *port, quint32 bits, quint32 queued) {
-        EXPECT_EQ(port, &comm);
-        EXPECT_EQ(bits, EV_RXCHAR);
-        std::lock_guard lock(mutex);
-        ++events;
-        lastQueued = queued;
-        arrived.notify_all();
-    });
-    ASSERT_TRUE(openPty());
-    ASSERT_TRUE(comm.StartMonitor(EV_RXCHAR));
-    EXPECT_TRUE(comm.IsMonitoring());
-    EXPECT_EQ(comm.GetEventMask(), EV_RXCHAR);
-
-    peerWrite("abc");
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(5), [&] { return lastQueued >= 3; }));
-    }
-    // Unread bytes are not reported again; new ones are.
-    peerWrite("d");
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(5), [&] { return lastQueued >= 4; }));
-    }
-    EXPECT_TRUE(comm.StopMonitor());
-    EXPECT_FALSE(comm.IsMonitoring());
-    int before;
-    {
-        std::lock_guard lock(mutex);
-        before = events;
-    }
-    peerWrite("e");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(events, before);
-}
-
-TEST_F(CCommTest, MonitorWithoutCallbackCallsOnEventAndCloseStopsIt)
-{
-    struct Port : CComm
-    {
-        void OnEvent(quint32 events, quint32 queued) override
-        {
-            std::lock_guard lock(mutex);
-            seen = events;
-            bytes = queued;
-            cv.notify_all();
-        }
-        std::mutex mutex;
-        std::condition_variable cv;
-        quint32 seen = 0, bytes = 0;
-    } port;
-    ASSERT_TRUE(port.Open(pty.slavePath().toUtf8().constData()));
-    ASSERT_TRUE(port.StartMonitor(EV_RXCHAR));
-    peerWrite("xy");
-    {
-        std::unique_lock lock(port.mutex);
-        ASSERT_TRUE(port.cv.wait_for(lock, std::chrono::seconds(5), [&] { return port.bytes >= 2; }));
-        EXPECT_EQ(port.seen, EV_RXCHAR);
-    }
-    EXPECT_TRUE(port.Close());
-    EXPECT_FALSE(port.IsMonitoring());
-}
-
-TEST_F(CCommTest, WaitEventReturnsWhenBytesArriveOrTheTimeRunsOut)
-{
-    ASSERT_TRUE(openPty());
-    EXPECT_FALSE(comm.WaitEvent(30, EV_RXCHAR));
-    std::thread peer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        peerWrite("z");
-    });
-    const auto start = steady_clock::now();
-    EXPECT_TRUE(comm.WaitEvent(5000, EV_RXCHAR));
-    EXPECT_LT(msSince(start), 2000);
-    peer.join();
-    EXPECT_EQ(comm.GetBytesInQueue(), 1u);
-    EXPECT_TRUE(comm.ClearInQueue());
-    EXPECT_EQ(comm.GetBytesInQueue(), 0u);
-}
-
 TEST_F(CCommTest, PortListOffersTheExtraDevicesFromTheSettings)
 {
     SerialPortSettings::setExtraPorts({pty.slavePath()});
@@ -299,6 +158,44 @@ TEST_F(CCommTest, PortListOffersTheExtraDevicesFromTheSettings)
     EXPECT_TRUE(names.contains(pty.slavePath()));
     for (const QString &name : names)
         EXPECT_TRUE(name.startsWith('/')) << name.toStdString();
+}
+
+// A fake /sys and /dev: the console, a UART slot without a chip and a tty without a
+// device are left out; a real UART, the adapters and the settings' extra device stay.
+TEST_F(CCommTest, PortListLeavesOutTheConsoleAndSlotsWithoutHardware)
+{
+    const QString root = TestEnv::root() + "tree";
+    const auto file = [&](const QString &path, const QByteArray &text) {
+        QDir().mkpath(QFileInfo(root + path).absolutePath());
+        QFile f(root + path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    file("/sys/class/tty/console/active", "tty0 ttyS0\n");
+    for (const char *tty : {"ttyS0", "ttyS1", "ttyS2", "ttyS3", "ttyUSB0"})
+        QDir().mkpath(root + "/sys/class/tty/" + tty + "/device");
+    file("/sys/class/tty/ttyS0/type", "4\n");   // the console named in "active"
+    file("/sys/class/tty/ttyS1/type", "0\n");   // no chip
+    file("/sys/class/tty/ttyS2/type", "4\n");
+    file("/sys/class/tty/ttyS3/type", "4\n");
+    file("/sys/class/tty/ttyS3/console", "Y\n");   // a console by its own flag
+    QDir().mkpath(root + "/sys/class/tty/tty1");
+    file("/dev/ttyUSB0", "");
+    file("/dev/ttyACM1", "");
+    SerialPortSettings::setExtraPorts({pty.slavePath()});
+
+    QStringList names;
+    EXPECT_TRUE(CComm::EnumPortAt(root + "/sys", root + "/dev", names));
+    EXPECT_EQ(names, (QStringList{root + "/dev/ttyACM1", root + "/dev/ttyS2", root + "/dev/ttyUSB0",
+                                  pty.slavePath()}));
+
+    // On this machine the console is never offered either.
+    QFile active("/sys/class/tty/console/active");
+    if (active.open(QIODevice::ReadOnly)) {
+        ASSERT_TRUE(CComm::EnumPort(names));
+        for (const QString &console : QString::fromLatin1(active.readAll()).split(' ', Qt::SkipEmptyParts))
+            EXPECT_FALSE(names.contains("/dev/" + console.trimmed()));
+    }
 }
 
 TEST_F(CCommTest, ArchiveHoldsPortNumberAndSettingsAndLoadingTouchesNoDevice)

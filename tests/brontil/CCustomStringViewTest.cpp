@@ -3,6 +3,7 @@
 #include "support/WidgetInput.h"
 
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -235,6 +236,35 @@ TEST_F(StringViewTest, FocusLeavingTheViewCommitsNothingButDeactivationDoes)
     // Coming back to the view hands the keyboard on to the open editor.
     view.setFocus();
     EXPECT_TRUE(Editor()->hasFocus());
+}
+
+// An owner that deletes the view without OnDestroy loses no edit: it is committed, through
+// the derived OnSave, when the view's window closes or the view leaves its frame.
+TEST(StringViewOwner, PendingEditIsCommittedWhenTheWindowClosesOrTheViewLeavesItsFrame)
+{
+    for (bool closeWindow : {true, false}) {
+        SCOPED_TRACE(closeWindow ? "window closes" : "taken out of the frame");
+        QMainWindow frame;
+        auto *view = new RecordingStringView;
+        view->SetCols(3);
+        view->SetRows(3);
+        frame.setCentralWidget(view);
+        frame.resize(300, 150);
+        ASSERT_TRUE(ShowActive(&frame));
+        Click(view->viewport(), view->LPtoDP(view->GetCellRect(1, 1)).center());
+        ASSERT_NE(view->GetEditWnd(), nullptr);
+        QTest::keyClicks(view->GetEditWnd(), "kept");
+        if (closeWindow) {
+            frame.close();
+        } else {
+            frame.takeCentralWidget();
+            view->setParent(nullptr);
+        }
+        ASSERT_EQ(view->saves.size(), 1u);
+        EXPECT_EQ(view->saves[0].text, "kept");
+        EXPECT_EQ(view->GetCellText(1, 1), "kept");
+        delete view;
+    }
 }
 
 TEST_F(StringViewTest, HeaderClickEditsTheFirstCellBelowIt)

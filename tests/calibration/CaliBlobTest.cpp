@@ -147,7 +147,7 @@ TEST(CaliBlob, ReadsEveryVersion)
     }
 }
 
-TEST(CaliBlob, RefusesShortUnknownAndOversizedBlobs)
+TEST(CaliBlob, RefusesShortUnknownOversizedAndDamagedBlobs)
 {
     const QByteArray full = hex(kTwoStandardsBlob);
     struct Case { const char *what; QByteArray blob; int result; };
@@ -159,6 +159,9 @@ TEST(CaliBlob, RefusesShortUnknownAndOversizedBlobs)
         {"version 5", hex("0500") + QByteArray(40, '\0'), -2},
         // 41 standards fit a version-1 blob of 494 bytes but could not be written back.
         {"too many standards", hex("0129") + QByteArray(12 * 41, '\0'), -1},
+        // Standards that no lookup can use: c0 NaN, c1 infinite.
+        {"NaN coefficient", hex("0101" "00002041" "0000c07f" "0000803f"), -1},
+        {"infinite coefficient", hex("0101" "00002041" "0000803f" "000080ff"), -1},
     };
     for (const Case &c : cases) {
         CCaliTesmar cali;
@@ -227,6 +230,7 @@ TEST(CaliFile, DamagedFilesChangeNothing)
         {"ends before its length", lengthPrefix(30) + blob.left(20)},
         {"ends inside the length", QByteArray("\x1e\x00", 2)},
         {"blob of an unknown version", lengthPrefix(30) + hex("05") + blob.mid(1)},
+        {"a standard with NaN coefficients", lengthPrefix(14) + hex("0101" "00002041" "0000c07f" "0000c07f")},
     };
     for (const Case &c : cases) {
         writeFile(path, c.bytes);

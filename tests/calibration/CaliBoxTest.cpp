@@ -91,6 +91,33 @@ TEST(CaliBoxStandards, StandardWithFewerThanTwoUsablePointsIsRefused)
     EXPECT_EQ(cali.GetCurveCount(), 0);
 }
 
+// A curve whose model would have coefficients that are not finite (non-positive decay
+// rates give NaN roots), or that has fewer than two usable points, is refused whether it
+// starts a standard or joins one; a standard it would join stays as it was.
+TEST(CaliBoxStandards, CurvesThatGiveNoUsableModelChangeNothing)
+{
+    const QString unusable = QStringLiteral("曲线的有效数据点少于 2 个，不能作为标准液");
+    const std::vector<std::vector<CPointF>> curves = {
+        {{10.0f, -1.0f}, {50.0f, -2.0f}, {100.0f, -3.0f}},       // negative decay rates
+        {{10.0f, 0.0f}, {50.0f, std::nanf("")}, {100.0f, 4.0f}},  // a NaN rate
+        {{0.5f, 3.0f}, {2.0f, 4.0f}},                              // one usable point
+    };
+    CCaliTesmar cali;
+    ASSERT_TRUE(add(cali, constantRate(5.0f), 5.0f));
+    const std::vector<float> before = cali.GetStandard(0).GetCoefficients();
+    for (const auto &curve : curves) {
+        for (float nominal : {5.0f, 8.0f}) {
+            QString error;
+            EXPECT_FALSE(add(cali, curve, nominal, &error)) << nominal;
+            EXPECT_EQ(error, unusable);
+        }
+    }
+    ASSERT_EQ(cali.GetStandardCount(), 1);
+    EXPECT_EQ(cali.GetCurveCount(), 1);
+    EXPECT_EQ(cali.GetStandard(0).GetCurveCount(), 1);
+    EXPECT_EQ(cali.GetStandard(0).GetCoefficients(), before);
+}
+
 TEST(CaliBoxStandards, FortyFirstStandardIsRefused)
 {
     CCaliTesmar cali;

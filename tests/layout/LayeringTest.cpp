@@ -106,6 +106,10 @@ QStringList UnplacedFolders(const QString &root)
         if (notLayers.contains(folder) || folder.startsWith(QLatin1String("build"))
             || folder.startsWith(QLatin1Char('.')))
             continue;
+        // Other build trees (build-tsan/ of scripts/test-tsan, a Release tree) hold
+        // generated sources.
+        if (QFile::exists(root + QLatin1Char('/') + folder + QStringLiteral("/CMakeCache.txt")))
+            continue;
         const bool known = std::any_of(Layers().begin(), Layers().end(),
                                        [&](const Layer &l) { return l.folder == folder; });
         if (known)

@@ -13,6 +13,9 @@ namespace {
 // Between the two writes of a split reply, long enough for the product to read the first
 // part on its own, far below its 100 ms byte time-out.
 constexpr int SplitGapMs = 10;
+// A late reply comes this long after its request unless the fault names a delay: past the
+// product's 100 ms byte time-out, well inside the time a retry takes.
+constexpr int AfterTimeoutMs = 150;
 
 // Noise that a disturbed line might carry: no '>' and no CR, flow-control bytes included.
 QByteArray noise(int count)
@@ -179,6 +182,9 @@ void SimAnalyser::answer(const SimRequest &request)
     case Fault::LateReply:
         m_late = frame;
         return;
+    case Fault::AfterTimeout:
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_faultAmount > 0 ? m_faultAmount : AfterTimeoutMs));
+        break;
     case Fault::Flood:
         frame = QByteArray(m_faultAmount, '>');
         break;
@@ -199,6 +205,19 @@ void SimAnalyser::writeAll(const QByteArray &bytes)
 {
     if (!m_pty)
         return;
+    if (m_paceBaud > 0 && bytes.size() > 1) {
+        // Each byte leaves when a real line would have sent it: absolute deadlines, so the
+        // pace does not drift with the time the writes take.
+        const auto gap = std::chrono::nanoseconds(10'000'000'000LL / m_paceBaud);
+        auto next = std::chrono::steady_clock::now();
+        for (char byte : bytes) {
+            std::this_thread::sleep_until(next);
+            if (::write(m_pty->masterFd(), &byte, 1) != 1)
+                return;
+            next += gap;
+        }
+        return;
+    }
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(m_pty->masterFd(), bytes.constData() + done, size_t(bytes.size() - done));
@@ -244,6 +263,12 @@ void SimAnalyser::setByteHook(std::function<void()> hook)
     m_byteHook = std::move(hook);
 }
 
+void SimAnalyser::setLinePace(quint32 baud)
+{
+    std::lock_guard lock(m_mutex);
+    m_paceBaud = baud;
+}
+
 bool SimAnalyser::releaseLate()
 {
     std::lock_guard lock(m_mutex);
@@ -257,7 +282,9 @@ bool SimAnalyser::releaseLate()
 QList<SimRequest> SimAnalyser::journal() const
 {
     std::lock_guard lock(m_mutex);
-    return m_journal;
+    // A list of its own, not one sharing the journal's buffer: the caller's thread would
+    // otherwise detach from a buffer the line's thread is appending to.
+    return QList<SimRequest>(m_journal.cbegin(), m_journal.cend());
 }
 
 void SimAnalyser::clearJournal()

@@ -46,6 +46,8 @@ public:
         FalseStart,     // a broken frame start ('>' unit "?!") before the real frame
         SplitReply,     // the frame in two writes, the first of amount bytes, a short gap between
         LateReply,      // held back until releaseLate()
+        AfterTimeout,   // written amount ms after the request (default: just past the
+                        // product's 100 ms time-out); later requests wait behind it
         OtherUnit,      // the reply names the next unit letter
         OtherCommand,   // the reply names the next command letter
         Flood,          // amount bytes of '>' instead of a reply, written at once
@@ -72,6 +74,9 @@ public:
     // The fault applies to the next `times` replies (-1: until changed).
     void setFault(Fault fault, int times = -1, int amount = 0);
     void setByteHook(std::function<void()> hook);
+    // Replies go out byte by byte at the pace of a real line of this many baud (10 bits a
+    // byte); 0: each reply in one write.
+    void setLinePace(quint32 baud);
     // Writes the reply held back by LateReply; false when none is held.
     bool releaseLate();
 
@@ -105,5 +110,6 @@ private:
     int m_faultTimes = 0;
     int m_faultAmount = 0;
     std::function<void()> m_byteHook;
+    quint32 m_paceBaud = 0;
     QByteArray m_late;
 };

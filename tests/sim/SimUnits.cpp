@@ -275,13 +275,14 @@ QByteArray SimUnits::memory(char unit) const
 QList<SimUnits::MemoryOp> SimUnits::memoryJournal() const
 {
     std::lock_guard lock(m_mutex);
-    return m_memoryJournal;
+    return QList<MemoryOp>(m_memoryJournal.cbegin(), m_memoryJournal.cend());
 }
 
 QList<SimRequest> SimUnits::requests() const
 {
     std::lock_guard lock(m_mutex);
-    return m_requests;
+    // A list of its own (see SimAnalyser::journal).
+    return QList<SimRequest>(m_requests.cbegin(), m_requests.cend());
 }
 
 void SimUnits::clearJournal()

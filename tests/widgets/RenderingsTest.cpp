@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -66,6 +67,70 @@ TEST(RenderingsTest, FilledGridAndTextGridWithOpenEditor)
     const QString editPath = RenderingPath("grid_editing.png");
     ASSERT_TRUE(edited.grab().save(editPath));
     EXPECT_FALSE(QImage(editPath).isNull());
+}
+
+// Rows of a rendering's strip, from the top of the viewport, as an image.
+QImage Strip(CCustomStringView &view, int top, int height)
+{
+    return view.viewport()->grab(QRect(0, top, view.viewport()->width(), height)).toImage();
+}
+
+// Pixels along a horizontal line of a cell's inside whose colour differs from their left
+// neighbour's: a dotted focus frame changes colour every few pixels.
+int ColourChanges(const QImage &image, int y, int left, int right)
+{
+    int changes = 0;
+    for (int x = left + 1; x <= right; ++x)
+        changes += image.pixel(x, y) != image.pixel(x - 1, y);
+    return changes;
+}
+
+// What an operator meets: a text grid scrolled while a cell's editor is open, the editor
+// sliding under the header row and clipped there like the cells; and a read-only grid
+// whose cell was focused by the mouse, its focus frame showing without any key pressed.
+TEST(RenderingsTest, ScrolledGridWithOpenEditorAndMouseFocusedReadOnlyGrid)
+{
+    CCustomStringView edited;
+    CCustomStringView plain;
+    for (CCustomStringView *view : {&edited, &plain}) {
+        Fill(*view);
+        view->resize(480, 120);
+        ASSERT_TRUE(WidgetInput::ShowActive(view));
+    }
+    WidgetInput::Click(edited.viewport(), edited.LPtoDP(edited.GetCellRect(1, 2)).center());
+    auto *editor = qobject_cast<QLineEdit *>(edited.GetEditWnd());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "12.5");
+    // Half the editor's row goes under the header.
+    const int half = edited.GetRowHeight(1) / 2;
+    edited.verticalScrollBar()->setValue(half);
+    plain.verticalScrollBar()->setValue(half);
+    plain.EnableEdit(false);
+    ASSERT_LT(editor->y(), edited.GetRowHeight(0));
+    ASSERT_TRUE(edited.grab().save(RenderingPath("grid_scrolled_editing.png")));
+
+    // The header row looks the same as in the grid without an editor; below it the
+    // editor still shows.
+    const int header = edited.GetRowHeight(0);
+    EXPECT_EQ(Strip(edited, 0, header), Strip(plain, 0, header));
+    EXPECT_FALSE(editor->visibleRegion().isEmpty());
+    EXPECT_NE(Strip(edited, header, half), Strip(plain, header, half));
+
+    CCustomStringView readOnly;
+    Fill(readOnly);
+    readOnly.EnableEdit(false);
+    ASSERT_TRUE(WidgetInput::ShowActive(&readOnly));
+    const QRect cell = readOnly.LPtoDP(readOnly.GetCellRect(4, 3));
+    WidgetInput::Click(readOnly.viewport(), cell.center());
+    ASSERT_EQ(readOnly.m_focus.row, 4);
+    ASSERT_EQ(readOnly.m_focus.col, 3);
+    const QImage image = readOnly.viewport()->grab().toImage();
+    ASSERT_TRUE(readOnly.grab().save(RenderingPath("grid_mouse_focus.png")));
+    // The frame's top line runs one pixel inside the cell's inner rectangle.
+    EXPECT_GT(ColourChanges(image, cell.top() + 2, cell.left() + 3, cell.right() - 3), 10);
+    // The cell next to it, not focused, has no such line.
+    const QRect next = readOnly.LPtoDP(readOnly.GetCellRect(4, 4));
+    EXPECT_EQ(ColourChanges(image, next.top() + 2, next.left() + 3, next.right() - 3), 0);
 }
 
 TEST(RenderingsTest, ResultChartWithPointsModelAndReferenceCurves)

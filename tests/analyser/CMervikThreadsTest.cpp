@@ -1,10 +1,12 @@
 #include "analyser/AnalyserFrame.h"
+#include "analyser/CDeviceMotor.h"
 #include "analyser/CMervik.h"
 #include "analyser/CUserException.h"
 #include "analyser/ReplyAssembler.h"
 #include "brontil/base/CComm.h"
 #include "platform/Clock.h"
 #include "sim/SimAnalyser.h"
+#include "sim/SimUnits.h"
 #include "support/LineWait.h"
 
 #include <atomic>
@@ -23,6 +25,8 @@ protected:
         sim.start();
         ASSERT_TRUE(driver.Open(sim.portPath().toUtf8().constData()));
     }
+    // Handlers may use a test's locals: the line's thread ends with the test.
+    void TearDown() override { sim.stop(); }
 
     // One exchange the way the unit objects make it: the request's buffer takes the reply.
     CCommandResult exchange(char unit, char command, int *replyLength = nullptr)
@@ -193,4 +197,54 @@ TEST_F(CMervikTest, ExchangesOfSeveralThreadsNeverInterleave)
     b.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(sim.journal().size(), 100);
+}
+
+// Memory reads of every chunk size from addresses all over a unit's memory, with a fault
+// on one reply in seven: late replies (past the time-out), silence, bad CRCs, noise, split
+// and short frames, replies naming another command. A read either fails or brings exactly
+// the bytes of its own address and count; late replies to earlier reads never pass.
+TEST_F(CMervikTest, NoReadTakesAnotherReadsReplyUnderMixedFaults)
+{
+    sim.stop();
+    SimAnalyser line {"B"};
+    SimUnits units {"B"};
+    QByteArray image(SimUnits::MemorySize, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char((i * 37 + 11) & 0xFF);
+    units.setMemory('B', image);
+    units.install(line);
+    line.start();
+    CMervik mervik;
+    ASSERT_TRUE(mervik.Open(line.portPath().toUtf8().constData()));
+    CDeviceDriver *slot = &mervik;
+    CDeviceMotor motor {&slot};
+
+    const Fault faults[] = {Fault::AfterTimeout, Fault::Silence,    Fault::WrongCrc,
+                            Fault::NoiseBefore,  Fault::SplitReply, Fault::ShortReply,
+                            Fault::OtherCommand, Fault::AfterTimeout};
+    int wrong = 0;
+    int failed = 0;
+    int late = 0;
+    constexpr int Reads = 400;
+    for (int i = 0; i < Reads; ++i) {
+        const int count = 1 + (i / 2 * 5) % 8;   // pairs of reads of one size
+        const int address = (i * 97) % (SimUnits::MemorySize - 8);
+        if (i % 7 == 3) {
+            const Fault fault = faults[(i / 7) % std::size(faults)];
+            late += fault == Fault::AfterTimeout;
+            line.setFault(fault, 1, fault == Fault::NoiseBefore ? 5 : 0);
+        }
+        quint8 data[8] = {};
+        if (motor.ReadMemory(data, count, address).Failed()) {
+            ++failed;
+            continue;
+        }
+        wrong += QByteArray(reinterpret_cast<const char *>(data), count) != image.mid(address, count);
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GE(late, 8);
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, Reads / 5);
+    mervik.Close();
+    line.stop();
 }

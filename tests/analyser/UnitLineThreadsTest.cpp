@@ -23,6 +23,9 @@ protected:
         line.start();
         ASSERT_TRUE(mervik.Open(line.portPath().toUtf8().constData()));
     }
+    // The line's thread answers through the units' handlers: it stops before the units
+    // (declared after it) go.
+    void TearDown() override { line.stop(); }
 
     SimAnalyser line{"AC"};
     SimUnits units{"AC"};

@@ -1,0 +1,63 @@
+// hemra-passwd system|debugger: sets a built-in operator's password in the program
+// folder's "Setting.INI" as an argon2id hash. The password is asked twice; on a terminal
+// it is not echoed.
+#include "app/BuiltInPassword.h"
+#include "platform/ProgramFolder.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// One line from standard input, echo switched off while it is typed on a terminal.
+bool askHidden(const char *prompt, std::string &line)
+{
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
+    termios saved {};
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        quiet.c_lflag |= ECHONL;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    const bool read = bool(std::getline(std::cin, line));
+    if (terminal)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    return read;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 2 || (args[1] != QLatin1String("system") && args[1] != QLatin1String("debugger"))) {
+        std::fputs("usage: hemra-passwd system|debugger\n", stderr);
+        return 2;
+    }
+    std::string first;
+    std::string second;
+    if (!askHidden("New password: ", first) || !askHidden("Again: ", second)) {
+        std::fputs("no password given; nothing changed\n", stderr);
+        return 1;
+    }
+    if (first != second) {
+        std::fputs("the two passwords differ; nothing changed\n", stderr);
+        return 1;
+    }
+    QString error;
+    const QString folder = ProgramFolder();
+    if (!SetBuiltInPassword(folder, args[1], QString::fromStdString(first), &error)) {
+        std::fprintf(stderr, "%s; nothing changed\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    std::fprintf(stderr, "password of %s set in %sSetting.INI\n", qPrintable(args[1]), qPrintable(folder));
+    return 0;
+}

@@ -1,0 +1,193 @@
+// The serial port from several threads: blocked calls woken by Close, the monitor, and
+// opening, closing and monitoring at once. Runs under ThreadSanitizer (scripts/test-tsan).
+#include "CommFixture.h"
+
+#include "brontil/base/CComm.h"
+#include "support/Pty.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <poll.h>
+#include <thread>
+#include <vector>
+
+TEST_F(CCommTest, ClosingWakesAReaderBlockedWithoutTimeLimit)
+{
+    ASSERT_TRUE(openPty());
+    const COMMTIMEOUTS none {};
+    ASSERT_TRUE(comm.SetCommTimeouts(&none));
+    bool result = true;
+    std::thread reader([&] {
+        char byte;
+        result = comm.Read(&byte, 1);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto start = steady_clock::now();
+    EXPECT_TRUE(comm.Close());
+    reader.join();
+    EXPECT_LT(msSince(start), 1000);
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(comm.IsOpen());
+    char byte;
+    EXPECT_FALSE(comm.Read(&byte, 1));
+    // The port opens again after a close.
+    EXPECT_TRUE(openPty());
+}
+
+TEST_F(CCommTest, MonitorReportsReceivedBytesAndStopsCleanly)
+{
+    std::mutex mutex;
+    std::condition_variable arrived;
+    quint32 lastQueued = 0;
+    int events = 0;
+    comm.SetOwner([&](CComm *port, quint32 bits, quint32 queued) {
+        EXPECT_EQ(port, &comm);
+        EXPECT_EQ(bits, EV_RXCHAR);
+        std::lock_guard lock(mutex);
+        ++events;
+        lastQueued = queued;
+        arrived.notify_all();
+    });
+    ASSERT_TRUE(openPty());
+    ASSERT_TRUE(comm.StartMonitor(EV_RXCHAR));
+    EXPECT_TRUE(comm.IsMonitoring());
+    EXPECT_EQ(comm.GetEventMask(), EV_RXCHAR);
+
+    peerWrite("abc");
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(5), [&] { return lastQueued >= 3; }));
+    }
+    // Unread bytes are not reported again; new ones are.
+    peerWrite("d");
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(5), [&] { return lastQueued >= 4; }));
+    }
+    EXPECT_TRUE(comm.StopMonitor());
+    EXPECT_FALSE(comm.IsMonitoring());
+    int before;
+    {
+        std::lock_guard lock(mutex);
+        before = events;
+    }
+    peerWrite("e");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(events, before);
+}
+
+TEST_F(CCommTest, MonitorWithoutCallbackCallsOnEventAndCloseStopsIt)
+{
+    struct Port : CComm
+    {
+        void OnEvent(quint32 events, quint32 queued) override
+        {
+            std::lock_guard lock(mutex);
+            seen = events;
+            bytes = queued;
+            cv.notify_all();
+        }
+        std::mutex mutex;
+        std::condition_variable cv;
+        quint32 seen = 0, bytes = 0;
+    } port;
+    ASSERT_TRUE(port.Open(pty.slavePath().toUtf8().constData()));
+    ASSERT_TRUE(port.StartMonitor(EV_RXCHAR));
+    peerWrite("xy");
+    {
+        std::unique_lock lock(port.mutex);
+        ASSERT_TRUE(port.cv.wait_for(lock, std::chrono::seconds(5), [&] { return port.bytes >= 2; }));
+        EXPECT_EQ(port.seen, EV_RXCHAR);
+    }
+    EXPECT_TRUE(port.Close());
+    EXPECT_FALSE(port.IsMonitoring());
+}
+
+TEST_F(CCommTest, WaitEventReturnsWhenBytesArriveOrTheTimeRunsOut)
+{
+    ASSERT_TRUE(openPty());
+    EXPECT_FALSE(comm.WaitEvent(30, EV_RXCHAR));
+    std::thread peer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        peerWrite("z");
+    });
+    const auto start = steady_clock::now();
+    EXPECT_TRUE(comm.WaitEvent(5000, EV_RXCHAR));
+    EXPECT_LT(msSince(start), 2000);
+    peer.join();
+    EXPECT_EQ(comm.GetBytesInQueue(), 1u);
+    EXPECT_TRUE(comm.ClearInQueue());
+    EXPECT_EQ(comm.GetBytesInQueue(), 0u);
+}
+
+// Threads open and close the port, start and stop its monitor and read its names while the
+// peer keeps sending; the monitor's callback closes the port now and then. Nothing joins a
+// thread twice or itself, and the port ends closed and unmonitored.
+TEST_F(CCommTest, OpeningClosingAndMonitoringFromManyThreads)
+{
+    const QString path = pty.slavePath();
+    std::atomic<int> callbacks {0};
+    comm.SetOwner([&](CComm *port, quint32, quint32) {
+        if (++callbacks % 5 == 0)
+            port->Close();
+        EXPECT_FALSE(port->StopMonitor());   // the monitor never waits for itself
+    });
+    std::atomic<bool> done {false};
+    constexpr int Rounds = 150;
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        for (int i = 0; i < Rounds; ++i) {
+            comm.Open(path.toUtf8().constData());
+            std::this_thread::yield();
+            if (i % 3 == 0)
+                comm.Close();
+        }
+    });
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < Rounds; ++i) {
+                comm.StartMonitor(EV_RXCHAR);
+                std::this_thread::yield();
+                comm.StopMonitor();
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (int i = 0; i < Rounds; ++i) {
+            comm.Close();
+            std::this_thread::yield();
+        }
+    });
+    std::thread reader([&] {
+        while (!done) {
+            const QString device = comm.GetDevicePath();
+            EXPECT_TRUE(device.isEmpty() || device == path);
+            comm.GetName();
+            comm.IsMonitoring();
+            comm.GetEventMask();
+        }
+    });
+    std::thread peer([&] {
+        // Only while the line takes more: nobody reads the queue here.
+        while (!done) {
+            pollfd out {pty.masterFd(), POLLOUT, 0};
+            if (::poll(&out, 1, 1) == 1 && (out.revents & POLLOUT))
+                ::write(pty.masterFd(), "x", 1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    for (std::thread &t : threads)
+        t.join();
+    done = true;
+    reader.join();
+    peer.join();
+    EXPECT_TRUE(comm.Close());
+    EXPECT_TRUE(comm.StopMonitor());
+    EXPECT_FALSE(comm.IsOpen());
+    EXPECT_FALSE(comm.IsMonitoring());
+    EXPECT_EQ(comm.GetPort(), 0);
+}
