@@ -21,6 +21,7 @@ void CHole::Reset()
     nRetry = 0;
     nAlarmRetry = 0;
     bRepeatAfterClean = false;
+    bStopped = false;
 }
 
 void CHole::AddPoint(float x, float y)

@@ -60,6 +60,9 @@ public:
     float fParams[2] = {0.0f, 0.0f};   // written under lock
     int nAlarmRetry = 0;
     bool bRepeatAfterClean = false;
+    // Its sequence ended without the completion message (failure, Abort): the document
+    // may cancel it although it is in a run.
+    bool bStopped = false;
     mutable std::mutex lock;
 
 private:
