@@ -205,11 +205,17 @@ void CCmd::StartTest(SampleCode code, int position)
 
 void CCmd::TestThread(std::stop_token stop, int position, SampleCode code, CHole *sink)
 {
+    // The position's Clear does nothing, so a retry would add its points to those of the
+    // failed try: they are dropped before it. The last try's stay for Ignore.
+    const std::pair<int, int> before = sink ? sink->CurveSizes() : std::pair<int, int>{0, 0};
+    bool failed = false;
     for (;;) {
         QString error;
         for (int i = 0; i < kTestTries; ++i) {
             if (stop.stop_requested())
                 return;
+            if (sink && failed)
+                sink->TruncateCurves(before);
             error.clear();
             if (RunTest(nullptr, code, sink, &error)) {
                 PostToWindow(WM_CMD_TEST_DONE, WPARAM(position));
@@ -217,6 +223,7 @@ void CCmd::TestThread(std::stop_token stop, int position, SampleCode code, CHole
                     sink->Clear(0);
                 return;
             }
+            failed = true;
             PostToWindow(WM_CMD_CLEAR_CURVE, 1, 0);
             if (sink)
                 sink->Clear(1);

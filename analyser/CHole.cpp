@@ -61,3 +61,18 @@ CPointArray CHole::CopyConverted() const
     std::lock_guard guard(lock);
     return converted;
 }
+
+std::pair<int, int> CHole::CurveSizes() const
+{
+    std::lock_guard guard(lock);
+    return {raw.GetSize(), converted.GetSize()};
+}
+
+void CHole::TruncateCurves(std::pair<int, int> sizes)
+{
+    std::lock_guard guard(lock);
+    if (raw.GetSize() > sizes.first)
+        raw.SetSize(sizes.first);
+    if (converted.GetSize() > sizes.second)
+        converted.SetSize(sizes.second);
+}
