@@ -4,6 +4,7 @@
 
 #include "analyser/CCmdOstrel.h"
 #include "analyser/CDevicePump.h"
+#include "document/CommandSetFactory.h"
 
 namespace {
 
@@ -158,4 +159,19 @@ TEST_F(CmdOstrel, NoTestUnitNoPoolCleaning)
     CCmdOstrel &cmd = start("BexanM");
     EXPECT_TRUE(cmd.CleanPool(false));
     EXPECT_TRUE(sim.requests().isEmpty());
+}
+
+// The document's factory goes by the model row's command-set tag.
+TEST_F(CmdOstrel, FactoryMakesTheSetOfTheModel)
+{
+    const CModelInfo &avrel = ModelTable[size_t(FindModel("AvrelPlus"))];
+    makeDoc("AvrelPlus", false);
+    std::unique_ptr<CCmd> cmd = CreateCommandSet(avrel, options);
+    auto *ostrel = dynamic_cast<CCmdOstrel *>(cmd.get());
+    ASSERT_NE(ostrel, nullptr);
+    EXPECT_EQ(ostrel->GetPumpHomeMask(), 3);
+    EXPECT_NE(ostrel->CapillaryUnit(), nullptr);
+    cmd->Shutdown();
+    // The autosampler sets come with their own work.
+    EXPECT_EQ(CreateCommandSet(ModelTable[size_t(FindModel("Bexan"))], options), nullptr);
 }
