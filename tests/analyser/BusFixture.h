@@ -15,6 +15,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 // Ports of simulated analysers in process: each port name leads to its own units; a port
@@ -35,6 +36,7 @@ public:
     bool Open(const char *name) override
     {
         const QString port = QString::fromUtf8(name);
+        std::lock_guard lock(m_mutex);
         m_current.reset();
         if (!peers.contains(port))
             return false;
@@ -45,18 +47,21 @@ public:
     bool Close() override
     {
         closed = true;
+        std::lock_guard lock(m_mutex);
         m_current.reset();
         return true;
     }
     CCommandResult Transact(const char *request, int length, char *reply, int replySize,
                             int *replyLength) override
     {
+        std::lock_guard lock(m_mutex);
         if (!m_current)
             return CCommandResult(TransportCode(TransportTimeout, length > 1 ? request[1] : 0));
         return m_current->Transact(request, length, reply, replySize, replyLength);
     }
 
 private:
+    std::mutex m_mutex;   // guards m_current: a close from another thread meets an exchange
     std::unique_ptr<SimUnitDriver> m_current;
 };
 
