@@ -1,26 +1,422 @@
 #include "analyser/CCmd.h"
 
-#include "analyser/CHole.h"
+#include "analyser/AnalyserLog.h"
+#include "analyser/CCmdWnd.h"
+#include "analyser/CException.h"
+#include "analyser/COverflowException.h"
+#include "analyser/CQueue.h"
+#include "analyser/ICmdDocument.h"
 #include "model/ModelTable.h"
+#include "platform/CMailbox.h"
+#include "platform/Clock.h"
 #include "platform/CPrompter.h"
 
+#include <QThread>
 #include <algorithm>
+#include <bit>
 
-CCmd::~CCmd() = default;
+namespace {
 
-void CCmd::StartTest(quint32, int) {}
-void CCmd::Enqueue(int) {}
-void CCmd::OnMixed(int) {}
-void CCmd::OnSampleAdded(int) {}
-void CCmd::OnTestDone(int) {}
-void CCmd::OnCleaned(int, LPARAM) {}
-void CCmd::OnLivePoint(WPARAM, LPARAM) {}
-void CCmd::OnClearCurve(WPARAM, LPARAM) {}
+// Samples finished within this time of their predecessor count as a series.
+constexpr quint32 SeriesGapMs = 1800000;
 
-bool CCmd::CompleteTest(int)
+} // namespace
+
+// The test worker's question while it waits for the UI thread's answer.
+struct CCmd::Question
 {
+    QString text;
+    std::mutex mutex;                 // guards answer
+    std::condition_variable_any answered;
+    int answer = 0;
+};
+
+CCmd::CCmd(bool demo) : pWnd(std::make_unique<CCmdWnd>(this)), bDemo(demo)
+{
+    m_mailbox = pWnd->Mailbox();
+}
+
+CCmd::~CCmd()
+{
+    // The owner has called Shutdown; this only makes sure no worker outlives the object.
+    Shutdown();
+    if (pWnd && pWnd->thread() != QThread::currentThread())
+        pWnd.release()->deleteLater();
+}
+
+// --- workers ------------------------------------------------------------------------
+
+bool CCmd::StartWorker(std::function<void(std::stop_token)> body)
+{
+    std::lock_guard guard(m_workersMutex);
+    if (m_shuttingDown)
+        return false;
+    // Finished workers are joined (at once) and dropped.
+    for (auto it = m_workers.begin(); it != m_workers.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = m_workers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::jthread thread([body = std::move(body), done](std::stop_token stop) {
+        // Nothing may reach std::terminate: every exception ends the worker here.
+        try {
+            body(stop);
+        } catch (const CException &e) {
+            qCInfo(lcAnalyser).noquote() << "worker ended by an exception:" << e.ErrorMessage();
+        } catch (const std::exception &e) {
+            qCWarning(lcAnalyser).noquote() << "worker ended by an exception:" << e.what();
+        } catch (...) {
+            qCWarning(lcAnalyser) << "worker ended by an unknown exception";
+        }
+        done->store(true);
+    });
+    m_workers.push_back(Worker{std::move(thread), std::move(done)});
     return true;
 }
+
+void CCmd::Shutdown()
+{
+    std::list<Worker> workers;
+    {
+        std::lock_guard guard(m_workersMutex);
+        m_shuttingDown = true;
+        workers.swap(m_workers);
+    }
+    for (Worker &w : workers)
+        w.thread.request_stop();   // also ends a question's wait
+    m_mailbox->close();
+    if (pWnd && pWnd->thread() == QThread::currentThread())
+        pWnd->Close();
+    Close();
+    for (Worker &w : workers)
+        w.thread.join();
+}
+
+bool CCmd::PostToWindow(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    return m_mailbox->post(message, wParam, lParam);
+}
+
+void CCmd::PostErrorReport(const CException &error)
+{
+    const QString text = error.ErrorMessage();
+    if (text.isEmpty())
+        return;   // the silent user exception
+    const bool overflow = dynamic_cast<const COverflowException *>(&error) != nullptr;
+    PostErrorReport(text, overflow ? MB_OK | MB_ICONERROR : MB_OK);
+}
+
+void CCmd::PostErrorReport(const QString &text, UINT type)
+{
+    {
+        std::lock_guard guard(m_pendingMutex);
+        m_reports.emplace_back(text, type);
+    }
+    PostToWindow(WM_CMD_REPORT_ERROR);
+}
+
+void CCmd::ShowErrorReports()
+{
+    for (;;) {
+        std::pair<QString, UINT> report;
+        {
+            std::lock_guard guard(m_pendingMutex);
+            if (m_reports.empty())
+                return;
+            report = m_reports.front();
+            m_reports.pop_front();
+        }
+        AfxMessageBox(report.first, report.second);
+    }
+}
+
+void CCmd::PostProgressRange(int upper)
+{
+    PostToWindow(WM_CMD_PROGRESS_RANGE, 0, LPARAM(upper));
+}
+
+void CCmd::PostProgressPos(int position)
+{
+    PostToWindow(WM_CMD_PROGRESS_POS, WPARAM(qint64(position)));
+}
+
+int CCmd::AskTestFailed(std::stop_token stop, const QString &text)
+{
+    auto question = std::make_shared<Question>();
+    question->text = text;
+    {
+        std::lock_guard guard(m_pendingMutex);
+        m_questions.push_back(question);
+    }
+    int answer = IDABORT;
+    if (PostToWindow(WM_CMD_TEST_QUESTION)) {
+        std::unique_lock lock(question->mutex);
+        if (question->answered.wait(lock, stop, [&] { return question->answer != 0; }))
+            answer = question->answer;
+    }
+    std::lock_guard guard(m_pendingMutex);
+    std::erase(m_questions, question);
+    return answer;
+}
+
+void CCmd::AnswerTestQuestion()
+{
+    std::shared_ptr<Question> question;
+    {
+        std::lock_guard guard(m_pendingMutex);
+        if (m_questions.empty())
+            return;
+        question = m_questions.front();
+        m_questions.pop_front();
+    }
+    int answer = AfxMessageBox(question->text, MB_ABORTRETRYIGNORE | MB_ICONSTOP | MB_DEFBUTTON2);
+    if (answer != IDRETRY && answer != IDIGNORE)
+        answer = IDABORT;   // no box could be shown: nothing is taken as measured
+    {
+        std::lock_guard lock(question->mutex);
+        question->answer = answer;
+    }
+    question->answered.notify_all();
+}
+
+// --- test worker --------------------------------------------------------------------
+
+void CCmd::StartTest(SampleCode code, int position)
+{
+    // Looked up here, on the UI thread: the worker only reads it and feeds it points.
+    CHole *hole = m_document ? m_document->GetHole(position) : nullptr;
+    const SampleCode used = hole ? hole->nCode : code;
+    if (hole)
+        hole->bStopped = false;
+    StartWorker([this, position, used, hole](std::stop_token stop) {
+        try {
+            TestThread(stop, position, used, hole);
+        } catch (const CException &) {
+            // A closed line or a unit failure the run did not catch: the position is stuck.
+            PostStopped(position);
+            throw;
+        }
+    });
+}
+
+void CCmd::TestThread(std::stop_token stop, int position, SampleCode code, CHole *sink)
+{
+    // The position's Clear does nothing, so a retry would add its points to those of the
+    // failed try: they are dropped before it. The last try's stay for Ignore.
+    const std::pair<int, int> before = sink ? sink->CurveSizes() : std::pair<int, int>{0, 0};
+    bool failed = false;
+    for (;;) {
+        QString error;
+        for (int i = 0; i < kTestTries; ++i) {
+            if (stop.stop_requested())
+                return;
+            if (sink && failed)
+                sink->TruncateCurves(before);
+            error.clear();
+            if (RunTest(nullptr, code, sink, &error)) {
+                PostToWindow(WM_CMD_TEST_DONE, WPARAM(position));
+                if (sink)
+                    sink->Clear(0);
+                return;
+            }
+            failed = true;
+            PostToWindow(WM_CMD_CLEAR_CURVE, 1, 0);
+            if (sink)
+                sink->Clear(1);
+        }
+        if (error.isEmpty())
+            error = QStringLiteral("测试过程中发生未知错误.");
+        switch (AskTestFailed(stop, error)) {
+        case IDRETRY:
+            continue;
+        case IDIGNORE:
+            PostToWindow(WM_CMD_TEST_DONE, WPARAM(position));
+            return;
+        default:
+            PostStopped(position);
+            return;
+        }
+    }
+}
+
+// --- run state machine --------------------------------------------------------------
+
+void CCmd::Enqueue(int position)
+{
+    ICmdDocument *doc = m_document;
+    if (!doc)
+        return;
+    if (GetCurrentModel()->bLiquidSensors) {
+        const quint32 liquid = doc->LiquidWord();
+        if ((liquid & 3) != 0 || (liquid & 4) == 0) {
+            doc->SetPaused(true);
+            doc->SetAlarmSound(true);
+            doc->ShowLiquidAlarm();
+        }
+    }
+    if (doc->IsPaused() || IsQueued(position))
+        return;
+    CHole *hole = doc->GetHole(position);
+    if (!hole)
+        return;
+    if (runDeque.size() >= 2) {
+        const int newer = runDeque.back();
+        CHole *b = doc->GetHole(newer);
+        if (!b || b->nState > 1)
+            return;
+        const CQueue &queue = doc->RunQueue();
+        if (queue.Find(quint32(position)) > queue.Find(quint32(newer)))
+            return;
+        runDeque.pop_back();
+    }
+    if (!runDeque.empty()) {
+        const CHole *back = doc->GetHole(runDeque.back());
+        if (back && back->nState < 3)
+            return;
+    }
+    runDeque.push_back(position);
+    hole->nState = 2;
+    hole->bStopped = false;
+    doc->OnPositionState(position);
+    Mix(position);
+}
+
+void CCmd::OnMixed(int position)
+{
+    ICmdDocument *doc = m_document;
+    CHole *hole = doc ? doc->GetHole(position) : nullptr;
+    if (!hole || hole->nState != 3)
+        return;
+    if (runDeque.empty() || runDeque.front() != position) {
+        const CHole *front = runDeque.empty() ? nullptr : doc->GetHole(runDeque.front());
+        if (!GetCurrentModel()->bCapillary || (front && SampleChannel(front->nCode) == SampleChannel(hole->nCode)))
+            return;
+    }
+    if (doc->IsPaused()) {
+        hole->nState = 1;
+        RemoveFromQueue(position);
+        bAirCushionHeld = true;
+        return;
+    }
+    hole->nState = 4;
+    doc->OnPositionState(position);
+    AddSample(position);
+}
+
+void CCmd::OnSampleAdded(int position)
+{
+    ICmdDocument *doc = m_document;
+    CHole *hole = doc ? doc->GetHole(position) : nullptr;
+    if (!hole)
+        return;
+    bAirCushionHeld = false;
+    const CQueue &queue = doc->RunQueue();
+    const int held = int(runDeque.size());
+    if (held < 2 && queue.GetSize() > held) {
+        const int next = int(queue[held]);
+        if (next >= 0 && !doc->IsPaused())
+            Enqueue(next);
+    }
+    hole->nState = 5;
+    doc->OnPositionState(position);
+    StartTest(hole->nCode, position);
+}
+
+void CCmd::OnTestDone(int position)
+{
+    ICmdDocument *doc = m_document;
+    CHole *hole = doc ? doc->GetHole(position) : nullptr;
+    if (!hole || !CompleteTest(position))
+        return;
+    hole->nState = 6;
+    doc->OnPositionState(position);
+    if (SampleChannel(hole->nCode) == 0 && GetCurrentModel()->bAutoSampler) {
+        const quint32 now = quint32(tickMs());
+        if (now - dwLastTestTick <= SeriesGapMs)
+            ++nSamplesInRow;
+        else
+            nSamplesInRow = 1;
+        dwLastTestTick = now;
+        if (doc->AutoCleanAfter() > 0 && nSamplesInRow >= doc->AutoCleanAfter()) {
+            bAutoCleanPending = true;
+            nAutoCleanLeft = doc->AutoCleanTimes();
+            nAutoCleanHole = position;
+        }
+    }
+    CleanPosition(hole, true);
+}
+
+bool CCmd::CompleteTest(int position)
+{
+    ICmdDocument *doc = m_document;
+    CHole *hole = doc ? doc->GetHole(position) : nullptr;
+    if (!hole)
+        return false;
+    if (!doc->CheckResult(position)) {
+        doc->OnTestFinished(position);
+        return true;
+    }
+    if (SampleChannel(hole->nCode) == kCapillaryChannel) {
+        hole->bRepeatAfterClean = true;
+        CleanPosition(hole, true);
+    } else {
+        StartTest(hole->nCode, position);
+    }
+    return false;
+}
+
+void CCmd::OnCleaned(int position, LPARAM)
+{
+    ICmdDocument *doc = m_document;
+    CHole *hole = doc ? doc->GetHole(position) : nullptr;
+    if (!hole)
+        return;
+    if (hole->bRepeatAfterClean) {
+        hole->bRepeatAfterClean = false;
+        hole->nState = 4;
+        doc->OnPositionState(position);
+        AddSample(position);
+        return;
+    }
+    if (bAutoCleanPending && position == nAutoCleanHole) {
+        if (--nAutoCleanLeft > 0) {
+            CleanPosition(hole, true);
+            return;
+        }
+        bAutoCleanPending = false;
+    }
+    RemoveFromQueue(position);
+    for (int p : std::deque<int>(runDeque)) {
+        const CHole *h = doc->GetHole(p);
+        if (h && h->nState == 3) {
+            OnMixed(p);
+            break;
+        }
+    }
+    if (runDeque.size() < 2) {
+        const int next = doc->FindNextWaiting(0);
+        if (next >= 0 && !doc->IsPaused())
+            Enqueue(next);
+    }
+}
+
+void CCmd::OnLivePoint(WPARAM wParam, LPARAM lParam)
+{
+    if (m_document)
+        m_document->OnLivePoint(std::bit_cast<float>(quint32(wParam)), std::bit_cast<float>(quint32(lParam)), false);
+}
+
+void CCmd::OnClearCurve(WPARAM, LPARAM)
+{
+    if (m_document)
+        m_document->OnLivePoint(0, 0, true);
+}
+
+// --- the rest -----------------------------------------------------------------------
 
 void CCmd::Demo()
 {
@@ -29,7 +425,7 @@ void CCmd::Demo()
 
 void CCmd::CleanPosition(const CHole *hole, bool async)
 {
-    const bool capillary = GetCurrentModel()->bCapillary && (hole->nCode >> 16) == 1;
+    const bool capillary = GetCurrentModel()->bCapillary && SampleChannel(hole->nCode) == kCapillaryChannel;
     Clean(hole->nIndex, capillary, async);
 }
 

@@ -1,26 +1,45 @@
 #pragma once
 
+#include "analyser/CHole.h"
 #include "analyser/LockRanks.h"
+#include "analyser/CmdMessages.h"
 #include "platform/HemraWindow.h"
 #include "platform/RankedMutex.h"
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
-class CHole;
+class CCmdWnd;
+class CException;
+class CMailbox;
 class CPointArray;
 class CSendTest;
+class ICmdDocument;
 
 // The analyser command object: the document makes exactly one, of the command set of the
 // current model, and reaches the analyser only through these operations. Besides them it
-// keeps the run deque, the (at most two) positions it has taken from the document's run
-// queue; the run state machine that moves them works on it on the UI thread.
+// runs the positions it has taken from the document's run queue (at most two, the run
+// deque) from mixing through sampling, testing and cleaning. Its workers report to the
+// hidden command window, so every state change happens on the UI thread.
+//
+// Threads: every worker (test worker, asynchronous cleanings, sequences) is a jthread of
+// the one list here. The owner calls Shutdown() before deleting the object; the destructor
+// is too late, since workers call virtual operations.
 class CCmd
 {
 public:
-    explicit CCmd(bool demo) : bDemo(demo) {}
+    // Made on the UI thread (the command window lives there).
+    explicit CCmd(bool demo);
     virtual ~CCmd();
     CCmd(const CCmd &) = delete;
     CCmd &operator=(const CCmd &) = delete;
@@ -34,11 +53,11 @@ public:
     // position -1: the cell of a single-position model.
     virtual void Clean(int position, bool capillary, bool async) = 0;
     virtual void Drain(int) {}
-    // Starts the test worker for the position; without the run machinery nothing starts.
-    virtual void StartTest(quint32 code, int position);
+    // Starts the test worker for the position.
+    virtual void StartTest(SampleCode code, int position);
     // One measurement; see CCmd485::RunTest.
     virtual bool RunTest(CPointArray *points, quint32 code, CSendTest *sink, QString *error) = 0;
-    // Offers a position of the document's run queue; the run machinery decides.
+    // Offers a position of the document's run queue; UI thread, like every handler below.
     virtual void Enqueue(int position);
     virtual void OnMixed(int position);
     virtual void OnSampleAdded(int position);
@@ -60,9 +79,17 @@ public:
     virtual void CollectLocks(std::vector<RankedMutex *> &locks) { locks.push_back(&lockTest); }
     // True: the position's test is finished (no further measurement).
     virtual bool CompleteTest(int position);
-    // Shut-down: ends every exchange and wait on the line at once, so that the threads
-    // using this object can be joined before it is deleted. Nothing to close here.
+    // Ends every exchange and wait on the line at once. Nothing to close here.
     virtual void Close() {}
+
+    // The document the handlers work on; set on the UI thread before any run.
+    void SetDocument(ICmdDocument *document) { m_document = document; }
+    ICmdDocument *Document() const { return m_document; }
+
+    // Stops every worker, closes the command window's mailbox and the line, and joins the
+    // workers; afterwards no worker runs, none starts, and nothing reaches a handler. The
+    // owner calls it on the UI thread before deleting the object.
+    void Shutdown();
 
     // Clean (the position, capillary, async), capillary when the model has a capillary
     // unit and the code is on the capillary channel.
@@ -72,9 +99,66 @@ public:
     void RemoveFromQueue(int position);
     int GetRunCount() const { return int(runDeque.size()); }
 
+    // The test worker: up to five tries, then the Abort/Retry/Ignore question; the sink
+    // (the position, looked up on the UI thread) gets the points.
+    void TestThread(std::stop_token stop, int position, SampleCode code, CHole *sink);
+
+    // UI thread: the oldest waiting Abort/Retry/Ignore question is asked; the waiting
+    // error reports are shown.
+    void AnswerTestQuestion();
+    void ShowErrorReports();
+
     // The test unit and cell.
     RankedMutex lockTest{LockRankTest, "lockTest"};
+    std::unique_ptr<CCmdWnd> pWnd;   // the hidden window; UI thread
     // Positions taken from the run queue, the front the older; UI thread only.
     std::deque<int> runDeque;
+    // The needle syringe still holds the air cushion of a mixing run dropped while paused.
+    std::atomic<bool> bAirCushionHeld{false};
     const bool bDemo;   // "/Sim"
+    // Automatic multiple cleaning; UI thread only.
+    int nAutoCleanLeft = 0;
+    bool bAutoCleanPending = false;
+    int nSamplesInRow = 0;
+    quint32 dwLastTestTick = 0;
+    int nAutoCleanHole = -1;
+
+    // How often the test worker tries before it asks.
+    static constexpr int kTestTries = 5;
+
+protected:
+    // Starts a worker of the list; false once Shutdown has begun. The body's exceptions
+    // are caught at its outermost frame.
+    bool StartWorker(std::function<void(std::stop_token)> body);
+    // Posts to the command window; dropped once it is closed. Any thread.
+    bool PostToWindow(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    std::shared_ptr<CMailbox> Mailbox() const { return m_mailbox; }
+    // A worker's error report, shown on the UI thread; the worker goes on at once.
+    void PostErrorReport(const CException &error);
+    void PostErrorReport(const QString &text, UINT type);
+    // The position's sequence ended without its completion message.
+    void PostStopped(int position) { PostToWindow(WM_CMD_STOPPED, WPARAM(position)); }
+    // The cleaning's progress for the operation pane.
+    void PostProgressRange(int upper);
+    void PostProgressPos(int position);
+    bool ShuttingDown() const { return m_shuttingDown; }
+
+private:
+    struct Worker
+    {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    struct Question;
+    // Asks the Abort/Retry/Ignore question on the UI thread; a stop counts as Abort.
+    int AskTestFailed(std::stop_token stop, const QString &text);
+
+    ICmdDocument *m_document = nullptr;
+    std::shared_ptr<CMailbox> m_mailbox;
+    std::atomic<bool> m_shuttingDown{false};
+    mutable std::mutex m_workersMutex;   // guards m_workers
+    std::list<Worker> m_workers;
+    mutable std::mutex m_pendingMutex;   // guards m_questions and m_reports
+    std::deque<std::shared_ptr<Question>> m_questions;
+    std::deque<std::pair<QString, UINT>> m_reports;
 };

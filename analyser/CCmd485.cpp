@@ -60,6 +60,8 @@ CCmd485::CCmd485(const BusOptions &options, DriverFactory factory)
     : CCmd(options.bSim), m_options(options), m_factory(std::move(factory)),
       m_model(GetCurrentModel())
 {
+    // Live points of runs without an array go to the command layer's window.
+    m_window = Mailbox();
     if (m_model->bConePlate)
         m_test = std::make_unique<CDeviceTest>(&m_driver);
     m_pump = std::make_unique<CDevicePump>(&m_driver);

@@ -21,6 +21,7 @@ void CHole::Reset()
     nRetry = 0;
     nAlarmRetry = 0;
     bRepeatAfterClean = false;
+    bStopped = false;
 }
 
 void CHole::AddPoint(float x, float y)
@@ -59,4 +60,19 @@ CPointArray CHole::CopyConverted() const
 {
     std::lock_guard guard(lock);
     return converted;
+}
+
+std::pair<int, int> CHole::CurveSizes() const
+{
+    std::lock_guard guard(lock);
+    return {raw.GetSize(), converted.GetSize()};
+}
+
+void CHole::TruncateCurves(std::pair<int, int> sizes)
+{
+    std::lock_guard guard(lock);
+    if (raw.GetSize() > sizes.first)
+        raw.SetSize(sizes.first);
+    if (converted.GetSize() > sizes.second)
+        converted.SetSize(sizes.second);
 }

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 // The test code of a position: low 16 bits the kind (0 whole blood, 1 plasma), high 16
 // bits the channel (0 the cone-plate cell, 0x10000 the capillary unit).
@@ -44,6 +45,10 @@ public:
     // The live fit, set or cleared under the lock.
     void SetLiveFit(float c0, float c1);
     void ClearLiveFit();
+    // Sizes of both curves, and dropping what came after them (a failed try's points),
+    // under the lock.
+    std::pair<int, int> CurveSizes() const;
+    void TruncateCurves(std::pair<int, int> sizes);
     // Copies under the lock.
     CPointArray CopyRaw() const;
     CPointArray CopyConverted() const;
@@ -60,6 +65,9 @@ public:
     float fParams[2] = {0.0f, 0.0f};   // written under lock
     int nAlarmRetry = 0;
     bool bRepeatAfterClean = false;
+    // Its sequence ended without the completion message (failure, Abort): the document
+    // may cancel it although it is in a run.
+    bool bStopped = false;
     mutable std::mutex lock;
 
 private:

@@ -10,3 +10,10 @@ constexpr UINT WM_CMD_MIXED = 0x505;          // wParam position
 constexpr UINT WM_CMD_LIVE_POINT = 0x506;     // wParam, lParam: float bit patterns (y, x)
 constexpr UINT WM_CMD_CLEAR_CURVE = 0x507;    // wParam, lParam as posted
 constexpr UINT WM_CMD_DRAIN_FAULT = 0x50E;
+
+// This port's own messages of the hidden window, also posted only.
+constexpr UINT WM_CMD_STOPPED = 0x510;          // wParam position: its sequence ended without completion
+constexpr UINT WM_CMD_TEST_QUESTION = 0x511;    // the test worker's Abort/Retry/Ignore question is waiting
+constexpr UINT WM_CMD_REPORT_ERROR = 0x512;     // a worker's error report is waiting
+constexpr UINT WM_CMD_PROGRESS_RANGE = 0x513;   // lParam the upper bound (the lower is 0)
+constexpr UINT WM_CMD_PROGRESS_POS = 0x514;     // wParam the position

@@ -6,6 +6,8 @@
 #include "document/DocumentSettings.h"
 #include "document/IDocumentHost.h"
 #include "document/IDocumentView.h"
+#include "document/IPaneView.h"
+#include "document/IScreenServices.h"
 #include "model/AppSettings.h"
 #include "model/ModelTable.h"
 #include "platform/CPrompter.h"
@@ -99,6 +101,35 @@ bool CHemraDoc::CreateCalibration()
     return true;
 }
 
+void CHemraDoc::SetCommand(std::unique_ptr<CCmd> cmd)
+{
+    ShutDownCommand();
+    pCmd = std::move(cmd);
+    if (pCmd)
+        pCmd->SetDocument(this);
+}
+
+void CHemraDoc::OnPositionState(int position)
+{
+    UpdateAllViews(nullptr, HINT_POSITION_STATE, IDocumentView::IndexPayload(position));
+}
+
+void CHemraDoc::ShowLiquidAlarm()
+{
+    if (pScreens)
+        pScreens->ShowLiquidAlarm();
+}
+
+void CHemraDoc::ShowCleanProgress(bool range, int value)
+{
+    if (!pPane || !pPane->IsPaneEnabled())
+        return;
+    if (range)
+        PostMessage(pPane->ProgressBar(), PBM_SETRANGE, 0, LPARAM(value & 0xFFFF) << 16);
+    else
+        PostMessage(pPane->ProgressBar(), PBM_SETPOS, WPARAM(qint64(value)), 0);
+}
+
 bool CHemraDoc::Connect()
 {
     return pCmd != nullptr;
@@ -127,10 +158,11 @@ bool CHemraDoc::CanCloseFrame()
 
 void CHemraDoc::ShutDownCommand()
 {
-    // Closing the line ends every exchange and wait at once, so the threads below finish
-    // promptly; the object goes only once nothing can use it any more.
+    // The command object's shut-down joins its own workers and closes the line, which ends
+    // every exchange and wait at once, so the threads below finish promptly; the object
+    // goes only once nothing can use it any more.
     if (pCmd)
-        pCmd->Close();
+        pCmd->Shutdown();
     StopThread(hMonitor);
     StopThread(pMaintThread);
     StopThread(pInitThread);

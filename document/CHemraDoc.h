@@ -3,6 +3,7 @@
 #include "analyser/CCmd.h"
 #include "analyser/CHole.h"
 #include "analyser/CQueue.h"
+#include "analyser/ICmdDocument.h"
 #include "calibration/CCaliTesmar.h"
 #include "model/CHemraRecordset.h"
 #include "platform/DaoValue.h"
@@ -28,7 +29,7 @@ struct QCSelection;
 // Lives on the UI thread, and everything here is used there, except what the header
 // marks as atomic (written or read by worker threads) and the positions' curves, which
 // their own lock guards.
-class CHemraDoc : public QObject
+class CHemraDoc : public QObject, public ICmdDocument
 {
     Q_OBJECT
 
@@ -73,7 +74,7 @@ public:
     int HintInt(int hint);   // asks a question hint (11, 14); the answer
 
     // Positions and the queue.
-    CHole *GetHole(int position);
+    CHole *GetHole(int position) override;
     int GetNextSerial(int kind, bool advance);
     void SetNextSerial(int kind, int value);
     bool QueueTest(int position, SampleCode code, int serial, bool openRecord, bool advanceSerial);
@@ -82,12 +83,12 @@ public:
     int MoveInQueue(int position, int newIndex);
     int InsertIntoQueue(int position);
     void KickQueue();
-    int FindNextWaiting(int fromIndex) const;
+    int FindNextWaiting(int fromIndex) const override;
     bool EnsureReady(bool ask);
-    bool SetPaused(bool paused);
+    bool SetPaused(bool paused) override;
     // Starts or stops the alarm sound; the sound's thread comes with the document threads.
-    virtual void SetAlarmSound(bool on);
-    void OnDrainFault();
+    void SetAlarmSound(bool on) override;
+    void OnDrainFault() override;
 
     // The current and query records.
     void SelectHole(int position);
@@ -102,13 +103,26 @@ public:
     bool LoadDeviceParams(bool save);
 
     // Result checking and storing.
-    bool CheckResult(int position);
+    bool CheckResult(int position) override;
     void StoreResult(int position, int serial);
     void StoreViscRows(CHemraRecordset &record);
     bool IsCurveValid(int position);
-    void OnTestFinished(int position);
-    void OnCleanFinished();
-    void OnLivePoint(float x, float y, bool clear);
+    void OnTestFinished(int position) override;
+    void OnCleanFinished() override;
+    void OnLivePoint(float x, float y, bool clear) override;
+
+    // The command layer's view of the document.
+    void OnPositionState(int position) override;
+    const CQueue &RunQueue() const override { return queue; }
+    bool IsPaused() const override { return bPaused; }
+    quint32 LiquidWord() const override { return nLiquid; }
+    int AutoCleanAfter() const override { return nAutoCleanAfter; }
+    int AutoCleanTimes() const override { return nAutoCleanTimes; }
+    void ShowLiquidAlarm() override;
+    void ShowCleanProgress(bool range, int value) override;
+
+    // Takes the command object and hands it this document.
+    void SetCommand(std::unique_ptr<CCmd> cmd);
 
     // The operator screens' services (null until the screens exist); not owned.
     void SetScreenServices(IScreenServices *screens) { pScreens = screens; }

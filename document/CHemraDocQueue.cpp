@@ -172,8 +172,19 @@ void CHemraDoc::CancelTest(int position)
         UpdateAllViews(nullptr, HINT_POSITION_STATE, IDocumentView::IndexPayload(position));
         return;
     }
-    if (hole->nState != 1)
+    // A position whose sequence stopped without completing would block the run for good:
+    // it may be cancelled like a waiting one. Its worker has ended already.
+    const bool stopped = hole->bStopped && hole->nState >= 2 && hole->nState <= 5;
+    if (hole->nState != 1 && !stopped)
         return;
+    hole->bStopped = false;
+    if (stopped && !GetCurrentModel()->bAutoSampler) {
+        // Position 0 stays queued for the whole run on single-position models.
+        hole->nState = 0;
+        nMode = 0;
+        UpdateAllViews(nullptr, HINT_POSITION_STATE, IDocumentView::IndexPayload(position));
+        return;
+    }
     const int index = queue.Find(quint32(position));
     if (index < 0)
         return;

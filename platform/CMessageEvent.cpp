@@ -6,6 +6,7 @@ CMessageEvent::CMessageEvent(UINT message, WPARAM wParam, LPARAM lParam)
     : QEvent(typeOf(message)), m_message(message), m_wParam(wParam), m_lParam(lParam)
 {
     Q_ASSERT(message <= kMaxMessage);
+    TsanRelease(this);   // posted from whichever thread made it
 }
 
 // Out of line, so the class has one type identity across the program and its modules.

@@ -12,8 +12,8 @@
 #include "support/CScriptedPrompter.h"
 
 #include <QLoggingCategory>
-#include <QMutex>
 #include <gtest/gtest.h>
+#include <mutex>
 
 // The application's side of the document: the records of the test's Data.mdb.
 struct TestHost : IDocumentHost
@@ -120,11 +120,11 @@ struct RecordingView : IDocumentView
 
 struct RecordingSound : Sound
 {
-    QMutex mutex;
+    std::mutex mutex;   // a standard one, so the thread checker sees it
     QList<QPair<int, int>> beeps;
     void beep(int frequency, int ms) override
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard lock(mutex);
         beeps.append({frequency, ms});
     }
 };
@@ -147,21 +147,27 @@ public:
     }
     QStringList texts() const
     {
-        QMutexLocker lock(&m_mutex);
-        return m_texts;
+        std::lock_guard lock(m_mutex);
+        // A list of its own: a shared one would be reallocated by the next logging thread
+        // behind Qt's back, which the thread checker cannot follow.
+        QStringList copy;
+        copy.reserve(m_texts.size());
+        for (const QString &text : m_texts)
+            copy << text;
+        return copy;
     }
 
 private:
     static void handler(QtMsgType, const QMessageLogContext &context, const QString &text)
     {
         if (s_self && context.category && QByteArray(context.category) == "hemra.status") {
-            QMutexLocker lock(&s_self->m_mutex);
+            std::lock_guard lock(s_self->m_mutex);
             s_self->m_texts << text;
         }
     }
     static inline StatusCapture *s_self = nullptr;
     QtMessageHandler m_previous = nullptr;
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;   // a standard one, so the thread checker sees it
     QStringList m_texts;
 };
 

@@ -141,6 +141,8 @@ std::optional<QByteArray> SimUnits::handle(const SimRequest &r)
     }
     if (auto fixed = m_replies.constFind(key); fixed != m_replies.constEnd())
         return fixed.value();
+    if (auto run = runCommand(r))
+        return run;
     if (auto scripted = scriptedCommand(r))
         return scripted;
     if (auto reply = commonCommand(r))

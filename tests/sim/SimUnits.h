@@ -100,12 +100,28 @@ public:
     // How many 'I' polls the running script has answered.
     int testPolls() const;
 
+    // Run sequences. After each pump move ('L' of 'C') the next `polls` 'Q' report the
+    // moved axes busy; an overflow ('P' of the test unit, bit 0) is raised once the pump
+    // has made `move` moves (1: the first; 0: never).
+    void setPumpBusyPolls(int polls);
+    void setOverflowOnPumpMove(int move);
+    int pumpMoves() const;
+    // The cutting disc as the test unit's last 'G' left it.
+    bool cuttingDiscRunning() const;
+    // After 'L' or 'H' of the capillary unit its next `polls` 'B' answer busy.
+    void setCapillaryBusyPolls(int polls);
+    // The next `runs` test starts ('H' of the test unit) fail: their first 'I' reports idle.
+    void failTests(int runs);
+    // The requests of one unit, of one of its commands when given, in order.
+    QList<SimRequest> requests(char unit, char command = 0) const;
+
 private:
     std::optional<QByteArray> commonCommand(const SimRequest &r);
     std::optional<QByteArray> testCommand(const SimRequest &r);
     std::optional<QByteArray> axisCommand(const SimRequest &r);
     std::optional<QByteArray> capillaryCommand(const SimRequest &r);
     std::optional<QByteArray> scriptedCommand(const SimRequest &r);
+    std::optional<QByteArray> runCommand(const SimRequest &r);
 
     // Guards everything below; handlers run on the line's thread.
     mutable std::recursive_mutex m_mutex;
@@ -126,4 +142,15 @@ private:
     std::optional<int> m_overflowWord;
     std::optional<int> m_liquidSensors;
     quint16 m_capillaryReading = 1234;
+    // Run sequences (runCommand).
+    int m_pumpBusyPolls = 0;
+    int m_pumpBusyLeft = 0;
+    int m_pumpBusyMask = 0;
+    int m_overflowOnMove = 0;
+    int m_pumpMoves = 0;
+    bool m_discRunning = false;
+    int m_capillaryBusyPolls = 0;
+    int m_capillaryBusyLeft = 0;
+    int m_failingRuns = 0;
+    bool m_runFails = false;
 };

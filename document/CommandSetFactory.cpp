@@ -1,0 +1,17 @@
+#include "document/CommandSetFactory.h"
+
+#include "analyser/AnalyserLog.h"
+#include "analyser/CCmdOstrel.h"
+
+std::unique_ptr<CCmd> CreateCommandSet(const CModelInfo &model, const BusOptions &options)
+{
+    switch (model.pCmdClass) {
+    case CmdSetClass::CCmdOstrel:
+        return std::make_unique<CCmdOstrel>(options);
+    case CmdSetClass::CCmdPimbra:
+    case CmdSetClass::CCmdQuenvaPlus:
+        break;
+    }
+    qCWarning(lcAnalyser) << "no command set for model" << model.name;
+    return nullptr;
+}
