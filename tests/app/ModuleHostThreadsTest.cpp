@@ -27,7 +27,9 @@ protected:
         ModuleHostFixture::SetUp();
         installDrivers({"fakedriver_esr"});
         settings.WriteProfileInt(AppSettings::kSettings, "启动测试血沉仪", 1);
-        start();
+        // Inside an owner there is no splash, whose picture Qt paints on pooled threads
+        // the thread checker cannot follow; only the module's thread matters here.
+        ASSERT_TRUE(app.InitInstance({"/Type", "Bexan", "/Owner", "4242", "1"}));
         after.doc = &doc;
     }
     void startSending(int sample, float esr)
