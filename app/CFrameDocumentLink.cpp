@@ -27,6 +27,11 @@ void CFrameDocumentLink::UpdateAllViews(IDocumentView *sender, int hint, void *p
     m_doc.UpdateAllViews(sender, hint, payload);
 }
 
+void CFrameDocumentLink::RefreshRecord(int testDataId)
+{
+    m_doc.RefreshRecord(testDataId);
+}
+
 bool CFrameDocumentLink::HasCommand() const
 {
     return m_doc.pCmd != nullptr;

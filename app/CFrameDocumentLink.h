@@ -16,6 +16,7 @@ public:
     void KickQueue() override;
     bool CanCloseFrame() override;
     void UpdateAllViews(IDocumentView *sender, int hint, void *payload = nullptr) override;
+    void RefreshRecord(int testDataId) override;
     bool HasCommand() const override;
     bool IsQueueEmpty() const override;
     float GetTemperature() const override;

@@ -102,6 +102,8 @@ CMainFrame::CMainFrame(CHemraApp &app, IFrameDocument *document)
 
 CMainFrame::~CMainFrame()
 {
+    // While the frame still takes messages: a module closed now may still send a result.
+    UnloadModules();
     m_commandTimer.stop();
     m_statusTimer.stop();
     m_burnInTimer.stop();
@@ -136,6 +138,8 @@ bool CMainFrame::Create()
     }
     if (!(model.bAutoSampler && model.bConePlate))
         RemoveMenuCommand(ID_AUTO_CLEAN);
+    LoadExtDevices();
+    LoadNetDevices();
 
     if (m_app.hOwner != 0) {
         m_link = std::make_unique<CPeerLink>(quint32(m_app.hOwner), m_app.hOwnerProcess);

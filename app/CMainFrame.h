@@ -1,18 +1,24 @@
 #pragma once
 
+#include "app/CExtDevice.h"
+#include "app/CNetDevice.h"
 #include "app/CopyData.h"
 #include "app/FrameCommands.h"
 #include "platform/HemraWindow.h"
 #include "platform/ICommandTarget.h"
 
+#include <QDate>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class CDockingViewBar;
 class CHemraApp;
+class CHemraRecordset;
 class CMessageEvent;
 class CPeerLink;
 class IFrameDocument;
@@ -82,6 +88,27 @@ public:
     QLabel *Indicator(int id) const { return m_indicators.value(id); }
     bool IsBurnInTimerActive() const { return m_burnInTimer.isActive(); }
 
+    // Module hosts (CMainFrameModules.cpp). Loads the driver modules of strExtDevicePath,
+    // then the plug-ins of strNetDevicePath (creation's step 11).
+    void LoadExtDevices();
+    void LoadNetDevices();
+    // Closes and frees every driver module, then every plug-in. Runs first in the
+    // destructor, while results sent during a close can still be stored.
+    void UnloadModules();
+    // The manual upload of the record list: each enabled upload-capable plug-in whose
+    // BeginUpload(1) agrees gets Upload(id, 1) for the records in order until one fails,
+    // then EndUpload. Returns how many plug-ins took part.
+    int UploadRecords(const QList<int> &testDataIds);
+    // Patient data into a record from the first enabled download-capable plug-in whose
+    // BeginDownload(flag) agrees; true when it changed the record.
+    bool DownloadRecord(int testDataId, int flag);
+    // Stores a side instrument's values into the record of that sample number (the
+    // offset added) and day; false, with a log line, when they could not be stored.
+    bool StoreDeviceValues(qint64 sample, QDate date, const std::function<void(CHemraRecordset &)> &write,
+                           const std::function<void(CHemraRecordset &)> &writeOptional = {});
+
+    std::vector<std::unique_ptr<CExtDevice>> devices;
+    std::vector<std::unique_ptr<CNetDevice>> netDevices;
     int nEsrDelta = 0;
     bool bBurnIn = false;
 
@@ -109,6 +136,8 @@ private:
     void OnSwitchLayout(bool grid);
     void OnBurnIn();
     void OnReportStyleChosen(const QString &style);
+    void OnExtDevices();
+    void OnNetDevices();
     void UpdateIndicators();
     void EmbedInOwner();
 

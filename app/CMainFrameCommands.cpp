@@ -9,6 +9,7 @@
 #include "model/AppSettings.h"
 #include "model/ModelTable.h"
 #include "platform/CMessageEvent.h"
+#include "platform/DriverModule.h"
 #include "platform/NumberText.h"
 #include "widgets/ViewFactory.h"
 
@@ -25,8 +26,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcPeers)
 namespace {
 
 // Messages to the frame's window handle.
-constexpr UINT WM_DEVICE_RESULT = 0x509;
-constexpr UINT WM_DEVICE_VALUE = 0x50D;
 constexpr UINT WM_RESUME_QUEUE = 0x510;
 constexpr UINT WM_IDLEUPDATECMDUI = 0x363;
 
@@ -123,6 +122,12 @@ bool CMainFrame::OnCommand(int id)
     case ID_APP_EXIT:
         close();
         return true;
+    case ID_EXT_DEVICES:
+        OnExtDevices();
+        return true;
+    case ID_NET_DEVICES:
+        OnNetDevices();
+        return true;
     default:
         return false;
     }
@@ -142,6 +147,8 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState &state)
     case ID_VIEW_GRID:
     case ID_VIEW_GRAPHIC:
     case ID_APP_EXIT:
+    case ID_EXT_DEVICES:
+    case ID_NET_DEVICES:
         return true;
     case ID_BURN_IN:
         state.enabled = m_app.IsCommandEnabled(id) && m_document && m_document->HasCommand();
@@ -303,10 +310,6 @@ bool CMainFrame::event(QEvent *event)
         return QMainWindow::event(event);
     }
 }
-
-LRESULT CMainFrame::OnDeviceResult(WPARAM, LPARAM) { return 0; }
-LRESULT CMainFrame::OnDeviceValue(WPARAM, LPARAM) { return 0; }
-LRESULT CMainFrame::OnRecordSaved(WPARAM, LPARAM) { return 0; }
 
 void CMainFrame::closeEvent(QCloseEvent *event)
 {

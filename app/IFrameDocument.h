@@ -26,6 +26,8 @@ public:
     // False keeps the workstation open.
     virtual bool CanCloseFrame() = 0;
     virtual void UpdateAllViews(IDocumentView *sender, int hint, void *payload = nullptr) = 0;
+    // The views show the record again when it is the current one.
+    virtual void RefreshRecord(int testDataId) = 0;
 
     // The analyser's command object exists (the analyser is connected).
     virtual bool HasCommand() const = 0;

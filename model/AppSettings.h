@@ -34,6 +34,12 @@ inline const QString kLastUser = QStringLiteral("Last user");
 inline const QString kLastUserDefault = QStringLiteral("admin");
 inline const QString kEsrDelta = QStringLiteral("ESR Delta");           // default 0
 inline const QString kGridView = QStringLiteral("GridView");
+// A driver module is opened at start when "启动" + its description is non-zero (default 0).
+inline const QString kDeviceStartPrefix = QStringLiteral("启动");
+
+// Section "NetDevice": a plug-in is enabled when "Check_" + its description is non-zero
+// (default 0).
+inline const QString kNetDeviceCheckPrefix = QStringLiteral("Check_");
 
 // "Setting.INI" beside the program: the analyser model, and the built-in operators'
 // passwords as salted hashes (missing: the built-in default).

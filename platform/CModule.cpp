@@ -32,12 +32,12 @@ CModule &CModule::operator=(CModule &&other) noexcept
     return *this;
 }
 
-bool CModule::open(const QString &path, QString *error)
+bool CModule::open(const QString &path, QString *error, bool keepMapped)
 {
     close();
     m_path = path;
     m_error.clear();
-    m_handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    m_handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | (keepMapped ? RTLD_NODELETE : 0));
     if (!m_handle) {
         const char *why = dlerror();
         m_error = why ? QString::fromLocal8Bit(why) : QStringLiteral("cannot load %1").arg(path);

@@ -18,8 +18,10 @@ public:
     CModule &operator=(const CModule &) = delete;
 
     // Loads with every symbol bound now, kept local to the module. A bare name is
-    // searched for as dlopen does. Unloads what was loaded before.
-    bool open(const QString &path, QString *error = nullptr);
+    // searched for as dlopen does. Unloads what was loaded before. With keepMapped the
+    // code stays in memory after close(): a module may have left objects behind (Qt
+    // objects, registered types) whose code must outlive the handle.
+    bool open(const QString &path, QString *error = nullptr, bool keepMapped = false);
     void close();
     bool isOpen() const { return m_handle != nullptr; }
     const QString &path() const { return m_path; }

@@ -19,3 +19,8 @@ extern "C" int IsWindow(HWND window)
     const auto box = CMailbox::fromHandle(window);
     return box && box->isOpen() ? 1 : 0;
 }
+
+extern "C" int DispatchPendingSends(void)
+{
+    return CMailbox::dispatchPendingSends();
+}

@@ -30,6 +30,11 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 /* Non-zero while the handle's object exists. */
 int IsWindow(HWND window);
 
+/* Runs the sends from other threads that wait for objects of the calling thread and
+   returns how many ran. A thread that waits for another thread which may be blocked in
+   SendMessage to it (a close that joins a monitor thread) calls this in its wait loop. */
+int DispatchPendingSends(void);
+
 #ifdef __cplusplus
 }
 #endif

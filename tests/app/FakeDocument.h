@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPair>
+#include <atomic>
 
 // The document as the frame sees it, recording what the frame asks of it.
 class FakeDocument : public IFrameDocument
@@ -31,6 +32,8 @@ public:
     QList<int> hints;
     QList<float> temperaturesSet;
     int kicks = 0;
+    QList<int> refreshed;
+    std::atomic<int> refreshCount{0};
     int closeQuestions = 0;
 
     bool QueueTest(int position, quint32 code, int serial, bool openRecord, bool advance) override
@@ -48,6 +51,12 @@ public:
         return canClose;
     }
     void UpdateAllViews(IDocumentView *, int hint, void *) override { hints << hint; }
+    // Atomic: a module's thread checks it after its send returned.
+    void RefreshRecord(int testDataId) override
+    {
+        refreshed << testDataId;
+        ++refreshCount;
+    }
     bool HasCommand() const override { return hasCommand; }
     bool IsQueueEmpty() const override { return queueEmpty; }
     float GetTemperature() const override { return temperature; }
