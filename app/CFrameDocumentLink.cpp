@@ -58,3 +58,11 @@ void CFrameDocumentLink::ShowVersions(QStringList &lines) const
     if (m_doc.pCmd)
         m_doc.pCmd->ShowVersions(lines);
 }
+
+bool CFrameDocumentLink::OnCommand(int id)
+{
+    if (id != kAlarmAck)
+        return false;
+    m_doc.SetAlarmSound(false);
+    return true;
+}

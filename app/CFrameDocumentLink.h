@@ -22,10 +22,12 @@ public:
     void SetTemperature(float celsius) override;
     std::optional<quint32> GetLiquid() const override;
     void ShowVersions(QStringList &lines) const override;
-    // The document's menu commands come with its threads and commands.
-    bool OnCommand(int) override { return false; }
+    // "报警确认" (32874, also posted by the liquid-level alert when it goes) stops the alarm
+    // sound; the document's other menu commands come with its threads and commands.
+    bool OnCommand(int id) override;
     bool OnUpdateCommand(int, CommandState &) override { return false; }
 
 private:
+    static constexpr int kAlarmAck = 32874;
     CHemraDoc &m_doc;
 };

@@ -1,0 +1,32 @@
+#pragma once
+
+class CHemraDoc;
+class QDialog;
+class QWidget;
+
+// What the operator screens need of the application, which fills it once at start-up
+// (ScreenHost::Set). UI thread only.
+class IScreenHost
+{
+public:
+    virtual ~IScreenHost() = default;
+    // The application's main window (parent of popups); null before it exists.
+    virtual QWidget *MainWindow() const = 0;
+    // Posts the command id to the main window as a menu command would (WM_COMMAND).
+    virtual void PostFrameCommand(int id) = 0;
+    // Runs the dialog modally: QDialog::Accepted or Rejected. Tests answer without a
+    // window.
+    virtual int RunModal(QDialog &dialog) = 0;
+};
+
+namespace ScreenHost {
+
+// The host of the run, or null; not owned.
+IScreenHost *Get();
+void Set(IScreenHost *host);
+// The document of the run (CHemraDoc::instance()).
+CHemraDoc *Document();
+// Runs the dialog through the host, or with exec() when there is none.
+int RunModal(QDialog &dialog);
+
+} // namespace ScreenHost

@@ -1,0 +1,10 @@
+#include "screens/RegisterScreens.h"
+
+#include "screens/CItemListView.h"
+#include "widgets/ViewFactory.h"
+
+void RegisterScreens()
+{
+    ViewFactory::Register(QStringLiteral("CItemListView"),
+                          [](QWidget *parent) -> QWidget * { return new CItemListView(parent); });
+}

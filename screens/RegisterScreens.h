@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the screens' views with the view factory under their class names; the main
+// frame then makes them as its central view and in its panes. Idempotent.
+void RegisterScreens();

@@ -1,0 +1,131 @@
+#include "screens/ScreenPictures.h"
+
+#include "brontil/SongFont.h"
+#include "model/ItemMenuEntry.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+// Five strips of 29 pixels with the command texts drawn in them.
+QImage PaintMenuStrips(bool selected)
+{
+    QImage image(100, 145, QImage::Format_ARGB32_Premultiplied);
+    image.fill(selected ? QColor(49, 106, 197) : QColor(245, 245, 240));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(MakeSongFont(10));
+    const auto &table = PositionCommandTable();
+    static const QColor kMarks[5] = {QColor(200, 30, 30), QColor(230, 180, 40), QColor(40, 120, 200),
+                                     QColor(120, 120, 120), QColor(90, 90, 160)};
+    for (int row = 0; row < 5; ++row) {
+        const QRect strip(0, row * 29, 100, 29);
+        // The strip's mark on the left: a small tube or sign in the command's colour.
+        p.setPen(Qt::NoPen);
+        p.setBrush(kMarks[row]);
+        p.drawRoundedRect(QRectF(strip.left() + 8, strip.top() + 7, 14, 15), 3, 3);
+        p.setPen(selected ? Qt::white : Qt::black);
+        p.drawText(strip.adjusted(28, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, table[size_t(row)].text);
+        p.setPen(selected ? QColor(90, 140, 220) : QColor(210, 210, 200));
+        if (row < 4)
+            p.drawLine(strip.left() + 4, strip.bottom(), strip.right() - 4, strip.bottom());
+    }
+    return image;
+}
+
+QImage PaintQueueToolBar()
+{
+    QImage image(48, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 110, 40));
+    p.drawPolygon(QPolygonF({QPointF(8, 2), QPointF(14, 9), QPointF(10, 9), QPointF(10, 14), QPointF(6, 14),
+                             QPointF(6, 9), QPointF(2, 9)}));
+    p.drawPolygon(QPolygonF({QPointF(24, 14), QPointF(30, 7), QPointF(26, 7), QPointF(26, 2), QPointF(22, 2),
+                             QPointF(22, 7), QPointF(18, 7)}));
+    p.setPen(QPen(QColor(200, 30, 30), 2.5));
+    p.drawLine(QPointF(35, 3), QPointF(45, 13));
+    p.drawLine(QPointF(45, 3), QPointF(35, 13));
+    return image;
+}
+
+// A sample tube lying on its side, red for whole blood, straw for plasma.
+QImage PaintQueueKinds()
+{
+    QImage image(52, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor fills[2] = {QColor(180, 20, 30), QColor(235, 200, 90)};
+    for (int i = 0; i < 2; ++i) {
+        const qreal x = i * 26;
+        p.setPen(QPen(QColor(60, 60, 60), 1));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(x + 2.5, 4.5, 21, 8), 4, 4);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fills[i]);
+        p.drawRoundedRect(QRectF(x + 3.5, 5.5, 14, 6), 3, 3);
+        p.setBrush(QColor(70, 90, 160));
+        p.drawRect(QRectF(x + 19.5, 3.5, 4, 10));
+    }
+    return image;
+}
+
+QImage PaintLiquidAlarm()
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath triangle;
+    triangle.moveTo(16, 2);
+    triangle.lineTo(30, 29);
+    triangle.lineTo(2, 29);
+    triangle.closeSubpath();
+    p.setPen(QPen(QColor(150, 60, 0), 1.5));
+    p.setBrush(QColor(250, 190, 30));
+    p.drawPath(triangle);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRoundedRect(QRectF(14.5, 10, 3, 11), 1.5, 1.5);
+    p.drawEllipse(QPointF(16, 25), 1.8, 1.8);
+    return image;
+}
+
+} // namespace
+
+namespace ScreenPictures {
+
+QImage Picture(int id)
+{
+    QImage fromResource(QStringLiteral(":/png/%1.png").arg(id));
+    if (!fromResource.isNull())
+        return fromResource;
+    switch (id) {
+    case kMenuStrips:
+        return PaintMenuStrips(false);
+    case kMenuStripsSelected:
+        return PaintMenuStrips(true);
+    case kQueueToolBar:
+        return PaintQueueToolBar();
+    case kQueueKinds:
+        return PaintQueueKinds();
+    case kLiquidAlarm:
+        return PaintLiquidAlarm();
+    default:
+        return QImage();
+    }
+}
+
+QPixmap Cell(int id, int index, int cellWidth)
+{
+    const QImage image = Picture(id);
+    return QPixmap::fromImage(image.copy(index * cellWidth, 0, cellWidth, image.height()));
+}
+
+} // namespace ScreenPictures

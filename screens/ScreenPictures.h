@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+
+// The test screen's pictures, the program's own artwork painted at the sizes the Parts
+// give, by resource number. A picture is looked up as ":/png/<id>.png" first (so a
+// resource file can replace the painted artwork), and painted otherwise.
+namespace ScreenPictures {
+
+inline constexpr int kMenuStrips = 147;          // 100 x 145: the position menu, five strips
+inline constexpr int kMenuStripsSelected = 253;  // 100 x 145: the same, highlighted
+inline constexpr int kQueueToolBar = 132;        // 48 x 16: "向上", "向下", "删除"
+inline constexpr int kQueueKinds = 139;          // 52 x 16: whole blood, plasma (26 x 16 each)
+inline constexpr int kLiquidAlarm = 233;         // 32 x 32: the alarm popup's picture
+
+// The picture, or a null image for an unknown number.
+QImage Picture(int id);
+// One cell of a strip of equally wide images (the image lists of 132 and 139).
+QPixmap Cell(int id, int index, int cellWidth);
+
+} // namespace ScreenPictures
