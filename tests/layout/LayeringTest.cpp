@@ -157,8 +157,8 @@ TEST(Layering, PlantedUpwardIncludesAreNamedWithFileAndLine)
                          "widgets/Side.cpp:2: analyser/CCmd485.h (widgets may not use analyser)",
                      }));
 
-    WriteFile(tree.filePath("screens/New.cpp"), "int x;\n");
-    EXPECT_EQ(UnplacedFolders(tree.path()), QStringList{"screens"});
+    WriteFile(tree.filePath("pages/New.cpp"), "int x;\n");
+    EXPECT_EQ(UnplacedFolders(tree.path()), QStringList{"pages"});
 }
 
 TEST(Layering, LayersLinkOnlyLowerLayersAndTheCoreOnesNoWidgets)
