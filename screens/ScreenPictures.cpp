@@ -97,6 +97,53 @@ QImage PaintLiquidAlarm()
     return image;
 }
 
+// A cool blue gradient with faint diagonal light, behind the chart and the pane.
+QImage PaintChartBackground()
+{
+    QImage image(646, 629, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    QLinearGradient sky(0, 0, 0, 629);
+    sky.setColorAt(0.0, QColor(214, 228, 242));
+    sky.setColorAt(0.7, QColor(150, 185, 215));
+    sky.setColorAt(1.0, QColor(70, 120, 165));
+    p.fillRect(image.rect(), sky);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 6; ++i) {
+        p.setBrush(QColor(255, 255, 255, 18));
+        const qreal x = -200 + i * 150;
+        p.drawPolygon(QPolygonF({QPointF(x, 629), QPointF(x + 80, 629), QPointF(x + 480, 0), QPointF(x + 400, 0)}));
+    }
+    return image;
+}
+
+// The maker's mark: a drop of blood and the word "Varnel".
+QImage PaintPaneLogo()
+{
+    QImage image(108, 44, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QPainterPath drop;
+    drop.moveTo(18, 5);
+    drop.cubicTo(26, 17, 30, 22, 30, 28);
+    drop.cubicTo(30, 35, 25, 39, 18, 39);
+    drop.cubicTo(11, 39, 6, 35, 6, 28);
+    drop.cubicTo(6, 22, 10, 17, 18, 5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(190, 20, 35));
+    p.drawPath(drop);
+    QFont font = p.font();
+    font.setPixelSize(17);
+    font.setBold(true);
+    font.setItalic(true);
+    p.setFont(font);
+    p.setPen(QColor(2, 88, 137));
+    p.drawText(QRect(34, 0, 74, 44), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Varnel"));
+    return image;
+}
+
 } // namespace
 
 namespace ScreenPictures {
@@ -117,6 +164,10 @@ QImage Picture(int id)
         return PaintQueueKinds();
     case kLiquidAlarm:
         return PaintLiquidAlarm();
+    case kChartBackground:
+        return PaintChartBackground();
+    case kPaneLogo:
+        return PaintPaneLogo();
     default:
         return QImage();
     }
