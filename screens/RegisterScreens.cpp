@@ -1,10 +1,13 @@
 #include "screens/RegisterScreens.h"
 
 #include "screens/CItemListView.h"
+#include "screens/CTestContainView.h"
 #include "widgets/ViewFactory.h"
 
 void RegisterScreens()
 {
     ViewFactory::Register(QStringLiteral("CItemListView"),
                           [](QWidget *parent) -> QWidget * { return new CItemListView(parent); });
+    ViewFactory::Register(QStringLiteral("CTestContainView"),
+                          [](QWidget *parent) -> QWidget * { return new CTestContainView(parent); });
 }

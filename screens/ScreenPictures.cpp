@@ -144,6 +144,29 @@ QImage PaintPaneLogo()
     return image;
 }
 
+// A vertical bar with arrows to both sides.
+QImage PaintDragCursor()
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath arrows;
+    arrows.addRect(QRectF(15, 6, 2, 20));
+    arrows.moveTo(4, 16);
+    arrows.lineTo(11, 10);
+    arrows.lineTo(11, 22);
+    arrows.closeSubpath();
+    arrows.moveTo(28, 16);
+    arrows.lineTo(21, 10);
+    arrows.lineTo(21, 22);
+    arrows.closeSubpath();
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(Qt::black);
+    p.drawPath(arrows);
+    return image;
+}
+
 } // namespace
 
 namespace ScreenPictures {
@@ -164,6 +187,8 @@ QImage Picture(int id)
         return PaintQueueKinds();
     case kLiquidAlarm:
         return PaintLiquidAlarm();
+    case kDragCursor:
+        return PaintDragCursor();
     case kChartBackground:
         return PaintChartBackground();
     case kPaneLogo:

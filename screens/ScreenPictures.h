@@ -13,6 +13,7 @@ inline constexpr int kMenuStripsSelected = 253;  // 100 x 145: the same, highlig
 inline constexpr int kQueueToolBar = 132;        // 48 x 16: "向上", "向下", "删除"
 inline constexpr int kQueueKinds = 139;          // 52 x 16: whole blood, plasma (26 x 16 each)
 inline constexpr int kLiquidAlarm = 233;         // 32 x 32: the alarm popup's picture
+inline constexpr int kDragCursor = 134;          // 32 x 32: the cursor over the chart's cursor line
 inline constexpr int kChartBackground = 236;     // 646 x 629: the live chart view's background
 inline constexpr int kPaneLogo = 237;            // 108 x 44: the operation pane's logo
 
