@@ -1,5 +1,6 @@
 #include "screens/RegisterScreens.h"
 
+#include "screens/CFlatView.h"
 #include "screens/CItemListView.h"
 #include "screens/CTestContainView.h"
 #include "widgets/ViewFactory.h"
@@ -8,6 +9,8 @@ void RegisterScreens()
 {
     ViewFactory::Register(QStringLiteral("CItemListView"),
                           [](QWidget *parent) -> QWidget * { return new CItemListView(parent); });
+    ViewFactory::Register(QStringLiteral("CFlatView"),
+                          [](QWidget *parent) -> QWidget * { return new CFlatView(parent); });
     ViewFactory::Register(QStringLiteral("CTestContainView"),
                           [](QWidget *parent) -> QWidget * { return new CTestContainView(parent); });
 }

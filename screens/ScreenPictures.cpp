@@ -2,6 +2,7 @@
 
 #include "brontil/SongFont.h"
 #include "model/ItemMenuEntry.h"
+#include "screens/TrayGeometry.h"
 
 #include <QFile>
 #include <QPainter>
@@ -167,6 +168,116 @@ QImage PaintDragCursor()
     return image;
 }
 
+// The instrument: a grey housing with the tray well, the arm and the display strip
+// holding the temperature box.
+QImage PaintInstrument()
+{
+    QImage image(572, 780, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient body(0, 0, 572, 780);
+    body.setColorAt(0, QColor(236, 238, 240));
+    body.setColorAt(1, QColor(196, 202, 208));
+    p.fillRect(image.rect(), body);
+    p.setPen(QPen(QColor(150, 156, 162), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(8, 8, 556, 764), 18, 18);
+    // Top bar with the maker's strip.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(2, 88, 137));
+    p.drawRoundedRect(QRectF(20, 20, 532, 80), 10, 10);
+    QFont font = p.font();
+    font.setPixelSize(28);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRect(20, 20, 532, 80), Qt::AlignCenter, QStringLiteral("Varnel"));
+    // The tray well.
+    p.setPen(QPen(QColor(120, 126, 132), 3));
+    p.setBrush(QColor(180, 186, 192));
+    p.drawEllipse(QRectF(52 - 6, 125 - 6, 504, 505));
+    // The display strip and the temperature window.
+    p.setPen(QPen(QColor(90, 96, 102), 2));
+    p.setBrush(QColor(60, 66, 72));
+    p.drawRoundedRect(QRectF(40, 650, 492, 100), 10, 10);
+    p.setBrush(QColor(200, 230, 200));
+    p.drawRect(QRectF(305, 701, 90, 26));
+    font.setPixelSize(14);
+    font.setBold(false);
+    p.setFont(font);
+    p.setPen(QColor(230, 230, 230));
+    p.drawText(QRect(60, 701, 230, 26), Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("测试池温度:"));
+    return image;
+}
+
+// A tray: a disc with an empty hole at every position of the count's table, and the
+// position numbers beside the outer ring.
+QImage PaintTray(int count)
+{
+    QImage image(492, 493, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient disc(QPointF(246, 246), 250);
+    disc.setColorAt(0, QColor(250, 250, 250));
+    disc.setColorAt(1, QColor(215, 220, 226));
+    p.setPen(QPen(QColor(130, 136, 142), 2));
+    p.setBrush(disc);
+    p.drawEllipse(QRectF(1, 1, 490, 491));
+    p.setBrush(QColor(170, 176, 182));
+    p.drawEllipse(QPointF(246, 246), 40, 40);
+    const auto corners = TrayGeometry::Corners(count);
+    QFont font = p.font();
+    font.setPixelSize(9);
+    p.setFont(font);
+    for (int i = 0; i < count && i < int(corners.size()); ++i) {
+        const QPointF c = QPointF(corners[i]) + QPointF(13, 13);
+        p.setPen(QPen(QColor(110, 116, 122), 1));
+        p.setBrush(QColor(255, 255, 255));
+        p.drawEllipse(c, 11, 11);
+        p.setBrush(QColor(225, 228, 232));
+        p.drawEllipse(c, 6, 6);
+        p.setPen(QColor(90, 90, 90));
+        p.drawText(QRectF(c.x() - 12, c.y() - 12, 24, 24), Qt::AlignCenter, QString::number(i + 1));
+    }
+    return image;
+}
+
+// A position icon: a coloured cap with a rim.
+QImage PaintIcon(QColor fill, QColor rim, bool mark)
+{
+    QImage image(26, 26, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient cap(QPointF(10, 9), 14);
+    cap.setColorAt(0, fill.lighter(150));
+    cap.setColorAt(1, fill);
+    p.setPen(QPen(rim, 2));
+    p.setBrush(cap);
+    p.drawEllipse(QRectF(2, 2, 22, 22));
+    if (mark) {
+        p.setPen(QPen(Qt::white, 2.5));
+        p.drawLine(QPointF(13, 7), QPointF(13, 15));
+        p.drawPoint(QPointF(13, 19));
+    }
+    return image;
+}
+
+// The 90-position tray's ring guides, drawn over the icons.
+QImage PaintOverlay90()
+{
+    QImage image(492, 493, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(80, 90, 100, 110), 1.5, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    for (qreal r : {192.0, 159.0})
+        p.drawEllipse(QPointF(246, 246), r, r);
+    return image;
+}
+
 } // namespace
 
 namespace ScreenPictures {
@@ -189,6 +300,24 @@ QImage Picture(int id)
         return PaintLiquidAlarm();
     case kDragCursor:
         return PaintDragCursor();
+    case kInstrument:
+        return PaintInstrument();
+    case kTray45:
+        return PaintTray(45);
+    case kTray60:
+        return PaintTray(60);
+    case kTray90:
+        return PaintTray(90);
+    case kIconWholeBlood:
+        return PaintIcon(QColor(200, 20, 30), QColor(110, 0, 10), false);
+    case kIconPlasma:
+        return PaintIcon(QColor(240, 190, 60), QColor(150, 110, 0), false);
+    case kIconDone:
+        return PaintIcon(QColor(80, 180, 70), QColor(30, 100, 30), false);
+    case kIconOverLimit:
+        return PaintIcon(QColor(230, 110, 20), QColor(140, 50, 0), true);
+    case kTrayOverlay90:
+        return PaintOverlay90();
     case kChartBackground:
         return PaintChartBackground();
     case kPaneLogo:

@@ -16,6 +16,15 @@ inline constexpr int kLiquidAlarm = 233;         // 32 x 32: the alarm popup's p
 inline constexpr int kDragCursor = 134;          // 32 x 32: the cursor over the chart's cursor line
 inline constexpr int kChartBackground = 236;     // 646 x 629: the live chart view's background
 inline constexpr int kPaneLogo = 237;            // 108 x 44: the operation pane's logo
+inline constexpr int kInstrument = 243;          // 572 x 780: the analyser seen from above
+inline constexpr int kTray45 = 244;              // 492 x 493 each: the trays, drawn to match
+inline constexpr int kTray60 = 245;              //   the coordinate tables of TrayGeometry
+inline constexpr int kTray90 = 246;
+inline constexpr int kIconWholeBlood = 247;      // 26 x 26 each: position in use, whole blood
+inline constexpr int kIconPlasma = 248;          //   in use, plasma
+inline constexpr int kIconDone = 249;            //   done within limits
+inline constexpr int kIconOverLimit = 250;       //   done over the limits
+inline constexpr int kTrayOverlay90 = 251;       // 492 x 493: the 90-position tray's ring guides
 
 // The picture, or a null image for an unknown number.
 QImage Picture(int id);
