@@ -27,6 +27,17 @@ void CAppScreenHost::PostFrameCommand(int id)
         Qt::QueuedConnection);
 }
 
+QColor CAppScreenHost::AppearanceColour() const
+{
+    const quint32 bgr = m_app.clrAppearance;   // 0x00BBGGRR
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+std::unique_ptr<CHemraRecordset> CAppScreenHost::GetTestRecord(int serial, QDate date, bool create)
+{
+    return m_app.GetTestRecord(serial, date, create);
+}
+
 int CAppScreenHost::RunModal(QDialog &dialog)
 {
     return m_app.RunModal(dialog);

@@ -14,6 +14,8 @@ public:
     QWidget *MainWindow() const override;
     void PostFrameCommand(int id) override;
     int RunModal(QDialog &dialog) override;
+    QColor AppearanceColour() const override;
+    std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool create) override;
 
 private:
     CHemraApp &m_app;

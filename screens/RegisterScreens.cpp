@@ -3,6 +3,7 @@
 #include "screens/CFlatView.h"
 #include "screens/CItemListView.h"
 #include "screens/CTestContainView.h"
+#include "screens/CTestGridView.h"
 #include "widgets/ViewFactory.h"
 
 void RegisterScreens()
@@ -11,6 +12,8 @@ void RegisterScreens()
                           [](QWidget *parent) -> QWidget * { return new CItemListView(parent); });
     ViewFactory::Register(QStringLiteral("CFlatView"),
                           [](QWidget *parent) -> QWidget * { return new CFlatView(parent); });
+    ViewFactory::Register(QStringLiteral("CTestGridView"),
+                          [](QWidget *parent) -> QWidget * { return new CTestGridView(parent); });
     ViewFactory::Register(QStringLiteral("CTestContainView"),
                           [](QWidget *parent) -> QWidget * { return new CTestContainView(parent); });
 }

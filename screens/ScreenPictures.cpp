@@ -175,23 +175,25 @@ QImage PaintInstrument()
     QImage image(572, 780, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    // A flat margin (its top-left 26 x 26 square tiles the space beyond the picture) and
+    // the housing inside it.
+    image.fill(QColor(205, 210, 216));
     QLinearGradient body(0, 0, 572, 780);
     body.setColorAt(0, QColor(236, 238, 240));
     body.setColorAt(1, QColor(196, 202, 208));
-    p.fillRect(image.rect(), body);
     p.setPen(QPen(QColor(150, 156, 162), 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(8, 8, 556, 764), 18, 18);
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(30, 8, 534, 764), 18, 18);
     // Top bar with the maker's strip.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(2, 88, 137));
-    p.drawRoundedRect(QRectF(20, 20, 532, 80), 10, 10);
+    p.drawRoundedRect(QRectF(44, 20, 508, 80), 10, 10);
     QFont font = p.font();
     font.setPixelSize(28);
     font.setBold(true);
     p.setFont(font);
     p.setPen(Qt::white);
-    p.drawText(QRect(20, 20, 532, 80), Qt::AlignCenter, QStringLiteral("Varnel"));
+    p.drawText(QRect(44, 20, 508, 80), Qt::AlignCenter, QStringLiteral("Varnel"));
     // The tray well.
     p.setPen(QPen(QColor(120, 126, 132), 3));
     p.setBrush(QColor(180, 186, 192));
@@ -199,7 +201,7 @@ QImage PaintInstrument()
     // The display strip and the temperature window.
     p.setPen(QPen(QColor(90, 96, 102), 2));
     p.setBrush(QColor(60, 66, 72));
-    p.drawRoundedRect(QRectF(40, 650, 492, 100), 10, 10);
+    p.drawRoundedRect(QRectF(50, 650, 500, 100), 10, 10);
     p.setBrush(QColor(200, 230, 200));
     p.drawRect(QRectF(305, 701, 90, 26));
     font.setPixelSize(14);

@@ -17,7 +17,13 @@ struct TestScreenHost : IScreenHost
     std::function<int(QDialog &)> answer;
     int modalRuns = 0;
 
+    IDocumentHost *records = nullptr;
+
     QWidget *MainWindow() const override { return nullptr; }
+    std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool create) override
+    {
+        return records ? records->GetTestRecord(serial, date, create) : nullptr;
+    }
     void PostFrameCommand(int id) override { posted << id; }
     int RunModal(QDialog &dialog) override
     {
@@ -35,6 +41,7 @@ protected:
     void SetUp() override
     {
         DocFixture::SetUp();
+        screenHost.records = &host;
         ScreenHost::Set(&screenHost);
     }
     void TearDown() override
