@@ -1,6 +1,8 @@
 #include "ScreenFixture.h"
 
+#include "screens/CFlatView.h"
 #include "screens/CPaneView.h"
+#include "screens/RegisterScreens.h"
 #include "screens/CTestContainView.h"
 #include "screens/CTestLeftView.h"
 #include "screens/CTestRightView.h"
@@ -218,4 +220,29 @@ TEST_F(TestLeftView, TheGraphicLayoutSplitsAtTheScreensWidth)
     livePoints(d.holes[0], {{5, 12}, {10, 9.5f}, {20, 8}, {50, 6.5f}, {100, 5.6f}, {150, 5.2f}, {200, 5.0f}});
     currentRecord(d, 3, true, 1.4f);
     Render(view, "graphic-layout-pane");
+}
+
+TEST_F(TestLeftView, AutosamplerModelsShowTheTrayBelowTheChart)
+{
+    RegisterScreens();
+    TestDoc &d = makeDoc("Delmo");
+    d.bInitDone = true;
+    CTestContainView view(nullptr, &d);
+    CTestLeftView &left = *view.Left();
+    ASSERT_NE(qobject_cast<CFlatView *>(left.Child()), nullptr);
+    // The tray's full 780 pixels plus the margin go below the chart: only a tall window
+    // leaves the plot more than a pixel (the Part's arithmetic).
+    view.resize(1400, 2400);
+    view.show();
+    ViewFactory::SendInitialUpdate(&view);
+    for (int p : {0, 1, 2})
+        d.QueueTest(p, p == 1 ? 1 : 0, -1, false, true);
+    d.holes[0].nState = 5;
+    d.nCurrentHole = 0;
+    livePoints(d.holes[0], {{3, 11}, {8, 9.8f}, {25, 7.6f}, {60, 6.2f}, {120, 5.4f}});
+    currentRecord(d, 10, true, 1.5f);
+    d.nCurrentHole = 0;
+    EXPECT_EQ(left.Child()->geometry().height(), 780 + int(left.CurrentLayout().plotTop));
+    EXPECT_GT(left.CurrentLayout().plotBottom - left.CurrentLayout().plotTop, 150);
+    Render(view, "graphic-layout-tray");
 }
