@@ -5,6 +5,23 @@
 #include "screens/TrayGeometry.h"
 
 #include <QFile>
+#include <mutex>
+
+// The screens' resource file lives in a static library: its initialiser is called by name.
+static void InitScreensResource()
+{
+    Q_INIT_RESOURCE(screens);
+}
+
+namespace {
+
+void InitResources()
+{
+    static std::once_flag once;
+    std::call_once(once, InitScreensResource);
+}
+
+} // namespace
 #include <QPainter>
 #include <QPainterPath>
 
@@ -286,9 +303,28 @@ namespace ScreenPictures {
 
 QImage Picture(int id)
 {
+    InitResources();
     QImage fromResource(QStringLiteral(":/png/%1.png").arg(id));
     if (!fromResource.isNull())
-        return fromResource;
+        return fromResource.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return Paint(id);
+}
+
+const std::vector<PictureSize> &AllPictures()
+{
+    static const std::vector<PictureSize> all = {
+        {kDragCursor, {32, 32}},     {kQueueToolBar, {48, 16}},     {kQueueKinds, {52, 16}},
+        {kMenuStrips, {100, 145}},   {kLiquidAlarm, {32, 32}},      {kChartBackground, {646, 629}},
+        {kPaneLogo, {108, 44}},      {kInstrument, {572, 780}},     {kTray45, {492, 493}},
+        {kTray60, {492, 493}},       {kTray90, {492, 493}},         {kIconWholeBlood, {26, 26}},
+        {kIconPlasma, {26, 26}},     {kIconDone, {26, 26}},         {kIconOverLimit, {26, 26}},
+        {kTrayOverlay90, {492, 493}}, {kMenuStripsSelected, {100, 145}},
+    };
+    return all;
+}
+
+QImage Paint(int id)
+{
     switch (id) {
     case kMenuStrips:
         return PaintMenuStrips(false);

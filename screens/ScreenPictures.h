@@ -2,10 +2,11 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <vector>
 
-// The test screen's pictures, the program's own artwork painted at the sizes the Parts
-// give, by resource number. A picture is looked up as ":/png/<id>.png" first (so a
-// resource file can replace the painted artwork), and painted otherwise.
+// The test screen's pictures, the program's own artwork at the sizes the Parts give, by
+// resource number: ":/png/<id>.png" of the screens' resource file (resources/png/, made
+// from Paint by the artwork test), or painted when the resource is missing.
 namespace ScreenPictures {
 
 inline constexpr int kMenuStrips = 147;          // 100 x 145: the position menu, five strips
@@ -28,6 +29,15 @@ inline constexpr int kTrayOverlay90 = 251;       // 492 x 493: the 90-position t
 
 // The picture, or a null image for an unknown number.
 QImage Picture(int id);
+// The painted artwork itself (what the resource file holds), or a null image.
+QImage Paint(int id);
+// Every picture number, with its size.
+struct PictureSize
+{
+    int id;
+    QSize size;
+};
+const std::vector<PictureSize> &AllPictures();
 // One cell of a strip of equally wide images (the image lists of 132 and 139).
 QPixmap Cell(int id, int index, int cellWidth);
 
