@@ -85,7 +85,7 @@ CLiquidAlarmDlg::CLiquidAlarmDlg(quint32 liquidBits, QWidget *parent)
 
 CLiquidAlarmDlg::~CLiquidAlarmDlg()
 {
-    if (g_alert == this || g_alert.isNull())
+    if (g_alert == this)
         g_alert = nullptr;
     if (IScreenHost *host = ScreenHost::Get())
         host->PostFrameCommand(ID_ALARM_ACK_COMMAND);

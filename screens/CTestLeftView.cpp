@@ -4,6 +4,7 @@
 #include "document/CHemraDoc.h"
 #include "model/CViscDataTesmar.h"
 #include "model/ModelTable.h"
+#include "platform/DaoException.h"
 #include "screens/CPaneView.h"
 #include "screens/ScreenPictures.h"
 #include "widgets/ViewFactory.h"
@@ -116,7 +117,11 @@ void CTestLeftView::OnCurrentRecord()
     m_plasma = 0;
     if (m_doc && m_doc->pCurrent) {
         m_model = m_doc->pCurrent->LoadWholeBloodModel();
-        m_plasma = m_doc->pCurrent->GetFieldFloat(QStringLiteral("血浆粘度"));
+        try {
+            m_plasma = m_doc->pCurrent->GetFieldFloat(QStringLiteral("血浆粘度"));
+        } catch (const DaoException &) {
+            m_plasma = 0;   // no plasma line
+        }
     }
     BuildReadOut();
     ++m_repaints;
