@@ -130,6 +130,10 @@ TEST_F(HoleGrid, ResultsAreStoredAtOnceAndTwinRowsFollow)
     EXPECT_EQ(grid.ResultColour(1, 4), QColor(255, 0, 0));
     EXPECT_EQ(grid.GetCellText(6, 4), "25.00");   // the twin row was refreshed
     EXPECT_EQ(grid.ResultColour(6, 4), QColor(255, 0, 0));
+    // The derived indices follow at once.
+    auto record = host.GetTestRecord(15, QDate::currentDate(), false);
+    ASSERT_TRUE(record);
+    EXPECT_NEAR(record->GetFieldFloat("红细胞聚集指数"), 25.0f / storedVisc(15, 200.0f), 1e-3);
 
     // Clearing a result stores 0 into the Visc row.
     text = "";
