@@ -6,7 +6,10 @@
 #include "app/CSplashWnd.h"
 #include "app/CommandLine.h"
 #include "app/CSelMachineDlg.h"
+#include "app/CAppScreenHost.h"
 #include "document/CHemraDoc.h"
+#include "screens/CScreenServices.h"
+#include "screens/RegisterScreens.h"
 #include "model/AppSettings.h"
 #include "model/CItemSet.h"
 #include "model/DeliveredDatabases.h"
@@ -67,6 +70,8 @@ CHemraApp::~CHemraApp()
     CHemraRecordset::SetRecordSavedSink(nullptr);
     m_pMainWnd.reset();
     m_pDocument.reset();
+    if (m_screenHost && ScreenHost::Get() == m_screenHost.get())
+        ScreenHost::Set(nullptr);
     m_templates.reset();
     if (m_templateHost && &TemplateHost::instance() == m_templateHost.get())
         TemplateHost::setInstance(nullptr);
@@ -172,7 +177,13 @@ int CHemraApp::ExitInstance()
 {
     // The main frame and the document go first, then the template library.
     m_pMainWnd.reset();
+    if (m_pDocument)
+        m_pDocument->SetScreenServices(nullptr);
     m_pDocument.reset();
+    if (ScreenHost::Get() == m_screenHost.get())
+        ScreenHost::Set(nullptr);
+    m_screenServices.reset();
+    m_screenHost.reset();
     return 0;
 }
 
@@ -184,6 +195,13 @@ QMainWindow *CHemraApp::MainWindow() const
 bool CHemraApp::CreateMainWindow()
 {
     m_pDocument = std::make_unique<CHemraDoc>(*this);
+    // The operator screens: their views in the frame's factory, their services for the
+    // document, this application as their host.
+    RegisterScreens();
+    m_screenHost = std::make_unique<CAppScreenHost>(*this);
+    ScreenHost::Set(m_screenHost.get());
+    m_screenServices = std::make_unique<CScreenServices>();
+    m_pDocument->SetScreenServices(m_screenServices.get());
     m_frameDocument = std::make_unique<CFrameDocumentLink>(*m_pDocument);
     std::unique_ptr<CMainFrame> frame = NewMainFrame();
     if (!frame->Create())

@@ -19,6 +19,8 @@
 class CHemraDoc;
 class CLoginDlg;
 class CMainFrame;
+class CAppScreenHost;
+class CScreenServices;
 class IFrameDocument;
 class CPTDocTemplate;
 class TemplateHost;
@@ -229,6 +231,8 @@ private:
 
     std::unique_ptr<CHemraDoc> m_pDocument;
     std::unique_ptr<IFrameDocument> m_frameDocument;
+    std::unique_ptr<CAppScreenHost> m_screenHost;
+    std::unique_ptr<CScreenServices> m_screenServices;
     std::unique_ptr<CMainFrame> m_pMainWnd;
     std::unique_ptr<TemplateHost> m_templateHost;
     std::unique_ptr<CPTDocTemplate> m_templates;

@@ -129,6 +129,10 @@ bool CMainFrame::Create()
     FillReportStyleCombo();
     connect(&m_app, &CHemraApp::TemplateListChanged, this, &CMainFrame::FillReportStyleCombo);
 
+    // The document template's view: the test screen of the model (none while no view of
+    // that class is registered).
+    CreateView(model.bAutoSampler ? QStringLiteral("CTestGridView") : QStringLiteral("CTestContainView"));
+
     if (FullScreenWidth() > 1024 && !model.bAutoSampler)
         paneSearch->show();
     // Without an autosampler these entries have no meaning.

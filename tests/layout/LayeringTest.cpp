@@ -38,9 +38,12 @@ const std::vector<Layer> &Layers()
         {"document", "hemradocument", true, kCore + QStringList{"model", "calibration", "analyser"}},
         {"widgets", "hemrawidgets", false, kCore + QStringList{"model", "brontil"}},
         {"templates", "hemratemplates", false, kCore + QStringList{"platformgui", "model", "brontil", "widgets"}},
-        {"app", "hemraapp", false,
+        {"screens", "hemrascreens", false,
          kCore + QStringList{"platformgui", "brontil", "model", "calibration", "analyser", "document", "widgets",
                              "templates"}},
+        {"app", "hemraapp", false,
+         kCore + QStringList{"platformgui", "brontil", "model", "calibration", "analyser", "document", "widgets",
+                             "templates", "screens"}},
         {"drivers", "", false, {"platform"}},
         {"plugins", "", false, {"platform", "model"}},
         {"importtool", "", false, {"platform", "model"}},
@@ -158,8 +161,8 @@ TEST(Layering, PlantedUpwardIncludesAreNamedWithFileAndLine)
                          "widgets/Side.cpp:2: analyser/CCmd485.h (widgets may not use analyser)",
                      }));
 
-    WriteFile(tree.filePath("screens/New.cpp"), "int x;\n");
-    EXPECT_EQ(UnplacedFolders(tree.path()), QStringList{"screens"});
+    WriteFile(tree.filePath("pages/New.cpp"), "int x;\n");
+    EXPECT_EQ(UnplacedFolders(tree.path()), QStringList{"pages"});
 }
 
 TEST(Layering, LayersLinkOnlyLowerLayersAndTheCoreOnesNoWidgets)
@@ -196,6 +199,6 @@ TEST(Layering, LayersLinkOnlyLowerLayersAndTheCoreOnesNoWidgets)
     }
     // The layers that exist today are all in the file.
     for (const char *target : {"hemraplatform", "brontilbase", "hemramodel", "hemracalibration", "hemraanalyser",
-                               "hemradocument", "brontil", "hemrawidgets", "hemratemplates", "hemraapp"})
+                               "hemradocument", "brontil", "hemrawidgets", "hemratemplates", "hemrascreens", "hemraapp"})
         EXPECT_TRUE(links.count(QString::fromLatin1(target))) << target;
 }

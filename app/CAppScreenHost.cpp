@@ -1,0 +1,44 @@
+#include "app/CAppScreenHost.h"
+
+#include "app/CHemraApp.h"
+#include "app/CMainFrame.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+QWidget *CAppScreenHost::MainWindow() const
+{
+    return m_app.MainFrame();
+}
+
+void CAppScreenHost::PostFrameCommand(int id)
+{
+    // Posted, as WM_COMMAND is: it runs once the caller has returned, and is dropped when
+    // the frame has gone by then.
+    QPointer<CMainFrame> frame = m_app.MainFrame();
+    if (!frame)
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [frame, id] {
+            if (frame)
+                frame->RouteCommand(id);
+        },
+        Qt::QueuedConnection);
+}
+
+QColor CAppScreenHost::AppearanceColour() const
+{
+    const quint32 bgr = m_app.clrAppearance;   // 0x00BBGGRR
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+std::unique_ptr<CHemraRecordset> CAppScreenHost::GetTestRecord(int serial, QDate date, bool create)
+{
+    return m_app.GetTestRecord(serial, date, create);
+}
+
+int CAppScreenHost::RunModal(QDialog &dialog)
+{
+    return m_app.RunModal(dialog);
+}
