@@ -5,7 +5,10 @@
 #include "platform/CPrompter.h"
 #include "templates/CPTDataSource.h"
 #include "templates/CPTDoc.h"
+#include "templates/CPTCircle.h"
+#include "templates/CPTLabel.h"
 #include "templates/CPTLine.h"
+#include "templates/CPTTextEditDlg.h"
 #include "templates/CPTPaperDlg.h"
 #include "templates/CPTUndo.h"
 #include "templates/PTClipboard.h"
@@ -468,6 +471,22 @@ void CPTView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
     painter.drawImage(0, 0, m_buffer);
+    if (m_creating) {
+        painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        const QRect box = QRect(m_startPx, m_endPx).normalized();
+        if (m_tool == toolLine)
+            painter.drawLine(m_startPx, m_endPx);
+        else if (m_tool == toolEllipse)
+            painter.drawEllipse(box);
+        else
+            painter.drawRect(box);
+        if (m_rulerSize > 0) {
+            painter.fillRect(QRect(box.left(), 0, box.width(), m_rulerSize), Qt::white);
+            painter.fillRect(QRect(0, box.top(), m_rulerSize, box.height()), Qt::white);
+        }
+        return;
+    }
     if (!m_tracking)
         return;
     // The drag's outline and its extent inverted on the rulers.
@@ -554,6 +573,21 @@ void CPTView::mousePressEvent(QMouseEvent *event)
         return;
     const Qt::KeyboardModifiers mods = event->modifiers();
     const bool ctrl = mods & Qt::ControlModifier, shift = mods & Qt::ShiftModifier;
+    m_startMm = m_endMm = SnapPoint(pos);
+    m_startPx = m_endPx = PageToClient(m_startMm).toPoint();
+    if (m_tool == toolGroup) {
+        CreateFromTool(m_startMm, m_startMm);
+        m_tool = toolPointer;
+        if (m_owner.resetTool)
+            m_owner.resetTool();
+        return;
+    }
+    if (m_tool >= toolLine && m_tool <= toolText) {
+        m_creating = true;
+        viewport()->grabMouse();
+        viewport()->update();
+        return;
+    }
     CPTBase *object = nullptr;
     const int code = (ctrl && shift) ? -1 : HitTestObjects(pos, false, false, &object);
     auto &selection = m_doc->m_selection;
@@ -614,6 +648,14 @@ void CPTView::mousePressEvent(QMouseEvent *event)
 void CPTView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
+    if (m_creating) {
+        const bool shift = event->modifiers() & Qt::ShiftModifier;
+        const float ratio = !shift ? 0.0f : m_tool == toolLine ? -1.0f : 1.0f;
+        m_endMm = SnapPoint(pos, &m_startMm, ratio);
+        m_endPx = PageToClient(m_endMm).toPoint();
+        viewport()->update();
+        return;
+    }
     if (m_tracking) {
         m_tracker.TrackMove(pos, event->modifiers() & Qt::ShiftModifier);
         viewport()->update();
@@ -629,6 +671,15 @@ void CPTView::mouseMoveEvent(QMouseEvent *event)
 
 void CPTView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (m_creating && event->button() == Qt::LeftButton) {
+        m_creating = false;
+        viewport()->releaseMouse();
+        viewport()->update();
+        // A drag of 5 pixels or less draws nothing.
+        if ((m_endPx - m_startPx).manhattanLength() > 5)
+            CreateFromTool(m_startMm, m_endMm);
+        return;
+    }
     if (m_tracking && event->button() == Qt::LeftButton)
         EndDrag(event->position().toPoint(), false, event->modifiers() & Qt::ShiftModifier);
 }
@@ -705,6 +756,14 @@ void CPTView::EndDrag(QPoint pos, bool cancelled, bool shift)
 
 void CPTView::keyPressEvent(QKeyEvent *event)
 {
+    if (m_creating) {
+        if (event->key() == Qt::Key_Escape) {
+            m_creating = false;
+            viewport()->releaseMouse();
+            viewport()->update();
+        }
+        return;
+    }
     if (m_tracking) {
         if (event->key() == Qt::Key_Escape)
             EndDrag(QPoint(), true, false);
@@ -735,6 +794,11 @@ void CPTView::keyPressEvent(QKeyEvent *event)
 void CPTView::focusOutEvent(QFocusEvent *event)
 {
     // A lost grab ends a drag as cancelled.
+    if (m_creating) {
+        m_creating = false;
+        viewport()->releaseMouse();
+        viewport()->update();
+    }
     if (m_tracking)
         EndDrag(QPoint(), true, false);
     QAbstractScrollArea::focusOutEvent(event);
@@ -891,5 +955,84 @@ void CPTView::OnFilePageSetup(const std::function<int(QDialog &)> &runModal)
     m_doc->m_pageWidth = (landscape ? dialog.m_paperLength : dialog.m_paperWidth) / 10.0f;
     m_doc->m_pageHeight = (landscape ? dialog.m_paperWidth : dialog.m_paperLength) / 10.0f;
     SetPageSize(m_doc->m_pageWidth, m_doc->m_pageHeight);
+    Redraw();
+}
+
+void CPTView::CreateFromTool(QPointF start, QPointF end)
+{
+    const QRectF box(std::min(start.x(), end.x()), std::min(start.y(), end.y()), std::abs(end.x() - start.x()),
+                     std::abs(end.y() - start.y()));
+    if (m_tool == toolGroup) {
+        PTObjectList group;
+        if (!m_owner.createGroup || !m_owner.createGroup(group, start) || group.empty())
+            return;
+        std::vector<CPTBase *> added;
+        for (auto &object : group) {
+            if (m_owner.applyDefaults)
+                m_owner.applyDefaults(*object);
+            added.push_back(object.get());
+        }
+        m_doc->PushUndo(new CPTUndoPaste(m_doc, added));
+        for (auto &object : group)
+            m_doc->m_objects.push_back(std::move(object));
+        m_doc->m_selection = added;
+        emit SelectionChanged();
+        Redraw();
+        return;
+    }
+    std::unique_ptr<CPTBase> object;
+    switch (m_tool) {
+    case toolLine: {
+        auto line = std::make_unique<CPTLine>();
+        line->SetBounds(QRectF(start, QSizeF(end.x() - start.x(), end.y() - start.y())), 0);
+        object = std::move(line);
+        break;
+    }
+    case toolRect:
+        object = std::make_unique<CPTRect>();
+        object->SetBounds(box, 0);
+        break;
+    case toolEllipse:
+        object = std::make_unique<CPTCircle>();
+        object->SetBounds(box, 0);
+        break;
+    case toolText: {
+        CPTTextEditDlg dialog(this);
+        const int result = m_runModal ? m_runModal(dialog) : dialog.exec();
+        if (result != QDialog::Accepted || dialog.m_strText.isEmpty()) {
+            Redraw();
+            return;
+        }
+        object = std::make_unique<CPTLabel>();
+        object->SetText(dialog.m_strText);
+        object->SetBounds(box, 0);
+        break;
+    }
+    default:
+        return;
+    }
+    if (m_owner.applyDefaults)
+        m_owner.applyDefaults(*object);
+    CPTBase *raw = object.get();
+    m_doc->m_objects.push_back(std::move(object));
+    m_doc->PushUndo(new CPTUndoNew(m_doc, raw));
+    Select(raw, true);
+    Redraw();
+}
+
+void CPTView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || m_doc->m_selection.empty())
+        return;
+    CPTBase *object = nullptr;
+    if (HitTestObjects(event->position().toPoint(), false, false, &object) < 0 || !object || !object->CanEditText())
+        return;
+    CPTTextEditDlg dialog(this);
+    dialog.m_strText = object->GetText();
+    const int result = m_runModal ? m_runModal(dialog) : dialog.exec();
+    if (result != QDialog::Accepted || dialog.m_strText == object->GetText())
+        return;
+    m_doc->PushUndo(new CPTUndoText(m_doc, object));
+    object->SetText(dialog.m_strText);
     Redraw();
 }

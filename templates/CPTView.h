@@ -2,7 +2,10 @@
 
 #include "templates/CPTRectTracker.h"
 
+#include "templates/TemplateClasses.h"
+
 #include <QAbstractScrollArea>
+#include <functional>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
@@ -13,17 +16,18 @@
 class CPTBase;
 class CPTDoc;
 class PTClipboard;
+class QDialog;
 
 // Command ids the view handles.
-inline constexpr int ID_VIEW_RULER = 32837;
-inline constexpr int ID_VIEW_GRID = 32838;
-inline constexpr int ID_EDIT_CLEAR = 57632;
-inline constexpr int ID_EDIT_COPY = 57634;
-inline constexpr int ID_EDIT_CUT = 57635;
-inline constexpr int ID_EDIT_PASTE = 57637;
-inline constexpr int ID_EDIT_UNDO = 57643;
-inline constexpr int ID_EDIT_REDO = 57644;
-inline constexpr int ID_FILE_PAGE_SETUP = 57605;
+inline constexpr int ID_PT_RULER = 32837;
+inline constexpr int ID_PT_GRID = 32838;
+inline constexpr int ID_PT_CLEAR = 57632;
+inline constexpr int ID_PT_COPY = 57634;
+inline constexpr int ID_PT_CUT = 57635;
+inline constexpr int ID_PT_PASTE = 57637;
+inline constexpr int ID_PT_UNDO = 57643;
+inline constexpr int ID_PT_REDO = 57644;
+inline constexpr int ID_PT_PAGE_SETUP = 57605;
 
 // The designer's page: one template at any zoom with rulers, grid and selection handles.
 // Page geometry is millimetres; the view maps it to window pixels with one affine
@@ -35,6 +39,16 @@ class CPTView : public QAbstractScrollArea
 
 public:
     enum ZoomMode { zoomPercent = -1, zoomPageWidth = -2, zoomWholePage = -3 };
+    enum Tool { toolPointer = 0, toolLine = 1, toolRect = 2, toolEllipse = 3, toolText = 4, toolGroup = 5 };
+
+    // What the view needs of its frame: the format defaults for new objects and the
+    // object bar's armed group (false: the pointer, nothing placed).
+    struct Owner
+    {
+        std::function<void(CPTBase &)> applyDefaults;
+        std::function<bool(PTObjectList &, QPointF)> createGroup;
+        std::function<void()> resetTool;
+    };
     static constexpr int kRulerSize = 16;
     static constexpr int kPageOrigin = 100;
 
@@ -73,6 +87,14 @@ public:
     const QImage &BackBuffer() const { return m_buffer; }
     bool IsTracking() const { return m_tracking; }
     void SetClipboard(PTClipboard *clipboard) { m_clipboard = clipboard; }
+    void SetOwner(Owner owner) { m_owner = std::move(owner); }
+    int GetTool() const { return m_tool; }
+    void SetTool(int tool) { m_tool = tool; }
+    bool IsCreating() const { return m_creating; }
+    // Runs the modal dialogs of the view (null: exec), so tests can script them.
+    void SetDialogRunner(std::function<int(QDialog &)> runModal) { m_runModal = std::move(runModal); }
+    // The object the tool draws from start to end (millimetres).
+    void CreateFromTool(QPointF start, QPointF end);
 
     // Commands.
     void OnRuler();
@@ -100,6 +122,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -143,4 +166,11 @@ private:
     CPTBase *m_dragObject = nullptr;   // a handle's object; null for a move
     CPTBase *m_hitObject = nullptr;    // what the press hit
     QPoint m_pressPoint;
+    // A shape being drawn.
+    int m_tool = toolPointer;
+    bool m_creating = false;
+    QPointF m_startMm, m_endMm;
+    QPoint m_startPx, m_endPx;
+    Owner m_owner;
+    std::function<int(QDialog &)> m_runModal;
 };
