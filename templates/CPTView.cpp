@@ -636,6 +636,7 @@ void CPTView::mousePressEvent(QMouseEvent *event)
         m_hitObject = object;
     } else {
         m_hitObject = nullptr;
+        m_zoomBand = ctrl && shift;
         m_tracker = CPTRectTracker({}, CPTRectTracker::solidLine);
         m_tracker.BeginRubberBand(pos, this);
         m_dragObject = nullptr;
@@ -699,6 +700,13 @@ void CPTView::EndDrag(QPoint pos, bool cancelled, bool shift)
         changed = m_tracker.EndTrack(pos, shift);
     Q_UNUSED(before);
     auto &selection = m_doc->m_selection;
+    if (rubberBand && changed && m_zoomBand) {
+        m_zoomBand = false;
+        const CPTRectTracker::Rect band = m_tracker.m_rect.Normalized();
+        ZoomToRect(QRect(QPoint(band.left, band.top), QPoint(band.right - 1, band.bottom - 1)));
+        return;
+    }
+    m_zoomBand = false;
     if (rubberBand) {
         if (changed) {
             const CPTRectTracker::Rect band = m_tracker.m_rect.Normalized();
@@ -812,6 +820,11 @@ void CPTView::UpdateCursor(QPoint pos, Qt::KeyboardModifiers modifiers)
     }
     if ((modifiers & Qt::ControlModifier) && (modifiers & Qt::ShiftModifier)) {
         viewport()->setCursor(Qt::CrossCursor);
+        return;
+    }
+    if (m_tool != toolPointer) {
+        viewport()->setCursor(m_tool == toolText ? Qt::IBeamCursor : m_tool == toolGroup ? Qt::PointingHandCursor
+                                                                                       : Qt::CrossCursor);
         return;
     }
     switch (HitTestObjects(pos, true, true)) {
@@ -1035,4 +1048,16 @@ void CPTView::mouseDoubleClickEvent(QMouseEvent *event)
     m_doc->PushUndo(new CPTUndoText(m_doc, object));
     object->SetText(dialog.m_strText);
     Redraw();
+}
+
+void CPTView::ZoomToRect(const QRect &band)
+{
+    if (band.width() <= 0 || band.height() <= 0)
+        return;
+    const int g = std::max(1, std::min((m_clientWidth - m_rulerSize) * 100 / band.width(),
+                                       (m_clientHeight - m_rulerSize) * 100 / band.height()));
+    const QPointF centre = ClientToPage(QPointF(band.center()) + QPointF(0.5, 0.5));
+    SetZoom(int(qint64(g) * m_zoom / 100));
+    ScrollPageTo(centre, QPointF((m_clientWidth + m_rulerSize) / 2.0, (m_clientHeight + m_rulerSize) / 2.0));
+    UpdateScrollBars();
 }

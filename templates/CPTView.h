@@ -95,6 +95,8 @@ public:
     void SetDialogRunner(std::function<int(QDialog &)> runModal) { m_runModal = std::move(runModal); }
     // The object the tool draws from start to end (millimetres).
     void CreateFromTool(QPointF start, QPointF end);
+    // Zooms so that a band of client pixels fills the area inside the rulers.
+    void ZoomToRect(const QRect &band);
 
     // Commands.
     void OnRuler();
@@ -166,6 +168,7 @@ private:
     CPTBase *m_dragObject = nullptr;   // a handle's object; null for a move
     CPTBase *m_hitObject = nullptr;    // what the press hit
     QPoint m_pressPoint;
+    bool m_zoomBand = false;   // the rubber band zooms (Ctrl and Shift held at the press)
     // A shape being drawn.
     int m_tool = toolPointer;
     bool m_creating = false;

@@ -200,3 +200,19 @@ TEST_F(DesignerViewTest, AFailingObjectIsReportedOnceAndTheOthersStillDraw)
     view->HitTestObjects(px(20, 25), false, false, &hit);
     EXPECT_EQ(hit, after);
 }
+
+TEST_F(DesignerViewTest, CtrlShiftBandZoomsToTheBand)
+{
+    const QPoint from = px(20, 20), to = px(60, 40);
+    const QPointF centre = view->ClientToPage(QPointF(QRect(from, to - QPoint(1, 1)).center()) + QPointF(0.5, 0.5));
+    const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
+    WidgetInput::Send(vp(), QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, both);
+    WidgetInput::Send(vp(), QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, both);
+    WidgetInput::Send(vp(), QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, both);
+    const int band = to.x() - from.x(), bandH = to.y() - from.y();
+    EXPECT_EQ(view->Zoom(), std::min(784 * 100 / band, 584 * 100 / bandH));
+    const QPointF shown = view->ClientToPage(QPointF(408, 308));
+    EXPECT_NEAR(shown.x(), centre.x(), 0.1);
+    EXPECT_NEAR(shown.y(), centre.y(), 0.1);
+    EXPECT_TRUE(doc.m_selection.empty());
+}
