@@ -640,8 +640,13 @@ void CPTFrame::OnInsertImage()
     if (path.isEmpty())
         return;
     QImageReader reader(path);
-    QImageReader::setAllocationLimit(256);   // megabytes: a picture for a page, not a poster
-    const QImage image = reader.read();
+    // A picture for a page, not a poster: a file that claims more pixels is refused
+    // before anything is decoded.
+    constexpr qint64 kMaxPixels = 64LL * 1024 * 1024;
+    const QSize size = reader.size();
+    QImage image;
+    if (size.isValid() && qint64(size.width()) * size.height() <= kMaxPixels)
+        image = reader.read();
     auto picture = std::make_unique<CPTImage>();
     if (image.isNull() || !picture->SetPicture(image)) {
         AfxMessageBox(QStringLiteral("插入图片") + path + QStringLiteral(" 失败!"), MB_ICONSTOP);

@@ -254,6 +254,32 @@ TEST_F(DesignerFrameTest, InsertPicture)
     frame->OnInsertImage();
     EXPECT_EQ(doc->m_objects.size(), 1u);
     EXPECT_EQ(TestEnv::prompter().messages().last(), QStringLiteral("插入图片") + broken + QStringLiteral(" 失败!"));
+
+    // A header claiming 30000 x 30000 pixels is refused without decoding gigabytes.
+    Bytes bmp;
+    bmp.u8('B').u8('M').u32(54).u32(0).u32(54);
+    bmp.u32(40).i32(30000).i32(30000).u16(1).u16(24).u32(0).u32(0).u32(2835).u32(2835).u32(0).u32(0);
+    const QByteArray huge = bmp;
+    const QString poster = dir.filePath("poster.bmp");
+    WriteFile(poster, huge);
+    TestEnv::prompter().answerFile(poster);
+    frame->OnInsertImage();
+    EXPECT_EQ(doc->m_objects.size(), 1u);
+    EXPECT_EQ(TestEnv::prompter().messages().last(), QStringLiteral("插入图片") + poster + QStringLiteral(" 失败!"));
+}
+
+TEST_F(DesignerFrameTest, LongFaceNamesAreCutAndColoursBecomeDefaults)
+{
+    auto frame = open();
+    CPTRect *rect = addRect(*frame, 10, 10);
+    frame->Document()->m_selection = {rect};
+    const QString longName(70, QLatin1Char('F'));
+    frame->SetFaceName(longName);
+    EXPECT_EQ(rect->GetFaceName(), longName.left(63));
+    frame->SetPenColor(0x00FF00);
+    EXPECT_EQ(rect->GetPenColor(), 0x00FF00u);
+    EXPECT_EQ(frame->GetDefaults().penColor, 0x00FF00u);
+    EXPECT_EQ(frame->Document()->UndoDepth(), 2);
 }
 
 TEST_F(DesignerFrameTest, DrawnSavedReopenedAndPrinted)
