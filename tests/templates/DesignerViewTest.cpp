@@ -1,6 +1,7 @@
 // The designer's page: transform, snapping, zoom, hit testing, input over the rulers.
 #include "DesignerFixture.h"
 
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QWheelEvent>
 
@@ -215,4 +216,40 @@ TEST_F(DesignerViewTest, CtrlShiftBandZoomsToTheBand)
     EXPECT_NEAR(shown.x(), centre.x(), 0.1);
     EXPECT_NEAR(shown.y(), centre.y(), 0.1);
     EXPECT_TRUE(doc.m_selection.empty());
+}
+
+TEST_F(DesignerViewTest, DraggedTemplateItemsAreAcceptedAndDroppingAddsNothing)
+{
+    QMimeData data;
+    data.setData(PTClipboard::kMimeType, QByteArray("\x00\x00", 2));
+    for (auto [mods, action] : {std::pair{Qt::KeyboardModifiers(Qt::ControlModifier), Qt::CopyAction},
+                                std::pair{Qt::KeyboardModifiers(Qt::NoModifier), Qt::MoveAction}}) {
+        QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, mods);
+        QApplication::sendEvent(vp(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(enter.dropAction(), action);
+    }
+    QMimeData text;
+    text.setText(QStringLiteral("x"));
+    QDragEnterEvent other(QPoint(300, 300), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    other.ignore();
+    QApplication::sendEvent(vp(), &other);
+    EXPECT_FALSE(other.isAccepted());
+    QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp(), &drop);
+    EXPECT_TRUE(doc.m_objects.empty());
+}
+
+TEST_F(DesignerViewTest, TooltipNamesTheObjectUnderTheMouse)
+{
+    auto label = std::make_unique<CPTLabel>();
+    label->SetBoundsXYWH(20, 20, 30, 10, 0);
+    label->SetText(QStringLiteral("报告标题"));
+    doc.m_objects.push_back(std::move(label));
+    view->Redraw();
+    EXPECT_EQ(view->toolTip(), QStringLiteral("报告设计"));
+    WidgetInput::Move(vp(), px(30, 25), Qt::NoButton);
+    EXPECT_EQ(view->toolTip(), QStringLiteral("报告标题"));
+    WidgetInput::Move(vp(), px(150, 150), Qt::NoButton);
+    EXPECT_EQ(view->toolTip(), QString());
 }
