@@ -802,13 +802,7 @@ void CPTView::keyPressEvent(QKeyEvent *event)
 void CPTView::focusOutEvent(QFocusEvent *event)
 {
     // A lost grab ends a drag as cancelled.
-    if (m_creating) {
-        m_creating = false;
-        viewport()->releaseMouse();
-        viewport()->update();
-    }
-    if (m_tracking)
-        EndDrag(QPoint(), true, false);
+    CancelInput();
     QAbstractScrollArea::focusOutEvent(event);
 }
 
@@ -864,6 +858,19 @@ void CPTView::dropEvent(QDropEvent *event)
     event->ignore();
 }
 
+void CPTView::CancelInput()
+{
+    // A command that changes the objects ends a drag first, so the drag never holds an
+    // object that left the template.
+    if (m_creating) {
+        m_creating = false;
+        viewport()->releaseMouse();
+        viewport()->update();
+    }
+    if (m_tracking)
+        EndDrag(QPoint(), true, false);
+}
+
 void CPTView::OnRuler()
 {
     m_rulerSize = m_rulerSize > 0 ? 0 : kRulerSize;
@@ -878,6 +885,7 @@ void CPTView::OnGrid()
 
 void CPTView::OnEditUndo()
 {
+    CancelInput();
     m_doc->OnEditUndo();
     emit SelectionChanged();
     Redraw();
@@ -885,6 +893,7 @@ void CPTView::OnEditUndo()
 
 void CPTView::OnEditRedo()
 {
+    CancelInput();
     m_doc->OnEditRedo();
     emit SelectionChanged();
     Redraw();
@@ -902,6 +911,7 @@ bool CPTView::CanPaste() const
 
 void CPTView::OnEditClear()
 {
+    CancelInput();
     if (m_doc->m_selection.empty())
         return;
     auto *record = new CPTUndoClear(m_doc);
@@ -928,6 +938,7 @@ void CPTView::OnEditCut()
 
 void CPTView::OnEditPaste()
 {
+    CancelInput();
     if (!CanPaste())
         return;
     PTObjectList objects;

@@ -142,6 +142,7 @@ private:
     bool OverRulers(QPoint pos) const { return pos.x() < m_rulerSize || pos.y() < m_rulerSize; }
     void UpdateCursor(QPoint pos, Qt::KeyboardModifiers modifiers);
     void SyncScrollBarsToView();
+    void CancelInput();
 
     CPTDoc *m_doc;
     PTClipboard *m_clipboard = nullptr;

@@ -188,3 +188,19 @@ TEST_F(TrackerDragTest, ArrowKeysNudgeInSeparateUndoSteps)
     doc.OnEditUndo();
     EXPECT_EQ(a->GetBounds(), QRectF(22, 20, 10, 10));
 }
+
+TEST_F(TrackerDragTest, UndoDuringADragCancelsItFirst)
+{
+    CPTRect *a = addRect(20, 20, 40, 30);
+    doc.PushUndo(new CPTUndoNew(&doc, a));
+    view->Select(a, true);
+    view->Redraw();
+    const QPoint corner = px(60, 50);
+    WidgetInput::Press(vp(), corner);
+    WidgetInput::Move(vp(), corner + QPoint(40, 30));
+    view->OnEditUndo();   // takes the object out of the template
+    EXPECT_FALSE(view->IsTracking());
+    WidgetInput::Release(vp(), corner + QPoint(40, 30));
+    EXPECT_TRUE(doc.m_objects.empty());
+    EXPECT_FALSE(doc.CanUndo());
+}
