@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 class DesignerFrameTest : public TemplateDbFixture
 {
@@ -383,4 +384,23 @@ TEST_F(DesignerFrameTest, ClosingAModifiedTemplateAsksToSave)
     EXPECT_FALSE(frame->close());
     TestEnv::prompter().answer(IDNO);
     EXPECT_TRUE(frame->close());
+}
+
+TEST_F(DesignerFrameTest, PaletteColourGoesToTheSelection)
+{
+    auto frame = open();
+    CPTRect *rect = addRect(*frame, 10, 10);
+    frame->Document()->m_selection = {rect};
+    auto *fill = frame->findChild<QToolButton *>(QString::number(ID_PT_FILL_COLOR));
+    ASSERT_TRUE(fill);
+    auto *swatch = fill->menu()->findChild<QToolButton *>(QStringLiteral("colour3"));
+    ASSERT_TRUE(swatch);
+    swatch->click();
+    EXPECT_EQ(rect->GetFillColor(), 0x7D491Fu);   // RGB 1F497D as COLORREF
+    EXPECT_EQ(frame->GetDefaults().fillColor, 0x7D491Fu);
+    // "其它" opens the colour dialog; cancelling it changes nothing.
+    frame->m_dialogRunner = [](QDialog &) { return int(QDialog::Rejected); };
+    fill->menu()->findChild<QToolButton *>(QStringLiteral("other"))->click();
+    EXPECT_EQ(rect->GetFillColor(), 0x7D491Fu);
+    EXPECT_EQ(frame->Document()->UndoDepth(), 1);
 }

@@ -253,3 +253,43 @@ TEST_F(DesignerViewTest, TooltipNamesTheObjectUnderTheMouse)
     WidgetInput::Move(vp(), px(150, 150), Qt::NoButton);
     EXPECT_EQ(view->toolTip(), QString());
 }
+
+TEST_F(DesignerViewTest, RectangleToolSnapsFromThePressPoint)
+{
+    struct Case
+    {
+        QPointF to;
+        bool shift;
+        QRectF expected;
+    };
+    const Case cases[] = {
+        {{30.1, 19}, false, {10, 10, 20, 9}},
+        {{31, 30.2}, false, {10, 10, 21, 21}},   // closer than two steps: a square
+        {{31, 25.2}, true, {10, 10, 21, 21}},    // Shift keeps it square
+        {{11, 30.2}, false, {10, 10, 0, 20}},    // less than two steps across
+    };
+    view->SetTool(CPTView::toolRect);
+    for (const Case &c : cases) {
+        doc.m_objects.clear();
+        doc.m_selection.clear();
+        const Qt::KeyboardModifiers mods = c.shift ? Qt::ShiftModifier : Qt::NoModifier;
+        WidgetInput::Press(vp(), px(10, 10));
+        WidgetInput::Send(vp(), QEvent::MouseMove, px(c.to.x(), c.to.y()), Qt::NoButton, Qt::LeftButton, mods);
+        WidgetInput::Release(vp(), px(c.to.x(), c.to.y()));
+        ASSERT_EQ(doc.m_objects.size(), 1u) << c.to.x();
+        EXPECT_EQ(doc.m_objects[0]->GetBounds(), c.expected) << c.to.x() << ", " << c.to.y();
+    }
+    // Five snapped pixels or less draw nothing; Escape cancels.
+    doc.m_objects.clear();
+    WidgetInput::Press(vp(), QPoint(298, 298));   // 52.4 mm: both points snap to 52 mm
+    WidgetInput::Move(vp(), QPoint(300, 300));
+    WidgetInput::Release(vp(), QPoint(300, 300));
+    EXPECT_TRUE(doc.m_objects.empty());
+    doc.m_objects.clear();
+    WidgetInput::Press(vp(), QPoint(300, 300));
+    WidgetInput::Move(vp(), QPoint(400, 400));
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_FALSE(view->IsCreating());
+    WidgetInput::Release(vp(), QPoint(400, 400));
+    EXPECT_TRUE(doc.m_objects.empty());
+}
