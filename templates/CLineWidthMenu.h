@@ -3,6 +3,8 @@
 #include <QMenu>
 #include <functional>
 
+class QDialog;
+
 // The line-width popup of the designer: eight widths drawn as lines, and "自定义...".
 // Items are 80 x 20 pixels, drawn with QPainter. The result is the width in hundredths of
 // a millimetre, or -1 when dismissed or cancelled.
@@ -21,32 +23,4 @@ public:
               const std::function<int(QDialog &)> &prompt = {});
     // The choice of an item of this menu, as Track gives it.
     int Result(QAction *chosen, const std::function<int(QDialog &)> &prompt = {});
-};
-
-// The dash popup: five dash styles (0 solid to 4 dash-dot-dot), or -1.
-class CLineDashMenu : public QMenu
-{
-    Q_OBJECT
-
-public:
-    explicit CLineDashMenu(QWidget *parent = nullptr);
-    int Track(QPoint at, const std::function<QAction *(QMenu &, QPoint)> &exec = {});
-};
-
-// One owner-drawn line item: 80 x 20 pixels, highlighted white on RGB(0, 0, 0x50).
-class LineMenuItem : public QWidget
-{
-public:
-    LineMenuItem(qreal widthPixels, Qt::PenStyle style, QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {80, 20}; }
-    bool m_highlighted = false;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    qreal m_width;
-    Qt::PenStyle m_style;
 };

@@ -4,6 +4,7 @@
 #include "platform/CPrompter.h"
 #include "platform/DaoException.h"
 #include "platform/Recordset.h"
+#include "templates/CLineDashMenu.h"
 #include "templates/CLineWidthMenu.h"
 #include "templates/CPTDoc.h"
 #include "templates/CPTDocTemplate.h"

@@ -3,6 +3,7 @@
 #include "TemplateFixture.h"
 #include "support/RenderingPath.h"
 #include "support/WidgetInput.h"
+#include "templates/CLineDashMenu.h"
 #include "templates/CLineWidthMenu.h"
 #include "templates/CPTFrame.h"
 #include "templates/CPTUndo.h"
