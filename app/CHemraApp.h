@@ -23,6 +23,7 @@ class CAppScreenHost;
 class CScreenServices;
 class IFrameDocument;
 class CPTDocTemplate;
+class CPTFrame;
 class TemplateHost;
 class CQueuedPrompter;
 class Database;
@@ -132,6 +133,9 @@ public:
     // start-up to the end of the run; the main frame puts its entries into the template
     // menus (UpdateTemplateMenu of the library on the menu's update).
     CPTDocTemplate *TemplateLibrary() const { return m_templates.get(); }
+    // Opens a template (empty: a new one) in the designer, one designer window at a time.
+    void OpenDesigner(const QString &path);
+    CPTFrame *Designer() const;
     // Records one page each through the default template (currentOnly: the current one;
     // advance null: every record from the current one to the end).
     int PrintRecords(CHemraRecordset *recordset, bool currentOnly, const PrintAdvance &advance = {});
@@ -227,6 +231,7 @@ private:
     CUserFile::UserMap users;
     CUser *pUser;
     QPointer<CLoginDlg> m_loginDlg;
+    QPointer<QObject> m_designer;   // the CPTFrame open, if any
     void CreateTemplateLibrary();
 
     std::unique_ptr<CHemraDoc> m_pDocument;

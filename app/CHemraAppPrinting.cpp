@@ -2,8 +2,11 @@
 // read the settings and main window through, record printing and the list reports.
 #include "app/CHemraApp.h"
 
+#include "app/CMainFrame.h"
+
 #include "model/AppSettings.h"
 #include "templates/CPTDocTemplate.h"
+#include "templates/CPTFrame.h"
 #include "templates/ListReport.h"
 #include "templates/TemplateClasses.h"
 #include "templates/TemplateHost.h"
@@ -44,6 +47,31 @@ void CHemraApp::CreateTemplateLibrary()
     m_templates = std::make_unique<CPTDocTemplate>(strProgramFolder);
     m_templates->RefreshTemplateList();
     m_templates->InitDefaultTemplateName(strReportStyle);
+    m_templates->SetDesignerOpener([this](const QString &path) { OpenDesigner(path); });
+}
+
+CPTFrame *CHemraApp::Designer() const
+{
+    return static_cast<CPTFrame *>(m_designer.data());
+}
+
+void CHemraApp::OpenDesigner(const QString &path)
+{
+    // One designer at a time: the open one closes first, asking to save its changes.
+    if (CPTFrame *open = Designer(); open && !open->close())
+        return;
+    auto *frame = new CPTFrame(path, m_templates.get());
+    if (!frame->IsOpen()) {
+        delete frame;
+        return;
+    }
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    m_designer = frame;
+    if (m_pMainWnd && m_pMainWnd->isMaximized())
+        frame->showMaximized();
+    else
+        frame->show();
+    frame->activateWindow();
 }
 
 QStringList CHemraApp::TemplateNames() const

@@ -269,6 +269,12 @@ QAction *CHemraApp::CommandAction(int id)
     case ID_APP_ABOUT:
         connect(action, &QAction::triggered, this, &CHemraApp::OnAppAbout);
         break;
+    case ID_TEMPLATE_NEW:
+        connect(action, &QAction::triggered, this, [this] {
+            if (m_templates)
+                m_templates->OpenTemplate(-1);
+        });
+        break;
     case ID_CHOOSE_TEMPLATE:
         action->setStatusTip(QStringLiteral("选择打印时的报告样式"));
         connect(action, &QAction::triggered, this, &CHemraApp::OnChooseTemplate);
@@ -301,6 +307,7 @@ bool CHemraApp::HandlesCommand(int id)
     case ID_LIBRARY:
     case ID_APP_ABOUT:
     case ID_CHOOSE_TEMPLATE:
+    case ID_TEMPLATE_NEW:
         return true;
     default:
         return false;

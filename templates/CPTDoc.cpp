@@ -5,8 +5,10 @@
 #include "platform/Gbk.h"
 #include "templates/ArchiveFile.h"
 #include "templates/CPTDocTemplate.h"
+#include "templates/CPTUndo.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -28,7 +30,11 @@ CPTDoc::CPTDoc() : m_header(FreshHeader())
 {
 }
 
-CPTDoc::~CPTDoc() = default;
+CPTDoc::~CPTDoc()
+{
+    // Records may own objects that left the list; they go first, then the list.
+    ClearStacks();
+}
 
 void CPTDoc::WriteObjectList(CArchive &ar, const std::vector<const CPTBase *> &objects)
 {
@@ -132,9 +138,17 @@ bool CPTDoc::OnSaveDocument(const QString &path)
 
 void CPTDoc::DeleteContents()
 {
+    ClearStacks();
     m_selection.clear();
     m_objects.clear();
-    m_savedUndoDepth = 0;
+}
+
+void CPTDoc::ClearStacks()
+{
+    m_undo.clear();
+    m_redo.clear();
+    m_savedHead = nullptr;
+    m_savedReachable = true;
 }
 
 bool CPTDoc::OnNewDocument()
@@ -146,9 +160,73 @@ bool CPTDoc::OnNewDocument()
 
 void CPTDoc::SetModifiedFlag(bool modified)
 {
+    if (!modified) {
+        m_savedHead = m_undo.empty() ? nullptr : m_undo.front().get();
+        m_savedReachable = true;
+    }
+    const bool changed = modified != m_modified;
     m_modified = modified;
-    if (!modified)
-        m_savedUndoDepth = 0;   // no undo records are kept yet: the designer adds them
+    if (changed && m_modifiedChanged)
+        m_modifiedChanged();
+}
+
+void CPTDoc::PushUndo(CPTUndoBase *record)
+{
+    if (!record)
+        return;
+    record->m_doc = this;
+    m_undo.emplace_front(record);
+    for (const auto &dropped : m_redo) {
+        if (dropped.get() == m_savedHead)
+            m_savedReachable = false;
+    }
+    m_redo.clear();
+    SetModifiedFlag(true);
+}
+
+namespace {
+
+void MoveHead(std::deque<std::unique_ptr<CPTUndoBase>> &from, std::deque<std::unique_ptr<CPTUndoBase>> &to,
+              bool undo)
+{
+    std::unique_ptr<CPTUndoBase> record = std::move(from.front());
+    from.pop_front();
+    if (undo)
+        record->Undo();
+    else
+        record->Redo();
+    to.push_front(std::move(record));
+}
+
+} // namespace
+
+void CPTDoc::OnEditUndo()
+{
+    if (!m_undo.empty())
+        MoveHead(m_undo, m_redo, true);
+    UpdateModifiedFromStack();
+}
+
+void CPTDoc::OnEditRedo()
+{
+    if (!m_redo.empty())
+        MoveHead(m_redo, m_undo, false);
+    UpdateModifiedFromStack();
+}
+
+void CPTDoc::UpdateModifiedFromStack()
+{
+    // A selection never names an object that is out of the list.
+    std::erase_if(m_selection, [this](CPTBase *selected) {
+        return std::none_of(m_objects.begin(), m_objects.end(),
+                            [selected](const auto &o) { return o.get() == selected; });
+    });
+    const CPTUndoBase *head = m_undo.empty() ? nullptr : m_undo.front().get();
+    const bool modified = !(m_savedReachable && head == m_savedHead);
+    const bool changed = modified != m_modified;
+    m_modified = modified;
+    if (changed && m_modifiedChanged)
+        m_modifiedChanged();
 }
 
 void CPTDoc::ApplyPageSettings(QPrinter &printer) const

@@ -4,9 +4,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class CArchive;
+class CPTUndoBase;
 class CPTDocTemplate;
 class QPrinter;
 class QWidget;
@@ -50,8 +54,17 @@ public:
     // A new template in the designer: emptied, with the page settings of the last one.
     bool OnNewDocument();
 
+    // Clearing the flag marks the record at the head of the undo stack as the saved state.
     void SetModifiedFlag(bool modified = true);
     bool IsModified() const { return m_modified; }
+
+    // Puts a change on the undo stack (null: ignored) and drops every redo record.
+    void PushUndo(CPTUndoBase *record);
+    void OnEditUndo();
+    void OnEditRedo();
+    bool CanUndo() const { return !m_undo.empty(); }
+    bool CanRedo() const { return !m_redo.empty(); }
+    int UndoDepth() const { return int(m_undo.size()); }
 
     // Sets the printer's paper from the page settings and shows the print dialog through
     // the prompter; false when cancelled.
@@ -72,11 +85,24 @@ public:
     qint16 m_paperWidth = 2100;
     float m_pageWidth = 210.0f;           // millimetres
     float m_pageHeight = 297.0f;
-    int m_savedUndoDepth = 0;
+    // Called when the page size changed through undo or redo, and when the modified flag
+    // changed (the designer's views and caption follow).
+    std::function<void()> m_pageChanged;
+    std::function<void()> m_modifiedChanged;
 
 private:
     QByteArray m_header;                  // the 256-byte text field as read
     qint32 m_version = kVersion;
     bool m_modified = false;
     CPTDocTemplate *m_library = nullptr;
+    // The records, most recent first; declared last so they go before the objects.
+    std::deque<std::unique_ptr<CPTUndoBase>> m_undo;
+    std::deque<std::unique_ptr<CPTUndoBase>> m_redo;
+    // The saved state: the undo head at the last save (null: an empty stack). Once that
+    // record is deleted no depth is the saved state any more.
+    const CPTUndoBase *m_savedHead = nullptr;
+    bool m_savedReachable = true;
+
+    void UpdateModifiedFromStack();
+    void ClearStacks();
 };

@@ -137,6 +137,14 @@ bool CPTDocTemplate::OpenTemplate(int index)
     return true;
 }
 
+bool CPTDocTemplate::OpenTemplateFile(const QString &path)
+{
+    if (!m_opener)
+        return false;
+    m_opener(path);
+    return true;
+}
+
 bool CPTDocTemplate::ChooseDefaultTemplate(QWidget *parent, const std::function<int(QDialog &)> &runModal)
 {
     CPTSelTmpDlg dialog(m_names, g_defaultName, parent);

@@ -59,6 +59,8 @@ public:
     // Opens a listed template (index below 0: a new one) in the designer, which sets the
     // opener; false without one or for an index past the list.
     bool OpenTemplate(int index);
+    // Opens any template file in the designer; false without an opener.
+    bool OpenTemplateFile(const QString &path);
     void SetDesignerOpener(std::function<void(const QString &path)> opener) { m_opener = std::move(opener); }
 
     // Command 32846: the choice dialog; after OK a different name becomes the default

@@ -5,10 +5,13 @@
 #include "model/AppSettings.h"
 #include "templates/CPTDoc.h"
 #include "templates/CPTDocTemplate.h"
+#include "templates/CPTFrame.h"
 #include "templates/CPTSelTmpDlg.h"
 #include "templates/TemplateHost.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMainWindow>
 #include <QMenu>
 
@@ -102,4 +105,29 @@ TEST_F(CHemraAppPrinting, TheFrameShowsTheLibrary)
     for (QAction *action : styles->actions())
         texts << action->text();
     EXPECT_EQ(texts, (QStringList{QStringLiteral("新建(&N)..."), QStringLiteral("&1 Alpha"), QStringLiteral("&2 Beta")}));
+}
+
+// "新建(&N)..." and a template entry of the style menu open the designer, one at a time.
+TEST_F(CHemraAppPrinting, TheStyleMenuOpensTheDesigner)
+{
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance({"/Type", "Bexan", "/Sim"}));
+    QMenu *styles = nullptr;
+    for (QMenu *menu : app.MainWindow()->findChildren<QMenu *>())
+        if (menu->title() == QStringLiteral("编辑样式(&E)"))
+            styles = menu;
+    ASSERT_NE(styles, nullptr);
+    emit styles->aboutToShow();
+    styles->actions().at(0)->trigger();
+    QPointer<CPTFrame> fresh = app.Designer();
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->windowTitle(), QStringLiteral("报表设计 - [无标题]"));
+    EXPECT_TRUE(fresh->isVisible());
+
+    styles->actions().at(2)->trigger();   // "&2 Beta"
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(fresh);
+    ASSERT_TRUE(app.Designer());
+    EXPECT_EQ(app.Designer()->windowTitle(), QStringLiteral("报表设计 - [Beta]"));
+    app.Designer()->close();
 }
