@@ -123,6 +123,7 @@ public:
     void OnLibrary();
     void OnAnalysePhrases();
     void OnTestItems();
+    void OnNormalValues();
     void OnShearRates();
     void OnAlarmLimits();
     // The commands the application itself handles (the frame routes the others).

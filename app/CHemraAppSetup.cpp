@@ -7,6 +7,7 @@
 #include "app/CMainFrame.h"
 #include "app/CPropAlarm.h"
 #include "app/CSetItemDlg.h"
+#include "app/CSetNormalDlg.h"
 #include "app/CSetShearRateDlg.h"
 #include "app/CSettingsSheet.h"
 #include "document/CHemraDoc.h"
@@ -47,6 +48,14 @@ void CHemraApp::OnTestItems()
     CSetItemDlg dlg(pDataDb.get(), m_pMainWnd.get());
     if (dlg.IsUsable())
         RunModal(dlg);
+}
+
+void CHemraApp::OnNormalValues()
+{
+    if (!pDataDb)
+        return;
+    CSetNormalDlg dlg(*this, m_pMainWnd.get());
+    RunModal(dlg);
 }
 
 void CHemraApp::OnShearRates()

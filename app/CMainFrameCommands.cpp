@@ -123,6 +123,9 @@ bool CMainFrame::OnCommand(int id)
     case ID_TEST_ITEMS:
         m_app.OnTestItems();
         return true;
+    case ID_NORMAL_VALUES:
+        m_app.OnNormalValues();
+        return true;
     case ID_SHEAR_RATES:
         m_app.OnShearRates();
         return true;
@@ -152,6 +155,7 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState &state)
     case ID_VIEW_GRAPHIC:
     case ID_APP_EXIT:
     case ID_TEST_ITEMS:
+    case ID_NORMAL_VALUES:
     case ID_SHEAR_RATES:
         return true;
     case ID_ALARM_LIMITS:

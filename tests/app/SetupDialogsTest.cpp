@@ -1,6 +1,5 @@
 // The set-up dialogs on the delivered databases of a started workstation, driven offscreen.
-#include "AppFixture.h"
-#include "FakeDocument.h"
+#include "StartedApp.h"
 
 #include "app/CAnalyseDlg.h"
 #include "app/CItemPropDlg.h"
@@ -43,17 +42,13 @@ void typeText(QWidget *widget, const QString &text)
     }
 }
 
-class SetupDialogs : public AppFixture
+class SetupDialogs : public StartedApp
 {
 protected:
     void SetUp() override
     {
-        AppFixture::SetUp();
-        settings.WriteProfileInt(AppSettings::kSettings, AppSettings::kPromptLog, 0);
-        app.document = &doc;
-        ASSERT_TRUE(app.InitInstance({"/Type", "Bexani"}));
+        StartedApp::SetUp();
         AnalysePhrases().clear();
-        prompter().clear();
     }
     void TearDown() override
     {
@@ -145,9 +140,6 @@ protected:
             rates << QString::number(set.m_ShearRate);
         return rates;
     }
-
-    FakeDocument doc;
-    TestApp app;
 };
 
 } // namespace
@@ -543,12 +535,12 @@ TEST_F(SetupDialogs, EachDialogOpensFromItsMenuCommandAndIsRendered)
         d.hide();
         return int(QDialog::Rejected);
     };
-    for (int id : {ID_LIBRARY, ID_TEST_ITEMS, ID_SHEAR_RATES, ID_ALARM_LIMITS, ID_ANALYSE_PHRASES}) {
+    for (int id : {ID_LIBRARY, ID_TEST_ITEMS, ID_NORMAL_VALUES, ID_SHEAR_RATES, ID_ALARM_LIMITS, ID_ANALYSE_PHRASES}) {
         ASSERT_TRUE(frame.Action(id)->isEnabled()) << id;
         frame.Action(id)->trigger();
     }
-    EXPECT_EQ(app.dialogs, (QStringList{"库", "测试项目", "切变率", "报警", "分析结果"}));
-    EXPECT_EQ(rendered.size(), 5);
+    EXPECT_EQ(app.dialogs, (QStringList{"库", "测试项目", "正常值设置", "切变率", "报警", "分析结果"}));
+    EXPECT_EQ(rendered.size(), 6);
 
     // The library dialog with an entry found by its code and an item's properties.
     CLibDlg lib(app.pLibraryDb.get());
