@@ -365,7 +365,15 @@ bool CHemraApp::OpenDatabase(const QString &path, const QString &delivered, std:
     return true;
 }
 
-bool CHemraApp::OpenDataDatabase() { return OpenDatabase(strDatabase, QStringLiteral("Data.mdb"), pDataDb); }
+bool CHemraApp::OpenDataDatabase()
+{
+    if (!OpenDatabase(strDatabase, QStringLiteral("Data.mdb"), pDataDb))
+        return false;
+    if (!pDataDb->IsReadOnly())
+        EnsureShearRateIndex(*pDataDb);
+    return true;
+}
+
 bool CHemraApp::OpenQcDatabase() { return OpenDatabase(strQCPath, QStringLiteral("QC.mdb"), pQcDb); }
 bool CHemraApp::OpenLibraryDatabase() { return OpenDatabase(strLibrary, QStringLiteral("Library.mdb"), pLibraryDb); }
 

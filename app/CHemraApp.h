@@ -120,6 +120,15 @@ public:
     void OnAllowDelete();
     void OnUserInfo();
     void OnAppAbout();
+    // The set-up dialogs (CHemraAppSetup.cpp): the library dictionary and the analysis
+    // phrases are the application's commands; the frame runs the test items, shear rates
+    // and alarm limits until the document takes them.
+    void OnLibrary();
+    void OnAnalysePhrases();
+    void OnTestItems();
+    void OnNormalValues();
+    void OnShearRates();
+    void OnAlarmLimits();
     // The commands the application itself handles (the frame routes the others).
     static bool HandlesCommand(int id);
     bool IsCommandEnabled(int id) const;
@@ -154,6 +163,8 @@ signals:
 public:
     // Runs a dialog modally. Tests replace it, so no dialog ever waits for a person.
     virtual int RunModal(QDialog &dialog);
+    // RunModal of the application of the run; exec() when there is none.
+    static int RunModalDialog(QDialog &dialog);
 
     // The switches and save folder the bus connection is made with.
     BusOptions GetBusOptions() const;
@@ -243,6 +254,9 @@ private:
     std::unique_ptr<CPTDocTemplate> m_templates;
     QHash<int, QAction *> m_actions;
 };
+
+// Gives ShearRate its unique index on the rate when its rows allow (logged when not).
+void EnsureShearRateIndex(Database &db);
 
 // The operator who is nobody: empty name, level 0; never in the user map.
 CUser &GuestUser();

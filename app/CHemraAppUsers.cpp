@@ -5,6 +5,7 @@
 #include "app/CAboutDlg.h"
 #include "app/CLoginDlg.h"
 #include "app/CMainFrame.h"
+#include "app/FrameCommands.h"
 #include "app/CManDlg.h"
 #include "app/CPwdDlg.h"
 #include "app/CSettingsSheet.h"
@@ -41,6 +42,7 @@ constexpr CommandText kCommandTexts[] = {
     {ID_ALLOW_DELETE, "允许用户删除记录(&D)"},
     {ID_USER_INFO, "用户信息(&U)..."},
     {ID_APP_ABOUT, "关于(&A)..."},
+    {ID_ANALYSE_PHRASES, "分析报告(&Z)..."},
     {ID_CHOOSE_TEMPLATE, "选择报告样式"},
     {ID_REPORT_DAY, "日报表(&D)"},
     {ID_REPORT_MONTH, "月报表(&M)"},
@@ -275,12 +277,19 @@ QAction *CHemraApp::CommandAction(int id)
                 m_templates->OpenTemplate(-1);
         });
         break;
+    case ID_LIBRARY:
+        action->setStatusTip(QStringLiteral("设置科别库,医生库等"));
+        connect(action, &QAction::triggered, this, &CHemraApp::OnLibrary);
+        break;
+    case ID_ANALYSE_PHRASES:
+        connect(action, &QAction::triggered, this, &CHemraApp::OnAnalysePhrases);
+        break;
     case ID_CHOOSE_TEMPLATE:
         action->setStatusTip(QStringLiteral("选择打印时的报告样式"));
         connect(action, &QAction::triggered, this, &CHemraApp::OnChooseTemplate);
         break;
     default:
-        // Burn-in, the library dictionary and the list reports (whose dialogs ask for the
+        // Burn-in and the list reports (whose dialogs ask for the
         // dates and columns) are connected by their owners.
         break;
     }
@@ -305,6 +314,7 @@ bool CHemraApp::HandlesCommand(int id)
     case ID_ALLOW_DELETE:
     case ID_USER_INFO:
     case ID_LIBRARY:
+    case ID_ANALYSE_PHRASES:
     case ID_APP_ABOUT:
     case ID_CHOOSE_TEMPLATE:
     case ID_TEMPLATE_NEW:

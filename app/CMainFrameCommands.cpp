@@ -119,6 +119,18 @@ bool CMainFrame::OnCommand(int id)
     case ID_BURN_IN:
         OnBurnIn();
         return true;
+    case ID_TEST_ITEMS:
+        m_app.OnTestItems();
+        return true;
+    case ID_NORMAL_VALUES:
+        m_app.OnNormalValues();
+        return true;
+    case ID_SHEAR_RATES:
+        m_app.OnShearRates();
+        return true;
+    case ID_ALARM_LIMITS:
+        m_app.OnAlarmLimits();
+        return true;
     case ID_APP_EXIT:
         close();
         return true;
@@ -149,6 +161,12 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState &state)
     case ID_APP_EXIT:
     case ID_EXT_DEVICES:
     case ID_NET_DEVICES:
+    case ID_TEST_ITEMS:
+    case ID_NORMAL_VALUES:
+    case ID_SHEAR_RATES:
+        return true;
+    case ID_ALARM_LIMITS:
+        state.enabled = m_app.Document() != nullptr;
         return true;
     case ID_BURN_IN:
         state.enabled = m_app.IsCommandEnabled(id) && m_document && m_document->HasCommand();

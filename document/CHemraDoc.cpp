@@ -65,6 +65,17 @@ void CHemraDoc::ReadSettings()
     bShowPoints = store.GetProfileInt(settings, kShowPoints, kShowPointsDefault) != 0;
     nAutoCleanAfter = store.GetProfileInt(settings, kAutoCleanAfter, kAutoCleanAfterDefault);
     nAutoCleanTimes = store.GetProfileInt(settings, kAutoCleanTimes, kAutoCleanTimesDefault);
+    ReadAlarmSettings(store);
+}
+
+void CHemraDoc::ReadAlarmSettings()
+{
+    ReadAlarmSettings(CSettingsStore(CSettingsStore::kWorkstation));
+}
+
+void CHemraDoc::ReadAlarmSettings(const CSettingsStore &store)
+{
+    using namespace DocumentSettings;
     fViscLowMin = ReadLimit(store, kViscLowMin, "0");
     fViscLowMax = ReadLimit(store, kViscLowMax, "40");
     fViscHighMin = ReadLimit(store, kViscHighMin, "0");

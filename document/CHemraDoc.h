@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+class CSettingsStore;
 class IDocumentHost;
 class IDocumentView;
 class IPaneView;
@@ -149,6 +150,8 @@ public:
     float fPlasmMin = 0, fPlasmMax = 3;
     int nHandleStyle = 0;
     int nMaxRetryTimes = 2;
+    // Reads the six limits, the handling style and the retry count from section "Alarm".
+    void ReadAlarmSettings();
     const QCSelection *pQCSelection = nullptr;
     // Threads that use the command object; each one's stop token is its stop event. The
     // shut-down closes the command object's line, then stops and joins them.
@@ -173,6 +176,7 @@ protected:
 
 private:
     void ReadSettings();
+    void ReadAlarmSettings(const CSettingsStore &store);
     // Closes the command object's line, joins every thread that uses it, deletes it.
     void ShutDownCommand();
     void StopThread(std::jthread &thread);

@@ -66,6 +66,22 @@ void LoadAnalysePhrases()
     }
 }
 
+void RestoreDefaultAnalysePhrases()
+{
+    CSettingsStore(CSettingsStore::kWorkstation).WriteProfileInt(kAnalyseSection, kValidEntry, 0);
+    AnalysePhrases().clear();
+    LoadAnalysePhrases();
+}
+
+void StoreAnalysePhrases()
+{
+    CSettingsStore settings(CSettingsStore::kWorkstation);
+    const QStringList &phrases = AnalysePhrases();
+    for (int i = 0; i < phrases.size(); ++i)
+        settings.WriteProfileString(kAnalyseSection, QString::number(i), phrases[i]);
+    settings.WriteProfileInt(kAnalyseSection, kValidEntry, 1);
+}
+
 QStringList AnalysisItemNames()
 {
     return {

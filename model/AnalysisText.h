@@ -23,6 +23,11 @@ QStringList &AnalysePhrases();
 // ones. A list that already holds ten phrases is left as it is.
 void LoadAnalysePhrases();
 
+// Switches the stored phrases off ("Valid" = 0) at once and reloads the built-in ones.
+void RestoreDefaultAnalysePhrases();
+// Stores every phrase of the shared list under "0", "1", ... and switches them on.
+void StoreAnalysePhrases();
+
 // The comparison results (-1 below, 1 above, 0 in range or not comparable) of one record.
 struct AnalysisFacts
 {

@@ -74,3 +74,8 @@ void CPrompter::setDefault(CPrompter *prompter)
 {
     g_default = prompter;
 }
+
+bool CPrompter::chooseColor(QWidget *, quint32 &)
+{
+    return false;
+}

@@ -65,6 +65,9 @@ public:
     virtual bool printDialog(QPrinter *printer, QWidget *parent) = 0;
     // Opens a file or address with the desktop's program for it.
     virtual bool openUrl(const QUrl &url) = 0;
+    // The colour dialog starting at colour (a COLORREF, 0x00BBGGRR); true with the chosen
+    // one in colour, false when cancelled (colour unchanged). Without a desktop: false.
+    virtual bool chooseColor(QWidget *parent, quint32 &colour);
 
     // The default button's answer of a type (what Enter gives).
     static int defaultAnswer(UINT type);

@@ -74,3 +74,8 @@ QList<CQueuedPrompter::Message> CQueuedPrompter::queued() const
     std::lock_guard lock(m_mutex);
     return m_queue;
 }
+
+bool CQueuedPrompter::chooseColor(QWidget *parent, quint32 &colour)
+{
+    return m_inner.chooseColor(parent, colour);
+}

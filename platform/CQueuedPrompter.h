@@ -30,6 +30,7 @@ public:
                          const QString &filter) override;
     bool printDialog(QPrinter *printer, QWidget *parent) override;
     bool openUrl(const QUrl &url) override;
+    bool chooseColor(QWidget *parent, quint32 &colour) override;
 
     bool isMainWindowUp() const;
     // From now on messages are shown at once; the queue is shown first.

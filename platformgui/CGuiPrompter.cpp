@@ -1,6 +1,7 @@
 #include "platformgui/CGuiPrompter.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -123,4 +124,17 @@ void InstallGuiPrompter()
 {
     static CGuiPrompter gui;
     CPrompter::setDefault(&gui);
+}
+
+bool CGuiPrompter::chooseColor(QWidget *parent, quint32 &colour)
+{
+    return onUiThread([&] {
+        // COLORREF keeps red in the low byte.
+        const QColor start(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+        const QColor chosen = QColorDialog::getColor(start, parentOr(parent));
+        if (!chosen.isValid())
+            return false;
+        colour = quint32(chosen.red()) | (quint32(chosen.green()) << 8) | (quint32(chosen.blue()) << 16);
+        return true;
+    });
 }

@@ -14,6 +14,7 @@ public:
                          const QString &filter) override;
     bool printDialog(QPrinter *printer, QWidget *parent) override;
     bool openUrl(const QUrl &url) override;
+    bool chooseColor(QWidget *parent, quint32 &colour) override;
 };
 
 // Makes the GUI prompter the program's default one. Call once, after the QApplication.

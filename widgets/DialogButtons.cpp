@@ -13,3 +13,16 @@ QDialogButtonBox *MakeOkCancelButtons(QDialog *dialog)
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
 }
+
+QString ControlName(int id)
+{
+    return QStringLiteral("IDC_%1").arg(id);
+}
+
+QPushButton *MakeControlButton(QWidget *parent, const QString &text, int id)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(ControlName(id));
+    button->setAutoDefault(false);
+    return button;
+}

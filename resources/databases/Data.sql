@@ -83,6 +83,8 @@ CREATE TABLE ShearRate (
     MaleNormal   TEXT(255),
     FemaleNormal TEXT(255)
 );
+-- One row a rate: the set-up dialog relies on a second one being refused.
+CREATE UNIQUE INDEX ShearRateByRate ON ShearRate (ShearRate);
 
 CREATE TABLE Visc (
     ViscID     INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -52,6 +52,7 @@ void CScriptedPrompter::clear()
     m_files.clear();
     m_prints.clear();
     m_printFiles.clear();
+    m_colours.clear();
     m_calls.clear();
 }
 
@@ -96,5 +97,21 @@ bool CScriptedPrompter::openUrl(const QUrl &url)
 {
     std::lock_guard lock(m_mutex);
     m_calls.append({Kind::OpenUrl, url.toString(), {}, 0, {}});
+    return true;
+}
+
+void CScriptedPrompter::answerColor(quint32 colour)
+{
+    std::lock_guard lock(m_mutex);
+    m_colours.enqueue(colour);
+}
+
+bool CScriptedPrompter::chooseColor(QWidget *, quint32 &colour)
+{
+    std::lock_guard lock(m_mutex);
+    m_calls.append({Kind::Color, QString::number(colour), {}, 0, {}});
+    if (m_colours.isEmpty())
+        return false;
+    colour = m_colours.dequeue();
     return true;
 }

@@ -10,12 +10,12 @@
 
 // The prompter of the tests: answers come from queues the test fills, and every call is
 // recorded. An unscripted message box gets its default button's answer, an unscripted
-// file dialog is cancelled, an unscripted print dialog is cancelled, and openUrl succeeds
+// file dialog is cancelled, an unscripted print or colour dialog is cancelled, and openUrl succeeds
 // without opening anything. Safe to call from worker threads.
 class CScriptedPrompter : public CPrompter
 {
 public:
-    enum class Kind { MessageBox, OpenFile, SaveFile, Print, OpenUrl };
+    enum class Kind { MessageBox, OpenFile, SaveFile, Print, OpenUrl, Color };
     struct Call
     {
         Kind kind;
@@ -28,6 +28,7 @@ public:
     void answer(int id);                 // next message box answer
     void answerFile(const QString &path);  // next file dialog answer
     void answerPrint(bool ok);           // next print dialog answer
+    void answerColor(quint32 colour);    // next colour dialog picks this COLORREF
     // The next print dialog answers OK with printing to that file chosen (PDF).
     void answerPrintToFile(const QString &path);
 
@@ -42,12 +43,14 @@ public:
                          const QString &filter) override;
     bool printDialog(QPrinter *printer, QWidget *parent) override;
     bool openUrl(const QUrl &url) override;
+    bool chooseColor(QWidget *parent, quint32 &colour) override;
 
 private:
     mutable std::mutex m_mutex;   // guards everything below
     QQueue<int> m_answers;
     QQueue<QString> m_files;
     QQueue<bool> m_prints;
+    QQueue<quint32> m_colours;
     QQueue<QString> m_printFiles;        // one a print answer; empty: no file chosen
     QList<Call> m_calls;
 };

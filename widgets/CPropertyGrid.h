@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// A property grid: group lines and value lines in a tree, a name column and a value
+// column whose editable cells the operator edits in place, and a footer that shows the
+// name and description of the current line. Lines may be subclasses of QTreeWidgetItem.
+// Used on the UI thread only.
+class CPropertyGrid : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kNameColumn = 0;
+    static constexpr int kValueColumn = 1;
+
+    explicit CPropertyGrid(QWidget *parent = nullptr);
+
+    QTreeWidget *tree() const { return m_tree; }
+    QLabel *descriptionLabel() const { return m_description; }
+
+    // Appends line under parent (top level when null); the grid owns it.
+    void AddLine(QTreeWidgetItem *line, QTreeWidgetItem *parent = nullptr);
+    // A group line: bold, no value of its own unless set.
+    QTreeWidgetItem *AddGroup(const QString &name, QTreeWidgetItem *parent = nullptr);
+    static void SetEditable(QTreeWidgetItem *line, bool editable);
+    static void SetDescription(QTreeWidgetItem *line, const QString &description);
+    // Shows a value without it counting as an edit.
+    void SetValue(QTreeWidgetItem *line, const QString &value);
+    // The topmost group above line (line itself when it is top level).
+    static QTreeWidgetItem *TopGroup(QTreeWidgetItem *line);
+
+signals:
+    // The operator changed a value in place; the line still shows the typed text.
+    void valueEdited(QTreeWidgetItem *line, const QString &text);
+
+private:
+    void ShowDescription(QTreeWidgetItem *line);
+
+    QTreeWidget *m_tree = nullptr;
+    QLabel *m_description = nullptr;
+};
