@@ -105,10 +105,11 @@ void CHemraRecordset::Update()
     const bool added = GetEditMode() == dbEditAdd;
     Recordset::Update();
     try {
-        if (!HasField(QStringLiteral("TestDataID")))
+        const int field = FindField(QStringLiteral("TestDataID"));
+        if (field < 0)
             return;                  // Items and ShearRate carry no record
         const int id = added
-            ? int(GetFieldValueAt(GetLastModifiedBookmark(), QStringLiteral("TestDataID")).toInt64())
+            ? int(GetFieldValueAt(GetLastModifiedBookmark(), field).toInt64())
             : GetFieldInt(QStringLiteral("TestDataID"));
         if (g_recordSavedSink)
             g_recordSavedSink(id);

@@ -23,19 +23,18 @@ bool DaoValue::toBool() const
     return isNumeric() && toDouble() != 0.0;
 }
 
-// The held value is read as the type it was stored as (see the constructors), without
-// QVariant's conversions: these are read for every value bound or converted.
+// The held value is read as the type it was stored as (see the constructors).
 qint64 DaoValue::toInt64() const
 {
     switch (m_type) {
     case DaoType::Boolean:
-        return m_value.value<bool>() ? -1 : 0;
+        return held<bool>() ? -1 : 0;
     case DaoType::Byte:
     case DaoType::Integer:
     case DaoType::Long:
-        return m_value.value<int>();
+        return held<int>();
     case DaoType::Currency:
-        return m_value.value<qint64>() / 10000;
+        return held<qint64>() / 10000;
     default:
         return 0;
     }
@@ -45,17 +44,17 @@ double DaoValue::toDouble() const
 {
     switch (m_type) {
     case DaoType::Boolean:
-        return m_value.value<bool>() ? -1.0 : 0.0;
+        return held<bool>() ? -1.0 : 0.0;
     case DaoType::Byte:
     case DaoType::Integer:
     case DaoType::Long:
-        return double(m_value.value<int>());
+        return double(held<int>());
     case DaoType::Currency:
-        return double(m_value.value<qint64>()) / 10000.0;
+        return double(held<qint64>()) / 10000.0;
     case DaoType::Single:
-        return double(m_value.value<float>());
+        return double(held<float>());
     case DaoType::Double:
-        return m_value.value<double>();
+        return held<double>();
     default:
         return 0.0;
     }
@@ -63,31 +62,34 @@ double DaoValue::toDouble() const
 
 qint64 DaoValue::currencyTenThousandths() const
 {
-    return m_type == DaoType::Currency ? m_value.value<qint64>() : 0;
+    return m_type == DaoType::Currency ? held<qint64>() : 0;
 }
 
 QString DaoValue::text() const
 {
-    return isText() ? m_value.toString() : QString();
+    return isText() ? held<QString>() : QString();
 }
 
 QByteArray DaoValue::bytes() const
 {
-    return isBinary() ? m_value.toByteArray() : QByteArray();
+    return isBinary() ? held<QByteArray>() : QByteArray();
 }
 
 QDateTime DaoValue::dateTime() const
 {
-    return m_type == DaoType::Date ? m_value.toDateTime() : QDateTime();
+    return m_type == DaoType::Date ? held<QDateTime>() : QDateTime();
 }
 
-QString DaoValue::dateToStorage(const QDateTime &when)
+namespace {
+
+// The stored form of a date in text (at most 19 characters); its length, or 0 for a day
+// outside years 0 to 9999.
+qsizetype storedDate(const QDateTime &when, char *text)
 {
     // Written for every date stored: digits by hand, no format parsing.
     const QDate day = when.date();
     const QTime time = when.time();
-    char text[20];
-    auto put = [&text](int at, int value, int digits) {
+    auto put = [text](int at, int value, int digits) {
         for (int i = digits - 1; i >= 0; --i, value /= 10)
             text[at + i] = char('0' + value % 10);
     };
@@ -99,22 +101,43 @@ QString DaoValue::dateToStorage(const QDateTime &when)
         put(at + 6, time.second(), 2);
     };
     const bool midnight = time == QTime(0, 0);
-    if (day == zeroDay() && !midnight) {
+    if (day == DaoValue::zeroDay() && !midnight) {
         putTime(0);
-        return QString::fromLatin1(text, 8);
+        return 8;
     }
     if (!day.isValid() || day.year() < 0 || day.year() > 9999)
-        return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return 0;
     put(0, day.year(), 4);
     text[4] = '-';
     put(5, day.month(), 2);
     text[7] = '-';
     put(8, day.day(), 2);
     if (midnight)
-        return QString::fromLatin1(text, 10);
+        return 10;
     text[10] = ' ';
     putTime(11);
-    return QString::fromLatin1(text, 19);
+    return 19;
+}
+
+QString otherDate(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+QString DaoValue::dateToStorage(const QDateTime &when)
+{
+    char text[20];
+    const qsizetype n = storedDate(when, text);
+    return n > 0 ? QString::fromLatin1(text, n) : otherDate(when);
+}
+
+QByteArray DaoValue::dateToStorageUtf8(const QDateTime &when)
+{
+    char text[20];
+    const qsizetype n = storedDate(when, text);
+    return n > 0 ? QByteArray(text, n) : otherDate(when).toUtf8();
 }
 
 namespace {

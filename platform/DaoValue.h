@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <variant>
 
 // The DAO field types, with DAO's numbers (a text column is type 10, as callers expect).
 enum class DaoType {
@@ -30,22 +31,22 @@ class DaoValue
 {
 public:
     DaoValue() = default;                     // Null
-    DaoValue(bool value) : m_type(DaoType::Boolean), m_value(value) {}
-    DaoValue(int value) : m_type(DaoType::Long), m_value(value) {}
-    DaoValue(float value) : m_type(DaoType::Single), m_value(value) {}
-    DaoValue(double value) : m_type(DaoType::Double), m_value(value) {}
-    DaoValue(const QString &text) : m_type(DaoType::Text), m_value(text) {}
+    DaoValue(bool value) : DaoValue(DaoType::Boolean, value) {}
+    DaoValue(int value) : DaoValue(DaoType::Long, value) {}
+    DaoValue(float value) : DaoValue(DaoType::Single, value) {}
+    DaoValue(double value) : DaoValue(DaoType::Double, value) {}
+    DaoValue(const QString &text) : DaoValue(DaoType::Text, text) {}
     DaoValue(const char *utf8) : DaoValue(QString::fromUtf8(utf8)) {}
-    DaoValue(const QByteArray &bytes) : m_type(DaoType::LongBinary), m_value(bytes) {}
+    DaoValue(const QByteArray &bytes) : DaoValue(DaoType::LongBinary, bytes) {}
     // Only the date and time as written count; a time zone's shifts never reach them.
-    DaoValue(const QDateTime &when) : m_type(DaoType::Date), m_value(wallClock(when)) {}
+    DaoValue(const QDateTime &when) : DaoValue(DaoType::Date, wallClock(when)) {}
     DaoValue(QDate day) : DaoValue(day.startOfDay(Qt::UTC)) {}
     DaoValue(QTime time) : DaoValue(QDateTime(zeroDay(), time, Qt::UTC)) {}
 
     static DaoValue byte(quint8 value) { return DaoValue(DaoType::Byte, int(value)); }
     static DaoValue integer(qint16 value) { return DaoValue(DaoType::Integer, int(value)); }
     static DaoValue currency(qint64 tenThousandths) { return DaoValue(DaoType::Currency, tenThousandths); }
-    static DaoValue memo(const QString &text) { return DaoValue(DaoType::Memo, text); }
+    static DaoValue memo(const QString &text) { return DaoValue(DaoType::Memo, QString(text)); }
 
     DaoType type() const { return m_type; }
     bool isNull() const { return m_type == DaoType::Null; }
@@ -74,6 +75,7 @@ public:
 
     // The stored forms of a date: "YYYY-MM-DD", "HH:MM:SS" or "YYYY-MM-DD HH:MM:SS".
     static QString dateToStorage(const QDateTime &when);
+    static QByteArray dateToStorageUtf8(const QDateTime &when);   // the same, for binding
     // Reads the stored forms above, also "m/d/yyyy" with an optional time and ISO's 'T';
     // an invalid QDateTime when the text is none of them.
     static QDateTime dateFromText(const QString &text);
@@ -84,8 +86,21 @@ public:
     }
 
 private:
-    DaoValue(DaoType type, QVariant value) : m_type(type), m_value(std::move(value)) {}
+    // Each DAO type keeps one C++ type: Boolean bool, Byte to Long int, Currency qint64,
+    // Single float, Double double, texts QString, bytes QByteArray, Date QDateTime.
+    // Held inline, not in a QVariant: values are made, copied and read for every field
+    // written.
+    using Held = std::variant<std::monostate, bool, int, qint64, float, double, QString, QByteArray, QDateTime>;
+
+    template <class T>
+    DaoValue(DaoType type, T value) : m_type(type), m_value(std::in_place_type<T>, std::move(value)) {}
+    template <class T>
+    T held() const
+    {
+        const T *value = std::get_if<T>(&m_value);
+        return value ? *value : T();
+    }
 
     DaoType m_type = DaoType::Null;
-    QVariant m_value;
+    Held m_value;
 };

@@ -176,6 +176,8 @@ void Database::Close()
     if (!m_db)
         return;
     m_pool.clear();
+    m_begin.reset();
+    m_commit.reset();
     SchemaChanged();
     // Statements still open in recordsets keep the connection until they are finalised.
     sqlite3_close_v2(m_db);
@@ -206,6 +208,13 @@ void Database::Execute(const QString &sql, const QList<DaoValue> &params)
     std::unique_ptr<SqliteStatement> stmt = TakeStatement(sql);
     ExecutePrepared(*stmt, params);
     ReturnStatement(std::move(stmt));
+}
+
+void Database::ExecuteKept(std::unique_ptr<SqliteStatement> &kept, const QString &sql)
+{
+    if (!kept)
+        kept = std::make_unique<SqliteStatement>(*this, sql);
+    ExecutePrepared(*kept, {});
 }
 
 void Database::ExecutePrepared(SqliteStatement &stmt, const QList<DaoValue> &params)
@@ -261,13 +270,22 @@ void Database::SchemaChanged()
     m_shapes.clear();
 }
 
-std::shared_ptr<RecordsetShape> Database::FindShape(const QString &key) const
+size_t Database::ShapeKeyHash::operator()(const RecordsetShapeKey &key) const
+{
+    const SqlHash hash;
+    size_t h = size_t(key.type);
+    for (const QString *part : {&key.source, &key.filter, &key.sort})
+        h = (h ^ hash(*part)) * 0x100000001B3ull;
+    return h;
+}
+
+std::shared_ptr<RecordsetShape> Database::FindShape(const RecordsetShapeKey &key) const
 {
     const auto it = m_shapes.find(key);
     return it == m_shapes.end() ? nullptr : it->second;
 }
 
-void Database::KeepShape(const QString &key, std::shared_ptr<RecordsetShape> shape)
+void Database::KeepShape(const RecordsetShapeKey &key, std::shared_ptr<RecordsetShape> shape)
 {
     constexpr size_t kKept = 128;
     if (m_shapes.size() >= kKept)
@@ -297,7 +315,7 @@ qint64 Database::LastInsertRowId() const
 void Database::BeginTrans()
 {
     if (m_transDepth == 0) {
-        Execute(QStringLiteral("BEGIN IMMEDIATE"));
+        ExecuteKept(m_begin, QStringLiteral("BEGIN IMMEDIATE"));
         m_transFailed = false;
     }
     ++m_transDepth;
@@ -309,7 +327,10 @@ void Database::CommitTrans()
         throw DaoException(QStringLiteral("Commit without a transaction."));
     if (--m_transDepth > 0)
         return;
-    Execute(m_transFailed ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT"));
+    if (m_transFailed)
+        Execute(QStringLiteral("ROLLBACK"));
+    else
+        ExecuteKept(m_commit, QStringLiteral("COMMIT"));
     if (m_transFailed)
         throw DaoException(QStringLiteral("The transaction was rolled back."));
 }

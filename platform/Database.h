@@ -13,6 +13,15 @@ struct sqlite3;
 class SqliteStatement;
 struct RecordsetShape;
 
+// What a recordset's shape is learnt for: its open type, source, filter and sort.
+struct RecordsetShapeKey
+{
+    int type = 0;
+    QString source;
+    QString filter;
+    QString sort;
+};
+
 Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 // One column of a table definition.
@@ -99,8 +108,8 @@ public:
     void ReturnStatement(std::unique_ptr<SqliteStatement> stmt);
     // What recordsets learnt of a source at its first open, for the next opens. Dropped
     // whenever this connection changes a schema.
-    std::shared_ptr<RecordsetShape> FindShape(const QString &key) const;
-    void KeepShape(const QString &key, std::shared_ptr<RecordsetShape> shape);
+    std::shared_ptr<RecordsetShape> FindShape(const RecordsetShapeKey &key) const;
+    void KeepShape(const RecordsetShapeKey &key, std::shared_ptr<RecordsetShape> shape);
 
     // Raises DaoException with the connection's current message.
     [[noreturn]] void Fail(int code, const QString &context = {}) const;
@@ -110,6 +119,8 @@ private:
     static DaoType ParseDeclaration(const QString &declared, int *size);
 
     void SchemaChanged();
+    // Runs a statement of this connection's own, prepared at its first use.
+    void ExecuteKept(std::unique_ptr<SqliteStatement> &kept, const QString &sql);
 
     // SQL texts are long and looked up several times for each row stored: they are
     // hashed by their length and a sample of their characters, and told apart in full.
@@ -126,9 +137,24 @@ private:
             return a.size() == b.size() && (a.constData() == b.constData() || a == b);
         }
     };
+    struct ShapeKeyHash
+    {
+        size_t operator()(const RecordsetShapeKey &key) const;
+    };
+    struct ShapeKeyEqual
+    {
+        bool operator()(const RecordsetShapeKey &a, const RecordsetShapeKey &b) const
+        {
+            const SqlEqual same;
+            return a.type == b.type && same(a.source, b.source) && same(a.filter, b.filter) && same(a.sort, b.sort);
+        }
+    };
     std::unordered_map<QString, std::unique_ptr<SqliteStatement>, SqlHash, SqlEqual> m_pool;
     QHash<QString, QString> m_rowIdNames;   // lower-case table -> RowIdName
-    std::unordered_map<QString, std::shared_ptr<RecordsetShape>, SqlHash, SqlEqual> m_shapes;
+    std::unordered_map<RecordsetShapeKey, std::shared_ptr<RecordsetShape>, ShapeKeyHash, ShapeKeyEqual> m_shapes;
+    // Every result stored begins and commits: these two skip the pool.
+    std::unique_ptr<SqliteStatement> m_begin;
+    std::unique_ptr<SqliteStatement> m_commit;
 
     sqlite3 *m_db = nullptr;
     QString m_path;

@@ -122,6 +122,9 @@ void Recordset::Close()
     m_open = false;
     ReleaseFetch();
     m_shape = closedShape();
+    m_insertSql = nullptr;
+    m_lastName.clear();
+    m_lastField = -1;
     m_keys.clear();
     m_deleted.clear();
     m_rows.clear();
@@ -232,8 +235,10 @@ void Recordset::Run()
 
     // Each open of the same source, filter and sort finds the same shape: it is learnt
     // at the first and kept by the connection until its schema changes.
-    const QString key = QString::number(int(m_type)) + QChar(0x1F) + m_source + QChar(0x1F) + m_filter
-                        + QChar(0x1F) + m_sort;
+    m_insertSql = nullptr;
+    m_lastName.clear();
+    m_lastField = -1;
+    const RecordsetShapeKey key{int(m_type), m_source, m_filter, m_sort};
     std::shared_ptr<RecordsetShape> shape = m_db->FindShape(key);
     const bool known = shape != nullptr;
     if (!known)
@@ -260,6 +265,10 @@ void Recordset::Run()
     m_shape = shape;
     m_table = shape->table;
     const std::vector<RecordsetField> &fields = shape->fields;
+    // Edits hold at most every field: one allocation for the recordset's life.
+    m_edit.reserve(fields.size());
+    m_written.reserve(fields.size());
+    m_writtenFields.reserve(fields.size());
     for (; row; row = stmt.Step()) {
         if (dynaset) {
             m_keys.push_back(stmt.Int64(0));
@@ -283,21 +292,32 @@ void Recordset::Run()
     SetPosition(m_keys.empty() ? 0 : LiveRowFrom(0, 1));
 }
 
-int Recordset::FieldIndex(const QString &name) const
+int Recordset::FindField(const QString &name) const
 {
+    // The same name is often asked for row after row (a literal, the very same string);
+    // the name is held, so its text cannot change or go while it is remembered.
+    if (m_lastName.constData() == name.constData() && m_lastName.size() == name.size() && !name.isNull())
+        return m_lastField;
     const QHash<QString, int> &index = m_shape->index;
     auto it = index.constFind(name);
     if (it == index.constEnd())
         it = index.constFind(name.toLower());
-    if (it == index.constEnd())
+    m_lastName = name;
+    m_lastField = it == index.constEnd() ? -1 : it.value();
+    return m_lastField;
+}
+
+int Recordset::FieldIndex(const QString &name) const
+{
+    const int field = FindField(name);
+    if (field < 0)
         throw DaoException(QStringLiteral("Item not found in this collection: field '%1'.").arg(name));
-    return it.value();
+    return field;
 }
 
 bool Recordset::HasField(const QString &name) const
 {
-    const QHash<QString, int> &index = m_shape->index;
-    return index.contains(name) || index.contains(name.toLower());
+    return FindField(name) >= 0;
 }
 
 int Recordset::GetFieldCount() const
@@ -305,11 +325,16 @@ int Recordset::GetFieldCount() const
     return int(m_shape->fields.size());
 }
 
-DaoFieldInfo Recordset::GetFieldInfo(int index) const
+const RecordsetField &Recordset::Field(int index) const
 {
     if (index < 0 || index >= int(m_shape->fields.size()))
         throw DaoException(QStringLiteral("Item not found in this collection: field %1.").arg(index));
-    return m_shape->fields[size_t(index)].info;
+    return m_shape->fields[size_t(index)];
+}
+
+DaoFieldInfo Recordset::GetFieldInfo(int index) const
+{
+    return Field(index).info;
 }
 
 DaoFieldInfo Recordset::GetFieldInfo(const QString &name) const
@@ -454,7 +479,7 @@ DaoValue Recordset::GetFieldValue(const QString &name) const
 
 DaoValue Recordset::GetFieldValue(int index) const
 {
-    GetFieldInfo(index);
+    Field(index);
     if (m_editMode != dbEditNone) {
         if (const DaoValue *edited = m_edit.find(index))
             return *edited;
@@ -464,13 +489,12 @@ DaoValue Recordset::GetFieldValue(int index) const
     return CurrentRow()[size_t(index)];
 }
 
-DaoValue Recordset::GetFieldValueAt(Bookmark bookmark, const QString &name) const
+DaoValue Recordset::GetFieldValueAt(Bookmark bookmark, int index) const
 {
-    const int index = FieldIndex(name);
+    const RecordsetField &field = Field(index);
     if (m_table.isEmpty())
         return m_rows.at(size_t(bookmark))[size_t(index)];
     // This is read after every add: what was just written, and the row id, are known.
-    const RecordsetField &field = m_shape->fields[size_t(index)];
     if (bookmark == m_lastModified) {
         if (const DaoValue *written = m_written.find(index))
             return *written;
@@ -542,16 +566,17 @@ void Recordset::Update()
         throw DaoException(QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     StoreBound();
     std::vector<int> &written = m_writtenFields;
-    QList<DaoValue> &values = m_writtenValues;
     written.clear();
-    values.resize(0);   // keeps its memory, unlike clear() before Qt 6.5
-    for (const auto &[field, value] : m_edit) {
+    for (const auto &[field, value] : m_edit)
         written.push_back(field);
-        values << value;
-    }
     const std::vector<RecordsetField> &fields = m_shape->fields;
     if (m_editMode == dbEditAdd) {
-        QString &sql = m_shape->inserts[written];
+        // Rows added one after another most often write the same fields.
+        if (!m_insertSql || written != m_insertFields) {
+            m_insertSql = &m_shape->inserts[written];
+            m_insertFields = written;
+        }
+        QString &sql = *m_insertSql;
         const QString table = sql.isEmpty() ? Database::QuoteIdentifier(m_table) : QString();
         if (sql.isEmpty() && written.empty()) {
             sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
@@ -565,7 +590,7 @@ void Recordset::Update()
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
-        Write(sql, values);
+        Write(sql);
         const qint64 rowid = m_db->LastInsertRowId();
         m_keys.push_back(rowid);
         m_deleted.push_back(false);
@@ -584,8 +609,7 @@ void Recordset::Update()
                 sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                           .arg(Database::QuoteIdentifier(m_table), sets.join(QStringLiteral(", ")), m_shape->rowIdName);
             }
-            values << DaoValue(double(rowid));
-            Write(sql, values);
+            Write(sql, rowid);
             if (m_db->GetRecordsAffected() == 0)
                 throw DaoException(QStringLiteral("Record is deleted."));
         }
@@ -594,18 +618,23 @@ void Recordset::Update()
     m_editMode = dbEditNone;
     m_written.swap(m_edit);
     m_edit.clear();
-    values.resize(0);
     m_currentPos = -2;
     LoadBound();
 }
 
-void Recordset::Write(const QString &sql, const QList<DaoValue> &values)
+void Recordset::Write(const QString &sql, std::optional<qint64> rowid)
 {
     // Rows are often written one after another: the statement stays with the recordset.
     std::unique_ptr<SqliteStatement> &stmt = m_writers[&sql];
     if (!stmt)
         stmt = m_db->TakeStatement(sql);
-    m_db->ExecutePrepared(*stmt, values);
+    // The edited values are bound where they are, in field order as the statement names them.
+    int index = 0;
+    for (const auto &[field, value] : m_edit)
+        stmt->Bind(++index, value);
+    if (rowid)
+        stmt->Bind(++index, DaoValue(double(*rowid)));
+    m_db->ExecutePrepared(*stmt, {});
 }
 
 void Recordset::Delete()
@@ -713,31 +742,21 @@ void Recordset::BindField(const QString &column, float *member) { m_bindings.pus
 void Recordset::BindField(const QString &column, QString *member) { m_bindings.push_back({column, member, {}, -1}); }
 void Recordset::BindField(const QString &column, QDateTime *member) { m_bindings.push_back({column, member, {}, -1}); }
 
-DaoValue Recordset::MemberValue(const Member &member)
-{
-    return std::visit([](auto *p) { return DaoValue(*p); }, member);
-}
-
 // Members are compared as they are, without making database values of them.
 Recordset::Snapshot Recordset::Snap(const Member &member)
 {
     return std::visit([](auto *p) { return Snapshot(*p); }, member);
 }
 
-bool Recordset::Unchanged(const Member &member, const Snapshot &before)
-{
-    return std::visit([&before](auto *p) {
-        using T = std::remove_pointer_t<decltype(p)>;
-        const T *was = std::get_if<T>(&before);
-        return was && *was == *p;
-    }, member);
-}
-
 void Recordset::ResetBound()
 {
+    // Twice for each row added: the member and its snapshot are set in one visit.
     for (Binding &b : m_bindings) {
-        std::visit([](auto *p) { *p = std::remove_pointer_t<decltype(p)>(); }, b.member);
-        b.before = Snap(b.member);
+        std::visit([&b](auto *p) {
+            using T = std::remove_pointer_t<decltype(p)>;
+            *p = T();
+            b.before.emplace<T>();
+        }, b.member);
     }
 }
 
@@ -774,7 +793,11 @@ void Recordset::LoadBound()
 void Recordset::StoreBound()
 {
     for (const Binding &b : m_bindings) {
-        if (!Unchanged(b.member, b.before))
-            SetField(b.field, MemberValue(b.member));
+        std::visit([this, &b](auto *p) {
+            using T = std::remove_pointer_t<decltype(p)>;
+            const T *was = std::get_if<T>(&b.before);
+            if (!was || !(*was == *p))
+                SetField(b.field, DaoValue(*p));
+        }, b.member);
     }
 }

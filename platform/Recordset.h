@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
 class SqliteStatement;
 struct RecordsetShape;
+struct RecordsetField;
 
 // DAO's recordset over SQLite. A dynaset (a table, or a query whose columns all come
 // from one table) keeps the keys of its rows and reads a row when it becomes current,
@@ -99,8 +101,10 @@ protected:
     // Strips trailing white space, as the bound texts of several tables are.
     static void TrimRight(QString &text);
 
-    // A field of a row other than the current one, the current row left as it is.
-    DaoValue GetFieldValueAt(Bookmark bookmark, const QString &name) const;
+    // The field's index, -1 when the recordset has no field of that name.
+    int FindField(const QString &name) const;
+    // A field (by index) of a row other than the current one, the current row left as it is.
+    DaoValue GetFieldValueAt(Bookmark bookmark, int index) const;
 
 private:
     using Member = std::variant<qint32 *, bool *, float *, QString *, QDateTime *>;
@@ -114,8 +118,10 @@ private:
     };
 
     int FieldIndex(const QString &name) const;
+    const RecordsetField &Field(int index) const;   // raises for an index out of range
     void SetField(int index, const DaoValue &value);
-    void Write(const QString &sql, const QList<DaoValue> &values);
+    // Runs an insert (or an update of the row rowid) of the values in m_edit.
+    void Write(const QString &sql, std::optional<qint64> rowid = std::nullopt);
     std::shared_ptr<RecordsetShape> PlanShape() const;
     void LearnFields(RecordsetShape &shape, const SqliteStatement &stmt) const;
     void Run();
@@ -130,9 +136,7 @@ private:
     void LoadBound();
     void ResetBound();
     void StoreBound();
-    static DaoValue MemberValue(const Member &member);
     static Snapshot Snap(const Member &member);
-    static bool Unchanged(const Member &member, const Snapshot &before);
 
     Database *m_db;
     bool m_open = false;
@@ -173,6 +177,11 @@ private:
         }
         void set(int field, DaoValue value)
         {
+            // Fields are mostly set in their order.
+            if (m_values.empty() || m_values.back().first < field) {
+                m_values.emplace_back(field, std::move(value));
+                return;
+            }
             const auto it = lowerBound(field);
             if (it != m_values.end() && it->first == field)
                 it->second = std::move(value);
@@ -180,6 +189,7 @@ private:
                 m_values.insert(it, {field, std::move(value)});
         }
         void clear() { m_values.clear(); }
+        void reserve(size_t n) { m_values.reserve(n); }
         size_t size() const { return m_values.size(); }
         auto begin() const { return m_values.begin(); }
         auto end() const { return m_values.end(); }
@@ -196,7 +206,10 @@ private:
     };
     FieldValues m_edit;              // field -> value of the add or edit in progress
     FieldValues m_written;           // what the last update wrote into m_lastModified
-    std::vector<int> m_writtenFields;    // buffers of Update, kept from row to row
-    QList<DaoValue> m_writtenValues;
+    std::vector<int> m_writtenFields;    // buffer of Update, kept from row to row
+    std::vector<int> m_insertFields;     // the fields of the last insert, and its text in the shape
+    QString *m_insertSql = nullptr;
+    mutable QString m_lastName;         // the last name FindField looked up, and its field
+    mutable int m_lastField = -1;
     std::vector<Binding> m_bindings;
 };

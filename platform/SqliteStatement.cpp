@@ -68,7 +68,7 @@ void SqliteStatement::Bind(int index, const DaoValue &value)
     // Texts and bytes are kept here until the next reset instead of being copied by
     // SQLite: a curve is bound for every result stored.
     case DaoType::Date: {
-        const QByteArray &text = m_held.emplace_back(DaoValue::dateToStorage(value.dateTime()).toUtf8());
+        const QByteArray &text = m_held.emplace_back(DaoValue::dateToStorageUtf8(value.dateTime()));
         rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_STATIC);
         break;
     }

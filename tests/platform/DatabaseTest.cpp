@@ -242,6 +242,54 @@ TEST_F(DatabaseTest, DynasetNavigatesEditsAndKeepsBookmarks)
     EXPECT_EQ(rs.GetRecordCount(), 3);
 }
 
+// Rows added through one recordset each write their own fields, whatever the previous
+// row wrote and in whatever order the fields were set.
+TEST_F(DatabaseTest, RowsAddedOneAfterAnotherWriteTheirOwnFields)
+{
+    struct Row
+    {
+        QList<std::pair<QString, DaoValue>> sets;   // in the order they are set
+        int l;
+        QString t;                                  // empty: left Null
+    };
+    const QList<Row> rows = {
+        {{{"l", DaoValue(1)}}, 1, {}},
+        {{{"l", DaoValue(2)}, {"t", DaoValue("two")}}, 2, "two"},
+        {{{"l", DaoValue(3)}}, 3, {}},
+        {{{"t", DaoValue("four")}, {"l", DaoValue(4)}}, 4, "four"},
+        {{{"l", DaoValue(50)}, {"t", DaoValue("five")}, {"l", DaoValue(5)}}, 5, "five"},
+    };
+    Recordset rs(&db);
+    rs.Open(Recordset::dbOpenDynaset, "T");
+    QList<Recordset::Bookmark> added;
+    for (const Row &row : rows) {
+        rs.AddNew();
+        for (const auto &[name, value] : row.sets)
+            rs.SetFieldValue(name, value);
+        rs.Update();
+        added << rs.GetLastModifiedBookmark();
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(readBack(int(added[i]), "l"), DaoValue(rows[i].l));
+        EXPECT_EQ(readBack(int(added[i]), "t"), rows[i].t.isEmpty() ? DaoValue() : DaoValue(rows[i].t));
+    }
+}
+
+// The same name asked of a recordset opened again on another source finds that source's field.
+TEST_F(DatabaseTest, ANameAskedAgainAfterAnotherOpenFindsTheNewField)
+{
+    const int id = addRow("l", DaoValue(7));
+    Recordset rs(&db);
+    const QString name = "l";
+    for (const char *source : {"SELECT id, l, t FROM T WHERE id = ?", "SELECT t, id, l FROM T WHERE id = ?"}) {
+        SCOPED_TRACE(source);
+        rs.Open(Recordset::dbOpenDynaset, source, {DaoValue(id)});
+        EXPECT_EQ(rs.GetFieldValue(name), DaoValue(7));
+        EXPECT_EQ(rs.GetFieldInfo(name).type, DaoType::Long);
+    }
+}
+
 TEST_F(DatabaseTest, QueriesOnOneTableAreUpdatableOthersAreSnapshots)
 {
     addRow("l", DaoValue(5));
