@@ -9,6 +9,7 @@ namespace {
 
 const QString kSection = QStringLiteral("Settings");
 const QString kComEntry = QStringLiteral("COM");
+constexpr int kLastPort = 255;
 
 } // namespace
 
@@ -71,4 +72,29 @@ void CDriverApp::SendResult(int sampleIndex, const DeviceResult &result)
     if (!m_hWnd || !m_nMsg)
         return;
     SendMessage(m_hWnd, m_nMsg, WPARAM(sampleIndex), LPARAM(reinterpret_cast<intptr_t>(&result)));
+}
+
+QStringList CDriverApp::PortNames()
+{
+    QStringList names;
+    for (int port = 1; port <= kLastPort; ++port)
+        names << QStringLiteral("COM%1").arg(port);
+    return names;
+}
+
+int CDriverApp::PortIndexOf(int port)
+{
+    return port >= 1 && port <= kLastPort ? port - 1 : -1;
+}
+
+void CDriverApp::ApplyPortChoice(int index)
+{
+    if (index < 0 || index >= kLastPort)
+        return;
+    const int port = index + 1;
+    SetComPort(port);
+    if (IsOpen() && m_comm.GetPort() != port) {
+        CloseDevice();
+        OpenDevice();
+    }
 }

@@ -4,6 +4,7 @@
 #include "platform/DriverModule.h"
 
 #include <QString>
+#include <QStringList>
 
 // The state one driver module holds for its whole load: its serial port, the window and
 // message results go to, and its port setting. Each module derives its protocol from it
@@ -31,6 +32,14 @@ public:
     int GetComPort() const;
     void SetComPort(int port);
     static int GetComPortOf(const QString &application);
+
+    // The port dialog's entries, "COM1" to "COM255", and the entry of a port number
+    // (-1 when it has none, so a stored 256 selects nothing).
+    static QStringList PortNames();
+    static int PortIndexOf(int port);
+    // OK in the port dialog: stores the chosen entry and moves an open port there.
+    // Without a choice (-1) nothing changes.
+    void ApplyPortChoice(int index);
 
 protected:
     // Sends one result to the host window; dropped while the window or message is unset.

@@ -1,0 +1,55 @@
+// The framework's port setting and port choice, on a module of its own.
+#include "brontil/base/SerialPortSettings.h"
+#include "drivers/CDriverApp.h"
+#include "support/Pty.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PortOnlyApp : public CDriverApp
+{
+public:
+    int OpenDevice() override { return m_comm.Open(GetComPort()) ? 1 : 0; }
+    const char *GetDevDesc() const override { return "port"; }
+    quint16 OpenPort() const { return m_comm.GetPort(); }
+};
+
+TEST(DriverApp, PortListEndsAtCom255AndLargerStoredPortsSelectNothing)
+{
+    const QStringList names = CDriverApp::PortNames();
+    ASSERT_EQ(names.size(), 255);
+    EXPECT_EQ(names.first(), QStringLiteral("COM1"));
+    EXPECT_EQ(names.last(), QStringLiteral("COM255"));
+    EXPECT_EQ(CDriverApp::PortIndexOf(1), 0);
+    EXPECT_EQ(CDriverApp::PortIndexOf(255), 254);
+    EXPECT_EQ(CDriverApp::PortIndexOf(256), -1);
+    EXPECT_EQ(CDriverApp::PortIndexOf(0), -1);
+}
+
+TEST(DriverApp, PortChoiceIsStoredAndMovesAnOpenPort)
+{
+    Pty first, second;
+    SerialPortSettings::setDevicePath(1, first.slavePath());
+    SerialPortSettings::setDevicePath(2, second.slavePath());
+    PortOnlyApp app;
+    EXPECT_EQ(app.GetComPort(), 1);
+    EXPECT_EQ(app.CloseDevice(), 1);   // closed already: still TRUE
+
+    app.ApplyPortChoice(-1);
+    EXPECT_EQ(app.GetComPort(), 1);
+    ASSERT_EQ(app.OpenDevice(), 1);
+    EXPECT_EQ(app.OpenPort(), 1);
+    app.ApplyPortChoice(1);
+    EXPECT_EQ(app.GetComPort(), 2);
+    EXPECT_EQ(app.IsOpen(), 1);
+    EXPECT_EQ(app.OpenPort(), 2);
+
+    // A closed module only stores the choice.
+    app.CloseDevice();
+    app.ApplyPortChoice(0);
+    EXPECT_EQ(app.GetComPort(), 1);
+    EXPECT_EQ(app.IsOpen(), 0);
+}
+
+} // namespace
