@@ -1,6 +1,10 @@
 #include "drivers/CDriverApp.h"
 
+#include "drivers/CConfigDlg.h"
+#include "platform/CMailbox.h"
 #include "platform/CSettingsStore.h"
+
+#include <QWidget>
 
 #include <QFileInfo>
 #include <dlfcn.h>
@@ -37,9 +41,13 @@ void CDriverApp::SetCallbackMsg(HWND window, UINT message)
     m_nMsg = message;
 }
 
-void CDriverApp::DoConfig(HWND)
+void CDriverApp::DoConfig(HWND parent)
 {
-    // The port dialog is still to come; the port is set in the settings meanwhile.
+    CConfigDlg dialog(qobject_cast<QWidget *>(CMailbox::objectOf(parent)));
+    dialog.m_nIndex = PortIndexOf(GetComPort());
+    dialog.OnInitDialog();
+    if (dialog.exec() == QDialog::Accepted)
+        ApplyPortChoice(dialog.m_nIndex);
 }
 
 QString CDriverApp::ApplicationName() const

@@ -53,3 +53,29 @@ TEST(DriverApp, PortChoiceIsStoredAndMovesAnOpenPort)
 }
 
 } // namespace
+
+#include "drivers/CConfigDlg.h"
+
+#include <QComboBox>
+
+namespace {
+
+TEST(ConfigDlg, ListsThePortsAndKeepsTheChoice)
+{
+    struct Case { int stored; int selected; };
+    for (const Case c : {Case{1, 0}, Case{255, 254}, Case{256, -1}}) {
+        CConfigDlg dialog;
+        dialog.m_nIndex = CDriverApp::PortIndexOf(c.stored);
+        dialog.OnInitDialog();
+        auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("port"));
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("配置"));
+        EXPECT_EQ(combo->count(), 255);
+        EXPECT_EQ(combo->itemText(254), QStringLiteral("COM255"));
+        EXPECT_EQ(combo->currentIndex(), c.selected) << c.stored;
+        dialog.accept();
+        EXPECT_EQ(dialog.m_nIndex, c.selected) << c.stored;
+    }
+}
+
+} // namespace
