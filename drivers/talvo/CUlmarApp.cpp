@@ -46,7 +46,24 @@ int CUlmarApp::CloseDevice()
     m_comm.StopMonitor();
     m_comm.Close();
     DeliverQueued();
+    HideProgress();   // a frame cut short by the close
     return 1;
+}
+
+void CUlmarApp::ShowProgress()
+{
+    if (m_pProgress)
+        return;
+    m_pProgress = new CProgressDlg(QStringLiteral("仪器数据正在传输,请不要取出标本!"));
+    m_pProgress->Create(nullptr);
+}
+
+void CUlmarApp::HideProgress()
+{
+    if (!m_pProgress)
+        return;
+    m_pProgress->DestroyWindow();
+    delete m_pProgress.data();
 }
 
 void CUlmarApp::DeliverQueued()
@@ -73,6 +90,8 @@ void CUlmarApp::OnCommEvent(CComm *port, quint32, quint32 inQueue)
         port->Write(&byte, 1);
     if (!m_receiver)
         return;
+    if (step.showProgress)
+        QMetaObject::invokeMethod(m_receiver, [this] { ShowProgress(); }, Qt::QueuedConnection);
     for (const DeviceResult &result : step.results)
         QMetaObject::invokeMethod(m_receiver, [this, result] { Deliver(result); }, Qt::QueuedConnection);
     if (step.report) {
@@ -81,6 +100,8 @@ void CUlmarApp::OnCommEvent(CComm *port, quint32, quint32 inQueue)
             m_receiver, [text] { CPrompter::instance().messageBox(text, QStringLiteral("信息"), MB_OK); },
             Qt::QueuedConnection);
     }
+    if (step.hideProgress)
+        QMetaObject::invokeMethod(m_receiver, [this] { HideProgress(); }, Qt::QueuedConnection);
 }
 
 void CUlmarApp::Deliver(const DeviceResult &result)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drivers/CDriverApp.h"
+#include "drivers/CProgressDlg.h"
 #include "drivers/talvo/CTalvoFrame.h"
 
 #include <QObject>
@@ -23,7 +24,10 @@ private:
     void OnCommEvent(CComm *port, quint32 events, quint32 inQueue);   // monitor thread
     void Deliver(const DeviceResult &result);                           // UI thread
     void DeliverQueued();
+    void ShowProgress();   // UI thread
+    void HideProgress();   // UI thread
 
     CTalvoFrame m_frame;            // monitor thread only while the monitor runs
     QPointer<QObject> m_receiver;   // lives on the UI thread
+    QPointer<CProgressDlg> m_pProgress;   // UI thread
 };

@@ -79,3 +79,36 @@ TEST(ConfigDlg, ListsThePortsAndKeepsTheChoice)
 }
 
 } // namespace
+
+#include "drivers/CProgressDlg.h"
+
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+TEST(ProgressDlg, DisablesItsOwnerAndReportsCancelOnce)
+{
+    QWidget owner;
+    owner.show();
+    auto *dialog = new CProgressDlg(QStringLiteral("仪器数据正在传输,请不要取出标本!"));
+    ASSERT_TRUE(dialog->Create(&owner));
+    EXPECT_FALSE(owner.isEnabled());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("请稍候"));
+
+    QPushButton *cancel = dialog->findChild<QPushButton *>();
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTest::keyClick(dialog, Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->CheckCancelButton());
+    EXPECT_FALSE(dialog->CheckCancelButton());
+
+    dialog->DestroyWindow();
+    EXPECT_TRUE(owner.isEnabled());
+    delete dialog;
+}
+
+} // namespace

@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QApplication>
+#include <QDialog>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <vector>
@@ -145,6 +147,32 @@ TEST_F(TalvoTest, SendsEveryRecordOfAResultFrame)
     EXPECT_EQ(window.results[2].result.size, 0);
     EXPECT_FLOAT_EQ(window.results[2].result.esr, 7.0f);
     EXPECT_FLOAT_EQ(window.results[2].result.hct, 0.33f);
+}
+
+// The wait dialog is up from the fourth byte of a result frame until the frame ends.
+TEST_F(TalvoTest, WaitDialogCoversAResultFrame)
+{
+    auto waitDialog = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->windowTitle() == QStringLiteral("请稍候") && widget->isVisible())
+                return true;
+        return false;
+    };
+    ASSERT_EQ(open(), 1);
+    EXPECT_EQ(sim.sendAll({'i', 0, 2}), 3);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(waitDialog());
+    EXPECT_EQ(sim.sendAll({0}), 1);
+    EXPECT_TRUE(waitFor(waitDialog));
+    EXPECT_EQ(sim.sendAll({10, 5, 0, 25, 30, 12, 45, 6, 0, 7, 8, 20, 40}), 13);
+    ASSERT_TRUE(waitResults(2));
+    EXPECT_TRUE(waitFor([&] { return !waitDialog(); }));
+
+    // A close in the middle of a frame takes the dialog down too.
+    EXPECT_EQ(sim.sendAll({'i', 0, 2, 0}), 4);
+    EXPECT_TRUE(waitFor(waitDialog));
+    EXPECT_EQ(close(), 1);
+    EXPECT_FALSE(waitDialog());
 }
 
 TEST_F(TalvoTest, DropsWhatIsNoFrame)
