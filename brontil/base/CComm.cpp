@@ -312,6 +312,7 @@ bool CComm::Read(void *buffer, quint32 count, quint32 *done)
         const ssize_t n = ::read(io.fd, bytes + moved, count - moved);
         if (n > 0) {
             moved += quint32(n);
+            m_bytesRead += quint64(n);
             lastByte = SteadyClock::now();
             continue;
         }
@@ -351,6 +352,7 @@ bool CComm::ReadSome(void *buffer, quint32 count, quint32 *done)
         const ssize_t n = ::read(io.fd, buffer, count);
         if (n > 0) {
             *done = quint32(n);
+            m_bytesRead += quint64(n);
             return true;
         }
         if (n == 0 || (errno != EAGAIN && errno != EINTR))
@@ -491,11 +493,14 @@ void CComm::monitorLoop(std::stop_token stop, quint32 mask)
             continue;
         }
         const quint32 queued = GetBytesInQueue();
-        reported = int(queued);
+        const quint64 readBefore = m_bytesRead;
         if (m_callback)
             m_callback(this, EV_RXCHAR, queued);
         else
             OnEvent(EV_RXCHAR, queued);
+        // Only the bytes reported and not read since are old: a byte that arrived while
+        // the callback ran (a reply to its echo) is new and must raise the next event.
+        reported = std::max(0, int(queued) - int(m_bytesRead - readBefore));
     }
 }
 
@@ -674,7 +679,16 @@ quint32 CComm::GetBytesInQueue()
 bool CComm::ClearInQueue()
 {
     IoScope io(*this);
-    return io && tcflush(io.fd, TCIFLUSH) == 0;
+    if (!io)
+        return false;
+    // Purged bytes count as taken, so the monitor treats what comes next as new.
+    int queued = 0;
+    if (ioctl(io.fd, FIONREAD, &queued) != 0)
+        queued = 0;
+    if (tcflush(io.fd, TCIFLUSH) != 0)
+        return false;
+    m_bytesRead += quint64(std::max(queued, 0));
+    return true;
 }
 
 void CComm::Serialize(CArchive &ar)

@@ -113,6 +113,7 @@ private:
     QString m_devicePath;       // guarded by m_ioMutex
     quint32 m_eventMask = 0;    // guarded by m_ioMutex
 
+    std::atomic<quint64> m_bytesRead {0};   // every byte Read and ReadSome took
     int m_wakeFd = -1;          // eventfd: Close wakes blocked calls
     int m_stopFd = -1;          // eventfd: StopMonitor wakes the monitor
     DCB m_dcb;

@@ -80,6 +80,46 @@ TEST_F(CCommTest, MonitorReportsReceivedBytesAndStopsCleanly)
     EXPECT_EQ(events, before);
 }
 
+// A peer that answers each echo at once: its next byte may arrive while the callback still
+// runs, and must raise an event all the same (also after a purge).
+TEST_F(CCommTest, MonitorReportsABytePeerSentWhileTheCallbackRan)
+{
+    comm.SetOwner([](CComm *port, quint32, quint32 queued) {
+        if (queued > 1) {
+            port->ClearInQueue();
+            const char nak = '!';
+            port->Write(&nak, 1);
+            return;
+        }
+        char byte = 0;
+        quint32 done = 0;
+        if (queued == 1 && port->Read(&byte, 1, &done) && done == 1) {
+            port->Write(&byte, 1);
+            // Still busy when the peer's next byte comes in.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    ASSERT_TRUE(openPty());
+    ASSERT_TRUE(comm.StartMonitor(EV_RXCHAR));
+    auto answer = [&]() -> int {
+        pollfd fd {pty.masterFd(), POLLIN, 0};
+        if (::poll(&fd, 1, 3000) <= 0)
+            return -1;
+        char byte = 0;
+        return ::read(pty.masterFd(), &byte, 1) == 1 ? byte : -1;
+    };
+    for (int round = 0; round < 100; ++round) {
+        const char byte = char('a' + round % 26);
+        peerWrite(QByteArray(1, byte));
+        ASSERT_EQ(answer(), byte) << "round " << round;
+        if (round % 50 == 49) {
+            peerWrite("xy");
+            ASSERT_EQ(answer(), '!');
+        }
+    }
+    EXPECT_TRUE(comm.StopMonitor());
+}
+
 TEST_F(CCommTest, MonitorWithoutCallbackCallsOnEventAndCloseStopsIt)
 {
     struct Port : CComm

@@ -44,7 +44,7 @@ const std::vector<Layer> &Layers()
         {"app", "hemraapp", false,
          kCore + QStringList{"platformgui", "brontil", "model", "calibration", "analyser", "document", "widgets",
                              "templates", "screens"}},
-        {"drivers", "", false, {"platform"}},
+        {"drivers", "", false, {"platform", "brontil/base"}},
         {"plugins", "", false, {"platform", "model"}},
         {"importtool", "", false, {"platform", "model"}},
     };

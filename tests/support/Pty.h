@@ -14,6 +14,8 @@ public:
 
     int masterFd() const { return m_master; }
     QString slavePath() const { return m_slavePath; }
+    // The kept slave descriptor (-1 once released): shares the product's input queue.
+    int slaveFd() const { return m_slave; }
     // Closes the slave descriptor that keeps the line up while the product has not yet
     // opened it; after this, the master sees a hang-up once the product closes its side.
     void releaseSlave();
