@@ -1,9 +1,12 @@
 #include "ScreenFixture.h"
+#include "document/CmdFixture.h"
 
 #include "screens/CLiquidAlarmDlg.h"
 #include "screens/CScreenServices.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -16,6 +19,14 @@ void Settle()
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+int AlertWindows()
+{
+    int count = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        count += qobject_cast<CLiquidAlarmDlg *>(w) && w->isVisible();
+    return count;
 }
 
 } // namespace
@@ -94,6 +105,50 @@ TEST_F(LiquidAlarm, TheCloseBoxAcknowledgesAsTheTextDoes)
     alert->CloseBox()->click();
     Settle();
     EXPECT_FALSE(alert);
+    EXPECT_EQ(screenHost.posted, QList<int>{32874});
+}
+
+// The real enqueue step on a low reading reaches the real popup through the document and
+// the screen services; offering again while it is still low adds no second window.
+TEST_F(LiquidAlarm, TheEnqueueStepOpensOnePopupAndItsCloseAcknowledgesOnce)
+{
+    TestDoc &d = makeDoc("Bexani", false);
+    QStringList log;
+    auto owned = std::make_unique<ScriptedCmd>(log);
+    ScriptedCmd &cmd = *owned;
+    d.SetCommand(std::move(owned));
+    CScreenServices services;
+    d.SetScreenServices(&services);
+    d.holes[1].nState = 1;
+    d.queue.Add(1);
+    d.nLiquid = 0b011;   // both solutions low, waste full
+
+    cmd.Enqueue(1);
+    EXPECT_TRUE(bool(d.bPaused));
+    EXPECT_TRUE(d.seams.contains("AlarmOn"));
+    EXPECT_TRUE(log.isEmpty());   // not taken
+    QPointer<CLiquidAlarmDlg> alert = CLiquidAlarmDlg::Current();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(AlertWindows(), 1);
+    EXPECT_TRUE(alert->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(alert->windowType(), Qt::Tool);
+    EXPECT_EQ(alert->Message(), CLiquidAlarmDlg::MessageFor(0b011));
+    const QRect available = alert->screen()->availableGeometry();
+    EXPECT_EQ(alert->pos(), CLiquidAlarmDlg::PlaceIn(available, alert->size()));
+    EXPECT_TRUE(available.contains(alert->frameGeometry()));
+
+    d.SetPaused(false);   // offers the queue again: still low
+    EXPECT_TRUE(bool(d.bPaused));
+    EXPECT_EQ(CLiquidAlarmDlg::Current(), alert);
+    EXPECT_EQ(AlertWindows(), 1);
+    EXPECT_TRUE(screenHost.posted.isEmpty());
+
+    // The link and then the close box before the posted close runs: one acknowledgement.
+    alert->Link()->click();
+    alert->CloseBox()->click();
+    Settle();
+    EXPECT_FALSE(alert);
+    EXPECT_EQ(AlertWindows(), 0);
     EXPECT_EQ(screenHost.posted, QList<int>{32874});
 }
 
