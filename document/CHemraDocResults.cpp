@@ -10,6 +10,7 @@
 #include "model/CViscDataTesmar.h"
 #include "model/CViscSet.h"
 #include "model/ModelTable.h"
+#include "model/TestRecords.h"
 #include "platform/CPrompter.h"
 #include "platform/CSettingsStore.h"
 #include "platform/DaoException.h"
@@ -271,24 +272,7 @@ void CHemraDoc::StoreViscRows(CHemraRecordset &record)
 
     CViscSet visc(db);
     visc.OpenForTest(id);
-    std::vector<float> present;
-    for (; !visc.IsEOF(); visc.MoveNext())
-        present.push_back(visc.m_ShearRate);
-
-    // Rates are compared as the single-precision values both tables hold.
-    CShearRateSet rates(db);
-    rates.SetSort(QStringLiteral("ShearRate ASC"));
-    rates.Open();
-    for (; !rates.IsEOF(); rates.MoveNext()) {
-        if (std::find(present.begin(), present.end(), rates.m_ShearRate) != present.end())
-            continue;
-        visc.AddNew();
-        visc.m_TestDataID = id;
-        visc.m_ShearRate = rates.m_ShearRate;
-        visc.m_Visc = 0.0f;
-        visc.Update();
-        present.push_back(rates.m_ShearRate);
-    }
+    TestRecords::AddMissingViscRows(visc, id);
 
     if (!visc.IsBOF() || !visc.IsEOF()) {
         for (visc.MoveFirst(); !visc.IsEOF(); visc.MoveNext()) {

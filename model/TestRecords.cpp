@@ -58,21 +58,29 @@ std::unique_ptr<CHemraRecordset> GetTestRecord(Database *db, int serial, QDate d
     const int id = rs->GetFieldInt(QStringLiteral("TestDataID"));
     CViscSet visc(db);
     visc.OpenForTest(id);
+    AddMissingViscRows(visc, id);
+    transaction.Commit();
+    return rs;
+}
+
+void AddMissingViscRows(CViscSet &visc, int testDataId)
+{
     std::vector<float> present;
     for (; !visc.IsEOF(); visc.MoveNext())
         present.push_back(visc.m_ShearRate);
-    CShearRateSet rates(db);
+    CShearRateSet rates(visc.GetDatabase());
+    rates.SetSort(QStringLiteral("ShearRate ASC"));
     rates.Open();
     for (; !rates.IsEOF(); rates.MoveNext()) {
         if (std::find(present.begin(), present.end(), rates.m_ShearRate) != present.end())
             continue;
         visc.AddNew();
-        visc.m_TestDataID = id;
+        visc.m_TestDataID = testDataId;
         visc.m_ShearRate = rates.m_ShearRate;
+        visc.m_Visc = 0.0f;
         visc.Update();
+        present.push_back(rates.m_ShearRate);
     }
-    transaction.Commit();
-    return rs;
 }
 
 } // namespace TestRecords

@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 
+class CViscSet;
 class Database;
 
 // The TestData records of a day and sample number, shared by the application and the
@@ -20,5 +21,10 @@ int GetNextSerialOfDay(Database *db, QDate date);
 // there is none and create is false. Database errors raise DaoException.
 std::unique_ptr<CHemraRecordset> GetTestRecord(Database *db, int serial, QDate date, bool create,
                                                const QString &tester);
+
+// Adds a Visc row (value 0) to the open Visc set of one record for every reference shear
+// rate it lacks, in ascending order; rates are compared as the single-precision values
+// both tables hold.
+void AddMissingViscRows(CViscSet &visc, int testDataId);
 
 } // namespace TestRecords
