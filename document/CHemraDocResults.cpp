@@ -6,7 +6,6 @@
 #include "document/IDocumentHost.h"
 #include "document/IDocumentView.h"
 #include "model/AppSettings.h"
-#include "model/CShearRateSet.h"
 #include "model/CViscDataTesmar.h"
 #include "model/CViscSet.h"
 #include "model/ModelTable.h"
