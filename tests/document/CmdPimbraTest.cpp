@@ -233,6 +233,23 @@ TEST_F(CmdPimbra, PlasmaSurfaceNeverFound)
     EXPECT_EQ(posted, QStringList{"501 0 0"});
 }
 
+// A unit failure before the sample is in the cell: one report, the position stopped, no
+// WM_CMD_SAMPLE_ADDED; the cutting disc's run command went out, the locks are free again.
+TEST_F(CmdPimbra, FailedSamplingStopsThePosition)
+{
+    CCmdPimbra &cmd = start("Bexan");
+    cmd.MotorUnit()->MotorParams().plasmaUseSensor = 0;
+    sim.silence('C', 'O', -1);
+    cmd.SampleSequence(1, 0);
+    EXPECT_EQ(sim.requests('C', 'O').size(), 10);   // ten tries
+    EXPECT_EQ(sim.requests('C', 'L').size(), 0);
+    settle();
+    EXPECT_EQ(prompter().messages().size(), 1);
+    EXPECT_EQ(posted, QStringList{QString("%1 1 0").arg(WM_CMD_STOPPED, 0, 16)});
+    EXPECT_TRUE(cmd.lockTest.try_lock());
+    cmd.lockTest.unlock();
+}
+
 // A model without a test unit samples nothing and marks the position stopped.
 TEST_F(CmdPimbra, NoTestUnitNoSampling)
 {
