@@ -12,6 +12,7 @@
 #include "analyser/ICmdDocument.h"
 #include "analyser/VolumeSteps.h"
 #include "model/CModelInfo.h"
+#include "platform/CPrompter.h"
 #include "platform/Clock.h"
 #include "platform/TraceStatus.h"
 
@@ -36,6 +37,7 @@ constexpr quint32 WholeBloodSettleMs = 3000;
 constexpr quint32 PlasmaSettleMs = 1000;
 constexpr quint32 RinseWaitMs = 2000;
 constexpr int DiscStopForce = 1000;
+constexpr quint32 DemoStepMs = 1000;
 
 void trace(const char *text)
 {
@@ -363,4 +365,49 @@ void CCmdPimbra::Drain(int)
     WaitPumpIdle(1, 0);
     RepeatOrThrow([&] { return pump->SetValves(0); });
     RepeatOrThrow([&] { return t->SetCuttingDisc(false, p.cuttingDiscForce); });
+}
+
+void CCmdPimbra::Demo()
+{
+    if (!HasConePlate())
+        return;
+    bDemoRunning = true;
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    const bool started = StartWorker([this, finished](std::stop_token) {
+        DemoSequence();
+        finished->store(true);
+        finished->notify_all();
+    });
+    AfxMessageBox(QStringLiteral("正在演示, 按确定停止!"), MB_OK);
+    bDemoRunning = false;
+    // In place of taking and releasing lockArm: wait until the run has ended.
+    if (started)
+        finished->wait(false);
+}
+
+void CCmdPimbra::DemoSequence()
+{
+    std::lock_guard arm(lockArm);
+    try {
+        CDeviceMotor *motor = MotorUnit();
+        const CMotorParams &m = motor->MotorParams();
+        const int positions = qMax(Model().nPositions, 1);
+        int position = 0;
+        size_t station = 0;   // 0 cone-plate, 1 capillary
+        while (bDemoRunning) {
+            const int p = position;
+            position = (position + 1) % positions;
+            MoveToHole(p, m.mixZ);
+            Pause(DemoStepMs);
+            RepeatOrThrow([&] { return motor->MoveTo(6, m.addX[station], m.addY[station], m.addZ[station]); });
+            Raise(motor->WaitReady(100));
+            Pause(DemoStepMs);
+            ParkArm();
+            Pause(DemoStepMs);
+            if (Model().bCapillary)
+                station = 1 - station;
+        }
+    } catch (const CException &e) {
+        PostErrorReport(e);
+    }
 }

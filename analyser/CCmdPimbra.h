@@ -39,6 +39,11 @@ public:
     // The cell wash (Part 3.122): kind 0 (whole blood) with the whole-blood wash count,
     // any other kind with the plasma count, then the drain. False after a caught failure.
     bool CleanPool(int kind);
+    // The demonstration run (models with a cone-plate cell; others: nothing): the arm goes
+    // from tube to tube and to the dispense stations on a worker until the operator closes
+    // the box "正在演示, 按确定停止!"; then bDemoRunning is cleared and the worker is
+    // awaited. UI thread.
+    void Demo() override;
     // Turntable, arm and needle to a tray position, on the calling thread; raises what the
     // units raise.
     virtual void MoveToHole(int position, int z);
@@ -64,6 +69,7 @@ protected:
     static int Steps(double volumeUl, float ulPerStep);
 
 private:
+    void DemoSequence();
     // The needle rinse without the failure handling.
     void CleanNeedleBody(int kind);
 };

@@ -109,3 +109,23 @@ TEST_F(CmdPimbraThreads, FailedWashReportsOnceAndCleans)
     settle();
     EXPECT_EQ(prompter().messages().size(), 1);
 }
+
+// The demonstration runs until its box is closed, and Demo returns once its worker has
+// ended: the arm is free. Without a cone-plate cell it does nothing.
+TEST_F(CmdPimbraThreads, DemoEndsWithItsBox)
+{
+    CCmdPimbra &cmd = start("Bexan");
+    cmd.Demo();
+    EXPECT_EQ(prompter().messages(), QStringList{"正在演示, 按确定停止!"});
+    EXPECT_FALSE(cmd.bDemoRunning);
+    EXPECT_TRUE(cmd.lockArm.try_lock());
+    cmd.lockArm.unlock();
+    cmd.Shutdown();
+
+    prompter().clear();
+    CCmdPimbra &none = start("BexanM");
+    none.Demo();
+    EXPECT_TRUE(prompter().messages().isEmpty());
+    EXPECT_TRUE(sim.requests().isEmpty());
+    none.Shutdown();
+}
