@@ -2,6 +2,7 @@
 
 #include "analyser/AnalyserLog.h"
 #include "analyser/CCmdOstrel.h"
+#include "analyser/CCmdPimbra.h"
 
 std::unique_ptr<CCmd> CreateCommandSet(const CModelInfo &model, const BusOptions &options)
 {
@@ -9,6 +10,7 @@ std::unique_ptr<CCmd> CreateCommandSet(const CModelInfo &model, const BusOptions
     case CmdSetClass::CCmdOstrel:
         return std::make_unique<CCmdOstrel>(options);
     case CmdSetClass::CCmdPimbra:
+        return std::make_unique<CCmdPimbra>(options);
     case CmdSetClass::CCmdQuenvaPlus:
         break;
     }

@@ -172,6 +172,6 @@ TEST_F(CmdOstrel, FactoryMakesTheSetOfTheModel)
     EXPECT_EQ(ostrel->GetPumpHomeMask(), 3);
     EXPECT_NE(ostrel->CapillaryUnit(), nullptr);
     cmd->Shutdown();
-    // The autosampler sets come with their own work.
-    EXPECT_EQ(CreateCommandSet(ModelTable[size_t(FindModel("Bexan"))], options), nullptr);
+    // The capillary autosampler set comes with its own work.
+    EXPECT_EQ(CreateCommandSet(ModelTable[size_t(FindModel("BexanPlus"))], options), nullptr);
 }
