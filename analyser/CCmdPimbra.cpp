@@ -322,7 +322,7 @@ bool CCmdPimbra::CleanPool(int kind)
         const CPumpParams &p = pump->PumpParams();
         RepeatOrThrow([&] { return pump->SetSpeeds(3, p.poolDrainSpeed, p.poolFillSpeed, p.needleWashFillSpeed); });
         RepeatOrThrow([&] { return t->SetCuttingDisc(true, p.cuttingDiscForce); });
-        // Whole blood (kind 0) with the whole-blood count, as Part 3.108 names the bytes.
+        // Whole blood (kind 0) with the whole-blood count, as the pump block names the bytes.
         const int cycles = kind == WholeBlood ? p.wholeBloodCleanRounds : p.plasmaCleanRounds;
         int x = 0, y = 0, z = 0;
         for (int i = 0; i < cycles; ++i) {

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <functional>
 
-// The command set of the autosampler models (Part 3.121): reaches a tray position, mixes
+// The command set of the autosampler models: reaches a tray position, mixes
 // a whole-blood tube by aspirating and dispensing, transfers a sample into the cone-plate
 // cell (with the liquid-level search for plasma) and rinses the needle. Mixing and
 // sampling run on workers of the command layer's list and report to the command window
@@ -36,7 +36,7 @@ public:
     void Clean(int position, bool capillary, bool async) override;
     // Drains the cell completely on the calling thread; raises what the units raise.
     void Drain(int unused = 0) override;
-    // The cell wash (Part 3.122): kind 0 (whole blood) with the whole-blood wash count,
+    // The cell wash: kind 0 (whole blood) with the whole-blood wash count,
     // any other kind with the plasma count, then the drain. False after a caught failure.
     bool CleanPool(int kind);
     // The demonstration run (models with a cone-plate cell; others: nothing): the arm goes
@@ -48,7 +48,7 @@ public:
     // units raise.
     virtual void MoveToHole(int position, int z);
 
-    // The turntable angle of a tray position (Part 3.121, MoveToHole steps 1 and 2), and
+    // The turntable angle of a tray position (the first two steps of MoveToHole), and
     // the ring (0..2) it lies on; -1 when the position lies on no ring.
     static int HoleAngle(const CModelInfo &model, int stepsPerRevolution,
                          const std::array<qint32, 3> &ringOffsets, int position, int *ring);

@@ -16,8 +16,8 @@ namespace {
 // One line from standard input, echo switched off while it is typed on a terminal.
 bool askHidden(const char *prompt, std::string &line)
 {
-    std::fputs(prompt, stderr);
-    std::fflush(stderr);
+    // Echo goes off before the prompt shows: switching it off flushes what was typed, so
+    // an answer typed right after the prompt must not be there yet.
     termios saved {};
     const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
     if (terminal) {
@@ -26,9 +26,11 @@ bool askHidden(const char *prompt, std::string &line)
         quiet.c_lflag |= ECHONL;
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
+    std::fputs(prompt, stderr);
+    std::fflush(stderr);
     const bool read = bool(std::getline(std::cin, line));
     if (terminal)
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     return read;
 }
 

@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <signal.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -72,8 +73,15 @@ int runPasswd(const char *user, const QList<QByteArray> &answers, QByteArray *sh
         [[maybe_unused]] const ssize_t n = ::write(pty.masterFd(), answer.constData(), size_t(answer.size()));
     }
     showUntil("\x04");   // everything up to the end
+    // A program still waiting for input would hang the suite: give it a bounded time.
     int status = 0;
-    waitpid(pid, &status, 0);
+    for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        ::usleep(100 * 1000);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
