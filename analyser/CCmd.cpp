@@ -2,6 +2,7 @@
 
 #include "analyser/AnalyserLog.h"
 #include "analyser/CCmdWnd.h"
+#include "analyser/CUserException.h"
 #include "analyser/CException.h"
 #include "analyser/COverflowException.h"
 #include "analyser/CQueue.h"
@@ -439,4 +440,20 @@ void CCmd::RemoveFromQueue(int position)
     const auto it = std::find(runDeque.begin(), runDeque.end(), position);
     if (it != runDeque.end())
         runDeque.erase(it);
+}
+
+bool CCmd::Guarded(const std::function<void()> &sequence)
+{
+    try {
+        sequence();
+        return true;
+    } catch (const COverflowException &) {
+        if (Document())
+            Document()->SetPaused(true);
+        PostToWindow(WM_CMD_DRAIN_FAULT);
+    } catch (const CUserException &) {
+    } catch (const CException &e) {
+        PostErrorReport(e);
+    }
+    return false;
 }

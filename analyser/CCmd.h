@@ -136,6 +136,10 @@ protected:
     // A worker's error report, shown on the UI thread; the worker goes on at once.
     void PostErrorReport(const CException &error);
     void PostErrorReport(const QString &text, UINT type);
+    // The failure handling of every sequence: an overflow pauses the document and posts
+    // the drain fault; any other failure of ours is reported through the posted error
+    // box; the user exception is silent. False after a caught failure.
+    bool Guarded(const std::function<void()> &sequence);
     // The position's sequence ended without its completion message.
     void PostStopped(int position) { PostToWindow(WM_CMD_STOPPED, WPARAM(position)); }
     // The cleaning's progress for the operation pane.

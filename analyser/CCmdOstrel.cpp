@@ -48,22 +48,6 @@ void CCmdOstrel::Clean(int position, bool capillary, bool async)
     });
 }
 
-bool CCmdOstrel::Guarded(const std::function<void()> &sequence)
-{
-    try {
-        sequence();
-        return true;
-    } catch (const COverflowException &) {
-        if (Document())
-            Document()->SetPaused(true);
-        PostToWindow(WM_CMD_DRAIN_FAULT);
-    } catch (const CUserException &) {
-    } catch (const CDeviceException &e) {
-        PostErrorReport(e);
-    }
-    return false;
-}
-
 bool CCmdOstrel::CleanPool(bool plasma)
 {
     std::lock_guard test(lockTest);

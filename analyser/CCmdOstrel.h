@@ -28,8 +28,4 @@ public:
     // The sequences on the calling thread; false after a caught failure.
     bool CleanPool(bool plasma);
     bool RinseCapillary();
-
-private:
-    // Runs a cleaning, turning the caught failures into a false result.
-    bool Guarded(const std::function<void()> &sequence);
 };

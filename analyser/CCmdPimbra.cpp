@@ -54,22 +54,6 @@ int CCmdPimbra::Steps(double volumeUl, float ulPerStep)
     return *steps;
 }
 
-bool CCmdPimbra::Guarded(const std::function<void()> &sequence)
-{
-    try {
-        sequence();
-        return true;
-    } catch (const COverflowException &) {
-        if (Document())
-            Document()->SetPaused(true);
-        PostToWindow(WM_CMD_DRAIN_FAULT);
-    } catch (const CUserException &) {
-    } catch (const CException &e) {
-        PostErrorReport(e);
-    }
-    return false;
-}
-
 int CCmdPimbra::HoleAngle(const CModelInfo &model, int stepsPerRevolution,
                           const std::array<qint32, 3> &ringOffsets, int position, int *ring)
 {

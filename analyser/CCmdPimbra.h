@@ -60,11 +60,6 @@ public:
     std::atomic<bool> bDemoRunning{false};
 
 protected:
-    // The three-way failure handling of every sequence: an overflow pauses the document
-    // and posts the drain fault; a unit failure (or a refused µL-per-step value) is
-    // reported through the posted error box; the user exception is silent. False after a
-    // caught failure.
-    bool Guarded(const std::function<void()> &sequence);
     // A volume as pump steps; raises CStringException for an unusable µL-per-step value.
     static int Steps(double volumeUl, float ulPerStep);
 
