@@ -11,6 +11,9 @@
 #include "platform/CMessageEvent.h"
 
 #include <QCoreApplication>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 // A command set whose sequences only record their calls; the test posts their
 // completion messages itself.
@@ -95,6 +98,21 @@ protected:
     {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::sendPostedEvents();
+    }
+    // Runs the UI thread's events until the condition holds (workers post to it); false
+    // after five seconds.
+    static bool waitFor(const std::function<bool()> &condition)
+    {
+        using namespace std::chrono_literals;
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            QCoreApplication::sendPostedEvents();
+            std::this_thread::sleep_for(1ms);
+        }
+        QCoreApplication::sendPostedEvents();
+        return true;
     }
     // Puts positions into the document's run queue, waiting.
     void queueWaiting(std::initializer_list<int> positions, SampleCode code = 0)

@@ -14,24 +14,6 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-// Runs the UI thread's events until the condition holds; false after five seconds.
-bool waitFor(const std::function<bool()> &condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::sendPostedEvents();
-        std::this_thread::sleep_for(1ms);
-    }
-    QCoreApplication::sendPostedEvents();
-    return true;
-}
-
-} // namespace
-
 class CmdPimbraThreads : public CmdFixture
 {
 protected:

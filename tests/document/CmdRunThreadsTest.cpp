@@ -17,20 +17,6 @@ namespace {
 
 const QList<double> kDownTo30 = {200, 150, 120, 100, 80, 60, 45, 30};
 
-// Runs the UI thread's events until the condition holds; false after five seconds.
-bool waitFor(const std::function<bool()> &condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::sendPostedEvents();
-        std::this_thread::sleep_for(1ms);
-    }
-    QCoreApplication::sendPostedEvents();
-    return true;
-}
-
 // A command set whose measurement fails a given number of times; every try leaves a whole
 // curve in the sink, as a run that failed at its end would.
 struct FailingCmd : ScriptedCmd
