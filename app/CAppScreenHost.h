@@ -1,12 +1,13 @@
 #pragma once
 
+#include "pages/IPageHost.h"
 #include "screens/IScreenHost.h"
 
 class CHemraApp;
 
-// The application's side of the screens' IScreenHost: its main window, commands posted to
-// the main frame, and its modal runner (which tests replace).
-class CAppScreenHost final : public IScreenHost
+// The application's side of the screens' IScreenHost and the pages' IPageHost: its main
+// window, commands posted to the main frame, and its modal runner (which tests replace).
+class CAppScreenHost final : public IScreenHost, public IPageHost
 {
 public:
     explicit CAppScreenHost(CHemraApp &app) : m_app(app) {}

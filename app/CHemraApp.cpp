@@ -72,6 +72,8 @@ CHemraApp::~CHemraApp()
     m_pDocument.reset();
     if (m_screenHost && ScreenHost::Get() == m_screenHost.get())
         ScreenHost::Set(nullptr);
+    if (m_screenHost && PageHost::Get() == m_screenHost.get())
+        PageHost::Set(nullptr);
     m_templates.reset();
     if (m_templateHost && &TemplateHost::instance() == m_templateHost.get())
         TemplateHost::setInstance(nullptr);
@@ -182,6 +184,8 @@ int CHemraApp::ExitInstance()
     m_pDocument.reset();
     if (ScreenHost::Get() == m_screenHost.get())
         ScreenHost::Set(nullptr);
+    if (m_screenHost && PageHost::Get() == m_screenHost.get())
+        PageHost::Set(nullptr);
     m_screenServices.reset();
     m_screenHost.reset();
     return 0;
@@ -200,6 +204,7 @@ bool CHemraApp::CreateMainWindow()
     RegisterScreens();
     m_screenHost = std::make_unique<CAppScreenHost>(*this);
     ScreenHost::Set(m_screenHost.get());
+    PageHost::Set(m_screenHost.get());
     m_screenServices = std::make_unique<CScreenServices>();
     m_pDocument->SetScreenServices(m_screenServices.get());
     m_frameDocument = std::make_unique<CFrameDocumentLink>(*m_pDocument);

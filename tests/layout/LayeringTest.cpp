@@ -41,9 +41,12 @@ const std::vector<Layer> &Layers()
         {"screens", "hemrascreens", false,
          kCore + QStringList{"platformgui", "brontil", "model", "calibration", "analyser", "document", "widgets",
                              "templates"}},
+        {"pages", "hemrapages", false,
+         kCore + QStringList{"platformgui", "brontil", "model", "calibration", "analyser", "document", "widgets",
+                             "templates"}},
         {"app", "hemraapp", false,
          kCore + QStringList{"platformgui", "brontil", "model", "calibration", "analyser", "document", "widgets",
-                             "templates", "screens"}},
+                             "templates", "screens", "pages"}},
         {"drivers", "", false, {"platform", "brontil/base"}},
         {"plugins", "", false, {"platform", "model"}},
         {"importtool", "", false, {"platform", "model"}},
@@ -161,8 +164,8 @@ TEST(Layering, PlantedUpwardIncludesAreNamedWithFileAndLine)
                          "widgets/Side.cpp:2: analyser/CCmd485.h (widgets may not use analyser)",
                      }));
 
-    WriteFile(tree.filePath("pages/New.cpp"), "int x;\n");
-    EXPECT_EQ(UnplacedFolders(tree.path()), QStringList{"pages"});
+    WriteFile(tree.filePath("reports/New.cpp"), "int x;\n");
+    EXPECT_EQ(UnplacedFolders(tree.path()), QStringList{"reports"});
 }
 
 TEST(Layering, LayersLinkOnlyLowerLayersAndTheCoreOnesNoWidgets)
@@ -199,6 +202,6 @@ TEST(Layering, LayersLinkOnlyLowerLayersAndTheCoreOnesNoWidgets)
     }
     // The layers that exist today are all in the file.
     for (const char *target : {"hemraplatform", "brontilbase", "hemramodel", "hemracalibration", "hemraanalyser",
-                               "hemradocument", "brontil", "hemrawidgets", "hemratemplates", "hemrascreens", "hemraapp"})
+                               "hemradocument", "brontil", "hemrawidgets", "hemratemplates", "hemrascreens", "hemrapages", "hemraapp"})
         EXPECT_TRUE(links.count(QString::fromLatin1(target))) << target;
 }
