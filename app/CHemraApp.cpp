@@ -8,6 +8,7 @@
 #include "app/CSelMachineDlg.h"
 #include "app/CAppScreenHost.h"
 #include "document/CHemraDoc.h"
+#include "pages/CPageDialogs.h"
 #include "screens/CScreenServices.h"
 #include "screens/RegisterScreens.h"
 #include "model/AppSettings.h"
@@ -179,14 +180,17 @@ int CHemraApp::ExitInstance()
 {
     // The main frame and the document go first, then the template library.
     m_pMainWnd.reset();
-    if (m_pDocument)
+    if (m_pDocument) {
         m_pDocument->SetScreenServices(nullptr);
+        m_pDocument->SetPageDialogs(nullptr);
+    }
     m_pDocument.reset();
     if (ScreenHost::Get() == m_screenHost.get())
         ScreenHost::Set(nullptr);
     if (m_screenHost && PageHost::Get() == m_screenHost.get())
         PageHost::Set(nullptr);
     m_screenServices.reset();
+    m_pageDialogs.reset();
     m_screenHost.reset();
     return 0;
 }
@@ -207,6 +211,8 @@ bool CHemraApp::CreateMainWindow()
     PageHost::Set(m_screenHost.get());
     m_screenServices = std::make_unique<CScreenServices>();
     m_pDocument->SetScreenServices(m_screenServices.get());
+    m_pageDialogs = std::make_unique<CPageDialogs>();
+    m_pDocument->SetPageDialogs(m_pageDialogs.get());
     m_frameDocument = std::make_unique<CFrameDocumentLink>(*m_pDocument);
     std::unique_ptr<CMainFrame> frame = NewMainFrame();
     if (!frame->Create())

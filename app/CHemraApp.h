@@ -20,6 +20,7 @@ class CHemraDoc;
 class CLoginDlg;
 class CMainFrame;
 class CAppScreenHost;
+class CPageDialogs;
 class CScreenServices;
 class IFrameDocument;
 class CPTDocTemplate;
@@ -249,6 +250,7 @@ private:
     std::unique_ptr<IFrameDocument> m_frameDocument;
     std::unique_ptr<CAppScreenHost> m_screenHost;
     std::unique_ptr<CScreenServices> m_screenServices;
+    std::unique_ptr<CPageDialogs> m_pageDialogs;
     std::unique_ptr<CMainFrame> m_pMainWnd;
     std::unique_ptr<TemplateHost> m_templateHost;
     std::unique_ptr<CPTDocTemplate> m_templates;

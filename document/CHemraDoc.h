@@ -19,6 +19,7 @@ class CSettingsStore;
 class IDocumentHost;
 class IDocumentView;
 class IPaneView;
+class IPageDialogs;
 class IScreenServices;
 struct QCSelection;
 
@@ -127,6 +128,8 @@ public:
 
     // The operator screens' services (null until the screens exist); not owned.
     void SetScreenServices(IScreenServices *screens) { pScreens = screens; }
+    // The pages' dialogs (null until the pages exist); not owned.
+    void SetPageDialogs(IPageDialogs *pages) { pPages = pages; }
 
     int nMode = 0;
     std::unique_ptr<CHemraRecordset> pCurrent;
@@ -161,6 +164,7 @@ public:
     std::jthread pAlarmThread;
     std::atomic<bool> bInitDone{false};      // the initialisation thread
     IScreenServices *pScreens = nullptr;
+    IPageDialogs *pPages = nullptr;
 
 protected:
     // The connection and the analyser's initialisation; until the document threads exist

@@ -1,0 +1,49 @@
+#include "pages/CPageDialogs.h"
+
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcPages, "hemra.pages")
+
+void NotBuilt(const char *what)
+{
+    qCInfo(lcPages) << what << "is not part of this build";
+}
+} // namespace
+
+bool CPageDialogs::RunCalibrationSheet()
+{
+    NotBuilt("the calibration sheet");
+    return false;
+}
+
+void CPageDialogs::RunManualTest()
+{
+    NotBuilt("the manual test");
+}
+
+void CPageDialogs::RunSystemCheck()
+{
+    NotBuilt("the system check");
+}
+
+void CPageDialogs::RunWholeBloodControl()
+{
+    NotBuilt("the whole-blood control run");
+}
+
+void CPageDialogs::RunPlasmaControl()
+{
+    NotBuilt("the plasma control run");
+}
+
+bool CPageDialogs::RunCapillaryCalibration()
+{
+    NotBuilt("the capillary calibration");
+    return false;
+}
+
+void CPageDialogs::RunSteadyState()
+{
+    NotBuilt("the steady-state measurement");
+}
