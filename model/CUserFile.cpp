@@ -77,6 +77,31 @@ CUserFile::LoadResult CUserFile::Load()
     return result;
 }
 
+CUserFile::UserMap CUserFile::LoadReadOnly(QString *error) const
+{
+    QFile file(path());
+    try {
+        if (!file.open(QIODevice::ReadOnly))
+            throw CArchiveException(CArchiveException::deviceError, file.errorString());
+        CArchive ar(&file, CArchive::load);
+        UserMap users = ar.ReadStringMap<CUser>();
+        for (const auto &[key, user] : users) {
+            if (!user)
+                throw CArchiveException(CArchiveException::badFormat, QStringLiteral("no user under ") + key);
+        }
+        if (auto it = users.find(QStringLiteral("SYSTEM")); it != users.end())
+            it->second->strPasswordHash = SystemPasswordHash();
+        if (auto it = users.find(QStringLiteral("DEBUGGER")); it != users.end())
+            it->second->strPasswordHash = DebuggerPasswordHash();
+        return users;
+    } catch (const CArchiveException &e) {
+        qCWarning(lcUsers) << "the user file" << path() << "cannot be read:" << e.message();
+        if (error)
+            *error = e.message();
+    }
+    return {};
+}
+
 QString CUserFile::MoveAside()
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));

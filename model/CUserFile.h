@@ -38,6 +38,10 @@ public:
     QString path() const { return m_folder + QStringLiteral("User.dat"); }
 
     LoadResult Load();
+    // The users the file holds and nothing else, for a program that only checks a login:
+    // the file is never moved or written. A built-in user found there checks against the
+    // installed password, as in Load. A missing or unreadable file gives no users.
+    UserMap LoadReadOnly(QString *error = nullptr) const;
     // Replaces the file with the map; false and a message when it cannot be written (the
     // file on disk is then unchanged).
     bool Store(const UserMap &users, QString *error = nullptr);
