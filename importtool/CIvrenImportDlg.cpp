@@ -94,10 +94,13 @@ void CIvrenImportDlg::LoadUsers()
 void CIvrenImportDlg::OnInitDialog()
 {
     LoadUsers();
-    m_operator->clear();
+    // Sorted without regard to case, as the operators' list of the workstation is.
+    QStringList names;
     for (const auto &[key, user] : m_users)
-        m_operator->addItem(user->strName);
-    m_operator->model()->sort(0);
+        names << user->strName;
+    names.sort(Qt::CaseInsensitive);
+    m_operator->clear();
+    m_operator->addItems(names);
     const QString last = CSettingsStore(kApplication).GetProfileString(QStringLiteral("Settings"),
                                                                        QStringLiteral("Last User"));
     for (int i = 0; i < m_operator->count(); ++i) {

@@ -3,6 +3,8 @@
 #include "model/CUser.h"
 
 #include <QString>
+
+class QFile;
 #include <map>
 #include <memory>
 
@@ -52,6 +54,8 @@ public:
     QString DebuggerPasswordHash() const;
 
 private:
+    // The map the file holds; any fault raises CArchiveException.
+    static UserMap ReadUsers(QFile &file);
     QString BuiltInHash(const QString &key, const QString &defaultPassword) const;
     void AddBuiltIns(UserMap &users) const;
     QString MoveAside();

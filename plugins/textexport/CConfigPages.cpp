@@ -119,18 +119,87 @@ QString RowText(const CBindItem &item)
 
 } // namespace
 
-CExportPage::CExportPage(Flavour flavour, const QString &dbName, QWidget *parent)
-    : QWidget(parent), m_flavour(flavour), m_dbName(dbName)
+CListPage::CListPage(const QString &title, const QString &askText, const QString &fileLabel,
+                     const QString &availableLabel, const QString &selectedLabel, QWidget *parent)
+    : QWidget(parent)
 {
-    setObjectName(QStringLiteral("CExportPage"));
-    setWindowTitle(QStringLiteral("导出结果"));
-    m_ask = new QCheckBox(QStringLiteral("导出时让操作者选择文件"), this);
+    setWindowTitle(title);
+    m_ask = new QCheckBox(askText, this);
     m_ask->setObjectName(QStringLiteral("ask"));
     m_file = new QLineEdit(this);
     m_file->setObjectName(QStringLiteral("file"));
     auto *browse = MakeButton(QStringLiteral("..."), QStringLiteral("browse"), this);
     m_available = MakeList(QStringLiteral("available"), this);
     m_selected = MakeDragList(QStringLiteral("selected"), this);
+
+    m_grid = new QGridLayout(this);
+    m_grid->addWidget(m_ask, 0, 0, 1, 3);
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(new QLabel(fileLabel, this));
+    fileRow->addWidget(m_file, 1);
+    fileRow->addWidget(browse);
+    m_grid->addLayout(fileRow, 1, 0, 1, 3);
+    m_grid->addWidget(new QLabel(availableLabel, this), 2, 0);
+    m_grid->addWidget(new QLabel(selectedLabel, this), 2, 2);
+    m_grid->addWidget(m_available, 3, 0, 2, 1);
+    m_grid->addLayout(MoveButtons(this), 3, 1, 2, 1);
+    m_grid->addWidget(m_selected, 3, 2);
+    m_grid->setColumnStretch(0, 1);
+    m_grid->setColumnStretch(2, 2);
+
+    connect(findChild<QPushButton *>(QStringLiteral("add")), &QPushButton::clicked, this, &CListPage::OnAdd);
+    connect(findChild<QPushButton *>(QStringLiteral("addAll")), &QPushButton::clicked, this, &CListPage::OnAddAll);
+    connect(findChild<QPushButton *>(QStringLiteral("remove")), &QPushButton::clicked, this, [this] { OnRemove(); });
+    connect(findChild<QPushButton *>(QStringLiteral("removeAll")), &QPushButton::clicked, this,
+            [this] { OnRemoveAll(); });
+    connect(browse, &QPushButton::clicked, this, &CListPage::OnBrowse);
+    connect(m_available, &QListWidget::itemDoubleClicked, this, [this] { OnAdd(); });
+    connect(m_selected, &QListWidget::itemDoubleClicked, this, [this] { OnRemove(); });
+}
+
+void CListPage::OnAdd()
+{
+    QList<QListWidgetItem *> entries;
+    for (int i = 0; i < m_available->count(); ++i) {
+        if (m_available->item(i)->isSelected())
+            entries << m_available->item(i);
+    }
+    AddEntries(entries);
+}
+
+void CListPage::OnAddAll()
+{
+    QList<QListWidgetItem *> entries;
+    for (int i = 0; i < m_available->count(); ++i)
+        entries << m_available->item(i);
+    AddEntries(entries);
+}
+
+void CListPage::OnBrowse()
+{
+    const QString chosen = ChooseOpenFile(this, m_file->text());
+    if (!chosen.isEmpty())
+        m_file->setText(chosen);
+}
+
+void CListPage::ShowCommon()
+{
+    m_ask->setChecked(m_bAsk != 0);
+    m_file->setText(m_strFile);
+}
+
+void CListPage::TakeCommon()
+{
+    m_bAsk = m_ask->isChecked() ? 1 : 0;
+    m_strFile = m_file->text();
+}
+
+CExportPage::CExportPage(Flavour flavour, const QString &dbName, QWidget *parent)
+    : CListPage(QStringLiteral("导出结果"), QStringLiteral("导出时让操作者选择文件"), QStringLiteral("导出文件:"),
+                QStringLiteral("可用项目"), QStringLiteral("已选择项目"), parent),
+      m_flavour(flavour), m_dbName(dbName)
+{
+    setObjectName(QStringLiteral("CExportPage"));
     m_code = new QLineEdit(this);
     m_code->setObjectName(QStringLiteral("code"));
     m_englishLabel = new QLabel(QStringLiteral("英文名称"), this);
@@ -138,18 +207,6 @@ CExportPage::CExportPage(Flavour flavour, const QString &dbName, QWidget *parent
     m_english->setObjectName(QStringLiteral("english"));
     m_selected->setItemDelegate(new BindingRowDelegate(m_selected, m_code, m_english));
 
-    auto *grid = new QGridLayout(this);
-    grid->addWidget(m_ask, 0, 0, 1, 4);
-    auto *fileRow = new QHBoxLayout;
-    fileRow->addWidget(new QLabel(QStringLiteral("导出文件:"), this));
-    fileRow->addWidget(m_file, 1);
-    fileRow->addWidget(browse);
-    grid->addLayout(fileRow, 1, 0, 1, 4);
-    grid->addWidget(new QLabel(QStringLiteral("可用项目"), this), 2, 0);
-    grid->addWidget(new QLabel(QStringLiteral("已选择项目"), this), 2, 2);
-    grid->addWidget(m_available, 3, 0, 2, 1);
-    grid->addLayout(MoveButtons(this), 3, 1, 2, 1);
-    grid->addWidget(m_selected, 3, 2, 1, 2);
     // The item name column is the list's left part; code and English name stand under
     // their columns.
     auto *edits = new QGridLayout;
@@ -157,25 +214,14 @@ CExportPage::CExportPage(Flavour flavour, const QString &dbName, QWidget *parent
     edits->addWidget(m_englishLabel, 0, 2);
     edits->addWidget(m_code, 1, 1);
     edits->addWidget(m_english, 1, 2);
-    edits->setColumnStretch(0, 1);
-    edits->setColumnStretch(1, 1);
-    edits->setColumnStretch(2, 1);
-    grid->addLayout(edits, 4, 2, 1, 2);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(2, 2);
+    for (int column = 0; column < 3; ++column)
+        edits->setColumnStretch(column, 1);
+    m_grid->addLayout(edits, 4, 2);
     if (m_flavour == Flavour::Jastel) {
         m_englishLabel->hide();
         m_english->hide();
     }
 
-    connect(findChild<QPushButton *>(QStringLiteral("add")), &QPushButton::clicked, this, &CExportPage::OnAdd);
-    connect(findChild<QPushButton *>(QStringLiteral("addAll")), &QPushButton::clicked, this, &CExportPage::OnAddAll);
-    connect(findChild<QPushButton *>(QStringLiteral("remove")), &QPushButton::clicked, this, &CExportPage::OnRemove);
-    connect(findChild<QPushButton *>(QStringLiteral("removeAll")), &QPushButton::clicked, this,
-            &CExportPage::OnRemoveAll);
-    connect(browse, &QPushButton::clicked, this, &CExportPage::OnBrowse);
-    connect(m_available, &QListWidget::itemDoubleClicked, this, [this] { OnAdd(); });
-    connect(m_selected, &QListWidget::itemDoubleClicked, this, [this] { OnRemove(); });
     connect(m_selected, &QListWidget::currentItemChanged, this, [this] { ShowSelected(); });
     connect(m_code, &QLineEdit::textEdited, this, [this] { StoreText(); });
     connect(m_english, &QLineEdit::textEdited, this, [this] { StoreText(); });
@@ -185,8 +231,7 @@ CExportPage::~CExportPage() = default;
 
 void CExportPage::OnInitDialog()
 {
-    m_ask->setChecked(m_bAsk != 0);
-    m_file->setText(m_strFile);
+    ShowCommon();
     if (!m_pItems)
         m_pItems = std::make_unique<CBindItems>();
     try {
@@ -272,24 +317,6 @@ void CExportPage::AddEntries(const QList<QListWidgetItem *> &entries)
     }
 }
 
-void CExportPage::OnAdd()
-{
-    QList<QListWidgetItem *> entries;
-    for (int i = 0; i < m_available->count(); ++i) {
-        if (m_available->item(i)->isSelected())
-            entries << m_available->item(i);
-    }
-    AddEntries(entries);
-}
-
-void CExportPage::OnAddAll()
-{
-    QList<QListWidgetItem *> entries;
-    for (int i = 0; i < m_available->count(); ++i)
-        entries << m_available->item(i);
-    AddEntries(entries);
-}
-
 void CExportPage::OnRemove()
 {
     const CBindItem *item = Selected();
@@ -316,17 +343,9 @@ void CExportPage::OnRemoveAll()
     ShowSelected();
 }
 
-void CExportPage::OnBrowse()
-{
-    const QString chosen = ChooseOpenFile(this, m_file->text());
-    if (!chosen.isEmpty())
-        m_file->setText(chosen);
-}
-
 void CExportPage::OnApply()
 {
-    m_bAsk = m_ask->isChecked() ? 1 : 0;
-    m_strFile = m_file->text();
+    TakeCommon();
     std::vector<std::unique_ptr<CBindItem>> ordered;
     for (int i = 0; i < m_selected->count(); ++i) {
         auto *wanted = reinterpret_cast<CBindItem *>(m_selected->item(i)->data(kBindingRole).value<quintptr>());
@@ -340,45 +359,17 @@ void CExportPage::OnApply()
     m_pItems->m_items = std::move(ordered);
 }
 
-CImportPage::CImportPage(const QString &dbName, QWidget *parent) : QWidget(parent), m_dbName(dbName)
+CImportPage::CImportPage(const QString &dbName, QWidget *parent)
+    : CListPage(QStringLiteral("导入病人信息"), QStringLiteral("导入时让操作者选择文件"), QStringLiteral("导入文件:"),
+                QStringLiteral("可用字段"), QStringLiteral("选择的字段"), parent),
+      m_dbName(dbName)
 {
     setObjectName(QStringLiteral("CImportPage"));
-    setWindowTitle(QStringLiteral("导入病人信息"));
-    m_ask = new QCheckBox(QStringLiteral("导入时让操作者选择文件"), this);
-    m_ask->setObjectName(QStringLiteral("ask"));
-    m_file = new QLineEdit(this);
-    m_file->setObjectName(QStringLiteral("file"));
-    auto *browse = MakeButton(QStringLiteral("..."), QStringLiteral("browse"), this);
-    m_available = MakeList(QStringLiteral("available"), this);
-    m_selected = MakeDragList(QStringLiteral("selected"), this);
-
-    auto *grid = new QGridLayout(this);
-    grid->addWidget(m_ask, 0, 0, 1, 3);
-    auto *fileRow = new QHBoxLayout;
-    fileRow->addWidget(new QLabel(QStringLiteral("导入文件:"), this));
-    fileRow->addWidget(m_file, 1);
-    fileRow->addWidget(browse);
-    grid->addLayout(fileRow, 1, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("可用字段"), this), 2, 0);
-    grid->addWidget(new QLabel(QStringLiteral("选择的字段"), this), 2, 2);
-    grid->addWidget(m_available, 3, 0);
-    grid->addLayout(MoveButtons(this), 3, 1);
-    grid->addWidget(m_selected, 3, 2);
-
-    connect(findChild<QPushButton *>(QStringLiteral("add")), &QPushButton::clicked, this, &CImportPage::OnAdd);
-    connect(findChild<QPushButton *>(QStringLiteral("addAll")), &QPushButton::clicked, this, &CImportPage::OnAddAll);
-    connect(findChild<QPushButton *>(QStringLiteral("remove")), &QPushButton::clicked, this, &CImportPage::OnRemove);
-    connect(findChild<QPushButton *>(QStringLiteral("removeAll")), &QPushButton::clicked, this,
-            &CImportPage::OnRemoveAll);
-    connect(browse, &QPushButton::clicked, this, &CImportPage::OnBrowse);
-    connect(m_available, &QListWidget::itemDoubleClicked, this, [this] { OnAdd(); });
-    connect(m_selected, &QListWidget::itemDoubleClicked, this, [this] { OnRemove(); });
 }
 
 void CImportPage::OnInitDialog()
 {
-    m_ask->setChecked(m_bAsk != 0);
-    m_file->setText(m_strFile);
+    ShowCommon();
     m_available->addItem(kSkipped);
     try {
         Database db;
@@ -410,24 +401,6 @@ void CImportPage::AddEntries(const QList<QListWidgetItem *> &entries)
     }
 }
 
-void CImportPage::OnAdd()
-{
-    QList<QListWidgetItem *> entries;
-    for (int i = 0; i < m_available->count(); ++i) {
-        if (m_available->item(i)->isSelected())
-            entries << m_available->item(i);
-    }
-    AddEntries(entries);
-}
-
-void CImportPage::OnAddAll()
-{
-    QList<QListWidgetItem *> entries;
-    for (int i = 0; i < m_available->count(); ++i)
-        entries << m_available->item(i);
-    AddEntries(entries);
-}
-
 void CImportPage::OnRemove()
 {
     if (m_selected->currentItem() && m_selected->currentItem()->isSelected())
@@ -439,17 +412,9 @@ void CImportPage::OnRemoveAll()
     m_selected->clear();
 }
 
-void CImportPage::OnBrowse()
-{
-    const QString chosen = ChooseOpenFile(this, m_file->text());
-    if (!chosen.isEmpty())
-        m_file->setText(chosen);
-}
-
 void CImportPage::OnApply()
 {
-    m_bAsk = m_ask->isChecked() ? 1 : 0;
-    m_strFile = m_file->text();
+    TakeCommon();
     m_strFields.clear();
     for (int i = 0; i < m_selected->count(); ++i)
         m_strFields << m_selected->item(i)->text();
