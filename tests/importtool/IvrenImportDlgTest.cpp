@@ -149,7 +149,7 @@ TEST_F(IvrenImportDlgTest, NoUserFileRefusesEveryLogin)
             type(*dlg, name, QString());
             prompter().clear();
             dlg->OnOK();
-            EXPECT_EQ(prompter().messages(), QStringList {QStringLiteral("用户名或密码不对!")}) << name;
+            EXPECT_EQ(prompter().messages(), QStringList {QStringLiteral("用户名或密码不对!")}) << qPrintable(name);
         }
         // Never moved aside or rewritten by the tool.
         EXPECT_EQ(QFile::exists(programFolder + QStringLiteral("User.dat")), !file.isNull());
@@ -160,7 +160,7 @@ TEST_F(IvrenImportDlgTest, NoUserFileRefusesEveryLogin)
 TEST_F(IvrenImportDlgTest, BuiltInUsersOnlyAsTheFileHoldsThemWithTheInstalledPassword)
 {
     QString error;
-    ASSERT_TRUE(SetBuiltInPassword(programFolder, QStringLiteral("system"), QStringLiteral("pw1"), &error)) << error;
+    ASSERT_TRUE(SetBuiltInPassword(programFolder, QStringLiteral("system"), QStringLiteral("pw1"), &error)) << qPrintable(error);
     writeUsers({{QStringLiteral("system"), QStringLiteral("old"), 1000}, {QStringLiteral("li"), QString(), 100}});
     auto dlg = dialog();
     EXPECT_EQ(operators(*dlg), (QStringList {QStringLiteral("li"), QStringLiteral("system")}));

@@ -70,7 +70,9 @@ TEST_F(ConfigPagesTest, ExportPageOffersItemsViscositiesAndTheAnalysis)
     EXPECT_TRUE(jastel->findChild<QLineEdit *>(QStringLiteral("english"))->isHidden());
 
     auto ivren = exportPage(TextExport::Flavour::Ivren);
-    EXPECT_FALSE(texts(list(ivren.get(), "available")).contains(QStringLiteral("结果分析")));
+    // Ivren adds no analysis entry of its own: only the Items row of that name is offered.
+    EXPECT_EQ(texts(list(ivren.get(), "available")).count(QStringLiteral("结果分析")), 1);
+    EXPECT_EQ(offered.count(QStringLiteral("结果分析")), 2);
     EXPECT_FALSE(ivren->findChild<QLineEdit *>(QStringLiteral("english"))->isHidden());
 
     // Without the item "全血粘度" no viscosity entries, and the analysis follows the items.
@@ -183,6 +185,17 @@ TEST_F(ConfigPagesTest, RendersTheSheetsOfTheBuiltPlugIns)
             QWidget *sheet = QApplication::activeModalWidget();
             ASSERT_NE(sheet, nullptr);
             auto *pages = sheet->findChild<QTabWidget *>();
+            // A few bindings, so that their codes show above their edits.
+            if (auto *code = sheet->findChild<QLineEdit *>(QStringLiteral("code"))) {
+                QWidget *page = code->parentWidget();
+                auto *selected = page->findChild<QListWidget *>(QStringLiteral("selected"));
+                select(page->findChild<QListWidget *>(QStringLiteral("available")),
+                       {QStringLiteral("姓名"), QStringLiteral("压积"), QStringLiteral("全血粘度1")});
+                page->findChild<QPushButton *>(QStringLiteral("add"))->click();
+                selected->setCurrentRow(1);
+                QTest::keyClicks(code, QStringLiteral("HCT"));
+                QTest::keyClicks(sheet->findChild<QLineEdit *>(QStringLiteral("english")), QStringLiteral("Hct"));
+            }
             for (int i = 0; i < pages->count(); ++i) {
                 tabs << pages->tabText(i);
                 pages->setCurrentIndex(i);

@@ -99,8 +99,8 @@ TEST_F(ImportTest, SkippedColumnsAndFailures)
         app.m_strImportFields = bad.fields;
         file(bad.text);
         prompter().clear();
-        EXPECT_EQ(app.Import(nullptr, 1), 0) << bad.text;
-        EXPECT_EQ(prompter().messages().size(), 1) << bad.text;
+        EXPECT_EQ(app.Import(nullptr, 1), 0) << qPrintable(bad.text);
+        EXPECT_EQ(prompter().messages().size(), 1) << qPrintable(bad.text);
     }
 
     // No "序号" in the list: the message only when asked for.

@@ -39,7 +39,7 @@ TEST_F(PlugInModules, ExportsAsTheHostBindsThem)
     struct Case { const char *name; const char *desc; };
     for (const Case c : {Case {"Jastel", "文本导出程序"}, Case {"Ivren", "Ivren医院数据导入导出程序"}}) {
         CNetDevice device;
-        ASSERT_TRUE(device.Load(installPlugIn(QString::fromUtf8(c.name)))) << device.errorString();
+        ASSERT_TRUE(device.Load(installPlugIn(QString::fromUtf8(c.name)))) << qPrintable(device.errorString());
         EXPECT_EQ(device.Description(), QString::fromUtf8(c.desc));
         EXPECT_EQ(device.GetDirect(), NETDEVICE_UPLOAD);
         EXPECT_FALSE(device.AutoUpdate());          // not exported

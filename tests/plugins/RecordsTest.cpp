@@ -42,7 +42,7 @@ TEST(PlugInRanges, ValueTextsByDeclaredType)
         {DaoValue(QByteArray("ab")), QStringLiteral("Array of VT_UI1")},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(VariantToText(c.value), c.text) << c.text;
+        EXPECT_EQ(VariantToText(c.value), c.text) << qPrintable(c.text);
 }
 
 class PlugInRecords : public PlugInFixture

@@ -3,6 +3,7 @@
 #include "platform/CArchive.h"
 #include "platform/Gbk.h"
 #include "plugins/ivren/CIvrenApp.h"
+#include "plugins/PlugInRecords.h"
 #include "plugins/jastel/CJastelApp.h"
 #include "support/QStringPrinter.h"
 
@@ -117,9 +118,9 @@ TEST_F(TextExportTest, RefreshOfRangesFlagsAndMissingValues)
         item.Refresh({&record, &visc, TextExport::Flavour::Jastel});
         EXPECT_EQ(item.m_strValue, QStringLiteral("6.10"));
         EXPECT_EQ(item.m_strUnit, QStringLiteral("mmol/L"));
-        EXPECT_EQ(item.m_strLow, c.low) << c.range;
-        EXPECT_EQ(item.m_strHigh, c.high) << c.range;
-        EXPECT_EQ(item.m_strFlag, c.flag) << c.range;
+        EXPECT_EQ(item.m_strLow, c.low) << qPrintable(c.range);
+        EXPECT_EQ(item.m_strHigh, c.high) << qPrintable(c.range);
+        EXPECT_EQ(item.m_strFlag, c.flag) << qPrintable(c.range);
 
         // A column the table lacks and a Visc row beyond the record's: empty, flag "0".
         item.m_strDBName = QStringLiteral("体外血栓干重");
