@@ -47,6 +47,8 @@ public:
     // Turntable, arm and needle to a tray position, on the calling thread; raises what the
     // units raise.
     virtual void MoveToHole(int position, int z);
+    // The sampling-volume wizard that the pages installed (ServiceDialogs).
+    void AdjustSamplingWizard() override;
 
     // The turntable angle of a tray position (the first two steps of MoveToHole), and
     // the ring (0..2) it lies on; -1 when the position lies on no ring.
