@@ -126,10 +126,7 @@ int SamplingWizard::Show(Page page)
 void SamplingWizard::RunTransfer(int kind)
 {
     const WaitCursor cursor;
-    if (ICmdDocument *doc = m_set.Document()) {
-        if (CHole *hole = doc->GetHole(0))
-            hole->nCode = SampleCode(kind);
-    }
+    // The transfer gives position 1 the run's test kind itself.
     if (m_transfer)
         m_transfer(kind, pump, motor);
 }

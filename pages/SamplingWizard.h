@@ -15,8 +15,8 @@ class CCmdPimbra;
 class SamplingWizard
 {
 public:
-    // One test transfer of the kind (1 plasma, 0 whole blood) reading the copies; it
-    // handles its own failures and returns.
+    // One test transfer of the kind (1 plasma, 0 whole blood) reading the copies
+    // (CCmdPimbra::SamplingTransfer); it handles its own failures and returns.
     using Transfer = std::function<void(int kind, const CPumpParams &pump, const CMotorParams &motor)>;
 
     SamplingWizard(CCmdPimbra &set, Transfer transfer);

@@ -6,16 +6,13 @@
 #include "pages/IPageHost.h"
 #include "pages/SamplingWizard.h"
 
-#include <QLoggingCategory>
-
 namespace {
-Q_LOGGING_CATEGORY(lcService, "hemra.pages.service")
-
-// The two test transfers of the autosampler command set on the wizard's copies.
-SamplingWizard::Transfer TransfersOf(CCmdPimbra &)
+// The test transfers of the autosampler command set on the wizard's copies; a failure
+// was reported there, and the wizard goes on to the measurement page all the same.
+SamplingWizard::Transfer TransfersOf(CCmdPimbra &set)
 {
-    return [](int kind, const CPumpParams &, const CMotorParams &) {
-        qCInfo(lcService) << "no sampling-adjustment transfer in this build, kind" << kind;
+    return [&set](int kind, const CPumpParams &pump, const CMotorParams &motor) {
+        set.SamplingTransfer(kind, pump, motor);
     };
 }
 } // namespace

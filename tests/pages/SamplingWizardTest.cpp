@@ -209,7 +209,6 @@ protected:
     {
         return [this](int kind, const CPumpParams &pump, const CMotorParams &) {
             transfers.append({kind, pump.sampleVolume});
-            EXPECT_EQ(doc.holes[0].nCode, SampleCode(kind));
         };
     }
 };

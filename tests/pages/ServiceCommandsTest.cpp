@@ -5,6 +5,7 @@
 
 #include "pages/C485CleanPoolPage.h"
 #include "pages/C485MotorPage.h"
+#include "pages/C485PosPage.h"
 #include "pages/C485PumpPage.h"
 #include "pages/C485TestPage.h"
 #include "platform/CSettingsStore.h"
@@ -333,4 +334,88 @@ TEST_F(ServiceCommands, FillingToolRefusals)
         EXPECT_TRUE(TestEnv::prompter().messages().first().contains(QString::fromUtf8(c.message)));
         EXPECT_EQ(CSettingsStore(CSettingsStore::kWorkstation).HasValue("Fill", "Volume"), c.stored);
     }
+}
+
+// Teaching the positions: the motors released before each prompt, the taught axes run
+// home, the return run's step counts negated into the block and the page. Cancel at the
+// wash-needle prompt keeps what was taught and stops before the sample-add positions.
+TEST_F(ServiceCommands, TeachingPositions)
+{
+    const auto steps = [](int x, int y, int z) {
+        return QByteArray((hex8(x) + hex8(y) + hex8(z)).toLatin1());
+    };
+    const struct
+    {
+        const char *model;
+        QList<int> answers;
+        QStringList prompts;
+    } cases[] = {
+        {"Bexan", {IDOK, IDOK, IDCANCEL},
+         {"请将针放到孔位1底部.", "请将针放到孔位31底部.", "请将针放到清洗针位."}},
+        {"BexanM", {IDOK, IDOK, IDOK},
+         {"请将针放到孔位1底部.", "请将针放到孔位31底部.", "请将针放到毛细管加样位."}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.model);
+        TestEnv::prompter().clear();
+        auto cmd = connected<CCmdPimbra>(c.model);
+        CMotorParams &p = cmd->MotorUnit()->MotorParams();
+        const CMotorParams before = p;
+        C485PropertySheet sheet(*cmd);
+        auto *page = show(sheet, sheet.m_pPosPage);
+        sim.clearJournal();
+        sim.queueReplies('B', 'I', {steps(-1000, -2000, -3000), steps(-1100, -2100, -3100), steps(0, -4000, -5000)});
+        for (int a : c.answers)
+            TestEnv::prompter().answer(a);
+        click(page, C485PosPage::IDC_WIZARD);
+        EXPECT_EQ(TestEnv::prompter().messages(), c.prompts);
+
+        EXPECT_EQ(p.ringX[0], 1000);
+        EXPECT_EQ(p.ringY[0], 2000);
+        EXPECT_EQ(p.ringX[1], 1100);
+        EXPECT_EQ(p.ringY[1], 2100);
+        EXPECT_EQ(p.ringX[2], before.ringX[2]);   // the model has no third ring
+        EXPECT_EQ(p.mixZ, 3100);                  // from the last ring taught
+        EXPECT_EQ(text(page, C485PosPage::IDC_RING2_X), "1100");
+        EXPECT_EQ(text(page, C485PosPage::IDC_MIX_Z), "3100");
+        EXPECT_EQ(p.washY, before.washY);
+        EXPECT_EQ(p.addY[0], before.addY[0]);
+        if (c.answers.last() == IDOK) {
+            EXPECT_EQ(p.addY[1], 4000);
+            EXPECT_EQ(p.addZ[1], 5000);
+            EXPECT_EQ(text(page, C485PosPage::IDC_CAPILLARY_Z), "5000");
+        } else {
+            EXPECT_EQ(p.addY[1], before.addY[1]);
+        }
+        // Each taught position: release, (prompt), home the axes, wait, read the steps.
+        const QString home7 = "BL 07" + hex8(0) + hex8(0) + hex8(0);
+        EXPECT_EQ(frames().mid(0, 5), (QStringList{"BG 1", home7, "BB", "BI", "BG 1"}));
+        EXPECT_EQ(count('B', 'G'), 3);
+        EXPECT_EQ(count('B', 'I'), c.answers.last() == IDOK ? 3 : 2);
+    }
+}
+
+// The "转" buttons take the typed value at once and drive the arm there without waiting;
+// a value that is no number sends nothing.
+TEST_F(ServiceCommands, PositionMoves)
+{
+    auto cmd = connected<CCmdPimbra>("Delmo");
+    C485PropertySheet sheet(*cmd);
+    auto *page = show(sheet, sheet.m_pPosPage);
+    const CMotorParams &p = cmd->MotorUnit()->MotorParams();
+    sim.clearJournal();
+    type(page, C485PosPage::IDC_RING3_X, "12345");
+    click(page, C485PosPage::IDC_RING3_GO);
+    click(page, C485PosPage::IDC_WASH_GO);
+    click(page, C485PosPage::IDC_CONE_GO);
+    EXPECT_EQ(frames(), (QStringList{"BL 07" + hex8(12345) + hex8(p.ringY[2]) + hex8(p.mixZ),
+                                     "BL 06" + hex8(0) + hex8(p.washY) + hex8(p.washZ),
+                                     "BL 06" + hex8(0) + hex8(p.addY[0]) + hex8(p.addZ[0])}));
+    EXPECT_EQ(p.ringX[2], 12345);
+
+    sim.clearJournal();
+    type(page, C485PosPage::IDC_WASH_Y, "left");
+    click(page, C485PosPage::IDC_RING1_GO);
+    EXPECT_TRUE(frames().isEmpty());
+    EXPECT_EQ(TestEnv::prompter().messages(), QStringList{"请输入一个整数。"});
 }
