@@ -4,11 +4,9 @@
 #include "analyser/CDevicePump.h"
 #include "analyser/CDeviceTest.h"
 #include "pages/BlockExchange.h"
-#include "widgets/CInputDlg.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QVariant>
 
 C485CleanPoolPage::C485CleanPoolPage(CCmd485 &bus) : C485PropertyPage(IDD, QStringLiteral("清洗池/温度"), bus)
 {
@@ -101,9 +99,9 @@ void C485CleanPoolPage::OnReadTemperatureControl()
     RunHandler([&] {
         Send([&] { return test->ReadTemperatureControl(&kp, &ki, &kd, &zeroOffset); });
         Send([&] { return test->ReadTemperatureParam(&setTemperature); });
-        SetDlgItemText(IDC_KP, CInputDlg::ValueText(QVariant::fromValue(kp)));
-        SetDlgItemText(IDC_KI, CInputDlg::ValueText(QVariant::fromValue(ki)));
-        SetDlgItemText(IDC_KD, CInputDlg::ValueText(QVariant::fromValue(kd)));
+        SetDlgItemText(IDC_KP, DataExchangeText::FloatText(kp));
+        SetDlgItemText(IDC_KI, DataExchangeText::FloatText(ki));
+        SetDlgItemText(IDC_KD, DataExchangeText::FloatText(kd));
         SetDlgItemInt(IDC_ZERO_OFFSET, zeroOffset);
         SetDlgItemInt(IDC_SET_TEMPERATURE, setTemperature);
     });

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QVariant>
+#include <charconv>
 
 namespace DataExchangeText {
 
@@ -36,6 +37,13 @@ bool ScanUShort(const QString &text, quint16 *value)
         return false;
     *value = quint16(number);
     return true;
+}
+
+QString FloatText(float value)
+{
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return error == std::errc() ? QString::fromLatin1(buffer, int(end - buffer)) : QString();
 }
 
 QString RangeMessage(int low, int high)
@@ -84,7 +92,10 @@ void ExchangeTyped(CDataExchange &dx, int id, T &value)
     if (!edit)
         return;
     if (!dx.m_bSaveAndValidate) {
-        edit->setText(CInputDlg::ValueText(QVariant::fromValue(value)));
+        if constexpr (std::is_same_v<T, float>)
+            edit->setText(DataExchangeText::FloatText(value));
+        else
+            edit->setText(CInputDlg::ValueText(QVariant::fromValue(value)));
         return;
     }
     QVariant parsed;

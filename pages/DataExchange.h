@@ -50,5 +50,8 @@ namespace DataExchangeText {
 // What DDX_TextUShort reads from a text: false when it refuses it.
 bool ScanUShort(const QString &text, quint16 *value);
 QString RangeMessage(int low, int high);
+// A float as the shortest text that reads back as the same float, so that a value
+// passing through a page unedited (a clock frequency of 4194304 Hz) stays what it was.
+QString FloatText(float value);
 extern const QString kUShortMessage;   // "请输入一个有效的数字!"
 } // namespace DataExchangeText

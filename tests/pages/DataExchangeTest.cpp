@@ -79,6 +79,23 @@ TEST(DataExchange, StandardExchanges)
     run(shorts, qint16(0));
 }
 
+// A float passes through the edit unchanged, whatever its digits.
+TEST(DataExchange, FloatsRoundTrip)
+{
+    QWidget dialog;
+    QLineEdit *edit = addEdit(dialog, 1253);
+    for (float v : {4194304.0f, 0.3f, 0.46875f, 8000000.0f, 1.0e-7f, -2.5f}) {
+        float field = v;
+        CDataExchange out(&dialog, false);
+        DDX_Text(out, 1253, field);
+        field = 0;
+        CDataExchange in(&dialog, true);
+        DDX_Text(in, 1253, field);
+        EXPECT_EQ(field, v) << edit->text().toStdString();
+    }
+    EXPECT_EQ(DataExchangeText::FloatText(0.3f), "0.3");
+}
+
 // A block exchange that meets a refused field stores none of the fields, not even those
 // before it; the first refused field stops the exchange with one message.
 TEST(DataExchange, RefusedBlockExchangeStoresNothing)
