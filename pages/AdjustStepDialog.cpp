@@ -54,8 +54,12 @@ void AdjustStepDialog::AddButtons(QBoxLayout *layout, std::initializer_list<std:
 void AdjustStepDialog::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // The standard OK: the exchange, then the end code 1.
-        Press(1);
+        // On a focused button Enter presses it; elsewhere it is the standard OK: the
+        // exchange, then the end code 1.
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget()))
+            button->click();
+        else
+            Press(1);
         return;
     }
     QDialog::keyPressEvent(event);
