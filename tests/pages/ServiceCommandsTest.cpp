@@ -213,6 +213,7 @@ TEST_F(ServiceCommands, LevelSensorPerformanceTest)
     EXPECT_EQ(sent.mid(0, 4), (QStringList{"BG 1", "BL 04" + hex8(0) + hex8(0) + hex8(0), "BB", "BI"}));
     EXPECT_EQ(frames('B', 'N').first(), "BN " + hex8(0) + hex8(-300));
     EXPECT_EQ(count('B', 'N'), 4);
+    render(sheet, "service-sheet-Bexani-229-level-test");
 
     // The classification on its own at the band's edges.
     using L = C485MotorPage::LevelClass;
