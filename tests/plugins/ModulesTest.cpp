@@ -50,6 +50,12 @@ TEST_F(PlugInModules, ExportsAsTheHostBindsThem)
         EXPECT_TRUE(device.EndUpload());            // nothing open
         EXPECT_FALSE(device.BeginUpload(1));        // no bindings
         EXPECT_TRUE(prompter().calls().isEmpty());
+        // Only the C exports are visible: both modules carry classes of the same names.
+        CModule module(device.strPath);
+        EXPECT_NE(module.symbol("Import"), nullptr);
+        for (const char *hidden : {"_ZN10TextExport14CTextExportApp6UploadEii", "_ZN10TextExport9CBindItem12CreateObjectEv",
+                                   "_ZN6PlugIn10CPlugInApp10ModulePathEv"})
+            EXPECT_EQ(module.symbol(hidden), nullptr) << hidden;
     }
 }
 
