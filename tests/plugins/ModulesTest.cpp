@@ -196,4 +196,27 @@ TEST_F(PlugInModules, IvrenMakesTheBarcodeItemAndColumnFirst)
     EXPECT_EQ(dialogs.size(), 3);
 }
 
+TEST_F(PlugInModules, IvrenAsksForARestartWhenTheColumnCannotBeMade)
+{
+    CNetDevice ivren;
+    ASSERT_TRUE(ivren.Load(installPlugIn(QStringLiteral("Ivren"))));
+    ivren.SetDBName(dbPath);
+    // TestData as a view: its columns can be read but none added.
+    db.ExecuteScript(QStringLiteral("DELETE FROM Items WHERE Name = '条码';"
+                                    "ALTER TABLE TestData DROP COLUMN 条码;"
+                                    "ALTER TABLE TestData RENAME TO TestRows;"
+                                    "CREATE VIEW TestData AS SELECT * FROM TestRows;"));
+    prompter().answer(IDYES);
+    cancelNextDialog();
+    ivren.DoConfig(nullptr);
+    EXPECT_EQ(prompter().messages(),
+              (QStringList {QStringLiteral("要使用本选项, 程序需要修改数据库结构, 现在修改吗?"),
+                            QStringLiteral("数据库结构已经改变, 请重新启动软件以生效.")}));
+    EXPECT_EQ(dialogs.size(), 1);   // the sheet opens all the same
+    Recordset items(&db);
+    items.SetFilter(QStringLiteral("[Name] = '条码'"));
+    items.Open(Recordset::dbOpenDynaset, QStringLiteral("Items"));
+    EXPECT_EQ(items.GetRecordCount(), 1);
+}
+
 } // namespace
