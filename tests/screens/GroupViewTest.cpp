@@ -199,6 +199,11 @@ TEST_F(GroupView, FillClosesAnOpenEditorWithoutSavingIt)
     settle();
     EXPECT_FALSE(grid.GetEditWnd());
     EXPECT_EQ(VariantToText(stored(8, "姓名")), "原名");
+    // The tabbed editor commits the pending edit before it moves the record.
+    grid.SetFocusCell(rowOf(grid, "姓名"), 1);
+    qobject_cast<QLineEdit *>(grid.GetEditWnd())->setText("新名");
+    grid.CommitEdit();
+    EXPECT_EQ(VariantToText(stored(8, "姓名")), "新名");
 }
 
 // ---- the chart page ----------------------------------------------------------------
