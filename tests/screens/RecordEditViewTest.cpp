@@ -9,6 +9,7 @@
 #include "screens/RegisterScreens.h"
 
 #include <QComboBox>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 namespace {
@@ -322,6 +323,25 @@ TEST_F(RecordEditView, TheTestScreensRightPaneShowsTheEditor)
     std::unique_ptr<QWidget> owner(pane);
     ViewFactory::SendInitialUpdate(pane);
     EXPECT_FALSE(pane->findChildren<CRecordEditView *>().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RecordEditView, AnEditKeepsTheLinesInView)
+{
+    ready(16);
+    doc->SetCurrentRecord(makeRecord(16).release());
+    auto view = makeView();
+    view->show();
+    QScrollBar *bar = view->Grid()->tree()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    const int bottom = bar->value();
+    ASSERT_GT(bottom, 0);
+    type(*view->Grid(), "血小板聚集率", "12");
+    EXPECT_EQ(VariantToText(stored(16, "血小板聚集率")), "12.00");
+    EXPECT_EQ(bar->value(), bottom);
 }
 
 } // namespace
