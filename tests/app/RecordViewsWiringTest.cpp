@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "ModuleHostFixture.h"
 
 #include "app/FrameCommands.h"
 #include "document/CHemraDoc.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QToolBar>
 
 namespace {
@@ -64,4 +66,32 @@ TEST_F(RecordViewsWiring, TheRightPaneEditsTheCurrentRecordAndTheEntryGridFollow
     frame.Action(ID_VIEW_GRAPHIC)->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(frame.DateBar()->isHidden());
+}
+
+namespace {
+
+class EntryDownload : public ModuleHostFixture
+{
+};
+
+} // namespace
+
+TEST_F(EntryDownload, ABarcodeFillsTheRowThroughAPlugInsOwnConnection)
+{
+    installPlugIns({"fakeplugin_his"});
+    settings.WriteProfileInt(AppSettings::kNetDevice, AppSettings::kNetDeviceCheckPrefix + "病人信息", 1);
+    start();
+    frame().Action(ID_VIEW_ENTRY)->trigger();
+    auto *entry = qobject_cast<CStringGridView *>(frame().centralWidget());
+    ASSERT_NE(entry, nullptr);
+    const int col = entry->ColumnOf("条码");
+    entry->SetFocusCell(1, col);
+    auto *barcode = qobject_cast<QLineEdit *>(entry->GetEditWnd());
+    ASSERT_NE(barcode, nullptr);
+    barcode->setText("B42");
+    entry->OnOK();
+    EXPECT_TRUE(calls().contains("病人信息 Download 1 1")) << calls().join('\n').toStdString();
+    EXPECT_EQ(entry->GetCellText(1, entry->ColumnOf("姓名")), "来自HIS");
+    EXPECT_EQ(entry->GetCellText(1, col), "B42");
+    EXPECT_EQ(entry->m_focus.row, 2);   // Enter in the barcode column moves down
 }

@@ -138,8 +138,9 @@ TEST_F(RecordEditView, StoresTypedTextsIntoTheRecord)
         type(grid, c.item, c.typed);
         const DaoValue value = stored(4, c.item);
         EXPECT_EQ(value.isNull(), c.expected.isNull());
-        if (!c.expected.isNull())
+        if (!c.expected.isNull()) {
             EXPECT_EQ(VariantToText(value), VariantToText(c.expected));
+        }
         // The cell shows the stored value again (after the edit notice reloads it).
         EXPECT_EQ(grid.FindItem(c.item)->Value(), grid.FindItem(c.item)->WithUnit(VariantToText(value)));
         EXPECT_EQ(announced.size() > before, QString(c.typed) != "abc");
