@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 namespace {
@@ -154,6 +155,8 @@ void CEditGrid::Refresh()
         return;
     }
     m_colours = RecordViews::ReadRangeColours();
+    // The lines the operator was looking at stay in view.
+    const int scrolled = tree()->verticalScrollBar()->value();
     tree()->setCurrentItem(m_categories.first());
     for (QTreeWidgetItem *category : std::as_const(m_categories)) {
         for (int i = 0; i < category->childCount(); ++i) {
@@ -161,6 +164,7 @@ void CEditGrid::Refresh()
                 cell->LoadFromRecord();
         }
     }
+    tree()->verticalScrollBar()->setValue(scrolled);
 }
 
 void CEditGrid::ReloadCategory(const QString &name)

@@ -32,21 +32,32 @@ void CGridItem::LookUpItem()
         if (!items.FindByName(Name()))
             return;
         unit = items.m_Unit;
-        QStringList options;
-        if (items.m_EditType == QStringLiteral("ET_COMBODROPDOWN")) {
-            options = RecordViews::LibraryNames(Name());
-            if (options.isEmpty()) {
-                options = RecordViews::MruLines(items.m_MRU);
-                RecordViews::AppendNew(options, RecordViews::DistinctValueTexts(Name()));
-            }
-        } else if (items.m_EditType == QStringLiteral("ET_SEX")) {
-            options = {QStringLiteral("女"), QStringLiteral("男")};
-        }
-        for (const QString &option : options)
-            AddOption(option);
+        m_editType = items.m_EditType;
+        m_mru = items.m_MRU;
     } catch (const DaoException &e) {
         qCDebug(lcRecordViews) << "item" << Name() << "lookup failed:" << e.message();
     }
+}
+
+QStringList &CGridItem::Options() const
+{
+    if (m_options)
+        return *m_options;
+    m_options.emplace();
+    try {
+        if (m_editType == QStringLiteral("ET_COMBODROPDOWN")) {
+            *m_options = RecordViews::LibraryNames(Name());
+            if (m_options->isEmpty()) {
+                *m_options = RecordViews::MruLines(m_mru);
+                RecordViews::AppendNew(*m_options, RecordViews::DistinctValueTexts(Name()));
+            }
+        } else if (m_editType == QStringLiteral("ET_SEX")) {
+            *m_options = {QStringLiteral("女"), QStringLiteral("男")};
+        }
+    } catch (const DaoException &e) {
+        qCDebug(lcRecordViews) << "options of" << Name() << "not read:" << e.message();
+    }
+    return *m_options;
 }
 
 QString CGridItem::Value() const
@@ -82,15 +93,13 @@ void CGridItem::ShowValue(const QString &value)
 
 void CGridItem::AddOption(const QString &option)
 {
-    QStringList options = CPropertyGrid::Options(this);
-    if (options.contains(option))
-        return;
-    options << option;
-    CPropertyGrid::SetOptions(this, options);
+    RecordViews::AppendNew(Options(), {option});
 }
 
 QVariant CGridItem::data(int column, int role) const
 {
+    if (column == CPropertyGrid::kValueColumn && role == CPropertyGrid::kOptionsRole)
+        return Options();
     if (column == CPropertyGrid::kValueColumn && role == Qt::ForegroundRole) {
         QColor colour;
         if (PrepareValueColor(colour) == 0 && colour.isValid())

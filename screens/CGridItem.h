@@ -2,6 +2,8 @@
 
 #include <QTreeWidgetItem>
 
+#include <optional>
+
 class CEditGrid;
 class CHemraRecordset;
 
@@ -58,6 +60,12 @@ protected:
 
 private:
     void LookUpItem();
+    // The drop-down's entries by the item's EditType, read when first wanted: most lines
+    // are never opened, and distinct values cost a pass over TestData.
+    QStringList &Options() const;
 
     CEditGrid &m_grid;
+    QString m_editType;
+    QString m_mru;
+    mutable std::optional<QStringList> m_options;
 };

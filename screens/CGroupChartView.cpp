@@ -198,11 +198,7 @@ void CGroupChartView::DropDrag(const QPoint &pos)
     m_bDragging = false;
     m_pDragged = nullptr;
 
-    // The straight line through both ends in Casson coordinates (1/sqrt(rate), sqrt(visc)).
-    const CPointF ends[2] = {{std::sqrt(1.0f / m_dragLeft.x), std::sqrt(m_dragLeft.y)},
-                             {std::sqrt(1.0f / m_dragRight.x), std::sqrt(m_dragRight.y)}};
-    float c[2] = {0.0f, 0.0f};
-    FitPolynomial(ends, 2, c, 2);
+    const std::array<float, 2> c = FitEnds(m_dragLeft, m_dragRight);
     if (IsRecordUsable()) {
         try {
             QByteArray bytes;
@@ -225,6 +221,15 @@ void CGroupChartView::DropDrag(const QPoint &pos)
     UpdateReadout();
 }
 
+std::array<float, 2> CGroupChartView::FitEnds(CPointF left, CPointF right)
+{
+    const CPointF ends[2] = {{std::sqrt(1.0f / left.x), std::sqrt(left.y)},
+                             {std::sqrt(1.0f / right.x), std::sqrt(right.y)}};
+    std::array<float, 2> c{};
+    FitPolynomial(ends, 2, c.data(), 2);
+    return c;
+}
+
 void CGroupChartView::mousePressEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
@@ -235,9 +240,9 @@ void CGroupChartView::mousePressEvent(QMouseEvent *event)
     }
     if (event->button() != Qt::LeftButton)
         return;
-    if ((event->modifiers() & Qt::ControlModifier) && m_pRecord && !m_bDragging && StartDrag(pos))
-        return;
-    // A click moves the cursor as a move with the button held does.
+    if ((event->modifiers() & Qt::ControlModifier) && m_pRecord && !m_bDragging)
+        StartDrag(pos);
+    // The press goes on as a move: it moves the cursor, or the end just taken.
     mouseMoveEvent(event);
 }
 

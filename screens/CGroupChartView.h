@@ -4,6 +4,7 @@
 #include "screens/CGroupView.h"
 #include "widgets/CHemraChart.h"
 
+#include <array>
 #include <memory>
 
 class CViscDataTesmar;
@@ -44,6 +45,9 @@ public:
     CPointF DragRight() const { return m_dragRight; }
 
     void UpdateReadout();
+    // The Casson coefficients c0, c1 of the straight line through two (shear rate,
+    // viscosity) points in Casson coordinates (1/sqrt(rate), sqrt(viscosity)).
+    static std::array<float, 2> FitEnds(CPointF left, CPointF right);
 
 public slots:
     void OnInitialUpdate();

@@ -6,6 +6,8 @@
 #include "screens/RecordViewHelpers.h"
 #include "widgets/ViewFactory.h"
 
+#include <QShowEvent>
+
 CRecordEditView::CRecordEditView(QWidget *parent, CHemraDoc *doc)
     : QWidget(parent), m_doc(doc ? doc : ScreenHost::Document())
 {
@@ -25,6 +27,15 @@ CRecordEditView::~CRecordEditView()
 void CRecordEditView::resizeEvent(QResizeEvent *)
 {
     m_grid->setGeometry(rect());
+}
+
+void CRecordEditView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The frame makes its views before the document picks its current position: the
+    // lines show what holds when the screen appears.
+    if (!event->spontaneous())
+        m_grid->Refresh();
 }
 
 void CRecordEditView::OnInitialUpdate()

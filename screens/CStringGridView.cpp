@@ -234,7 +234,7 @@ bool CStringGridView::OnSave(int row, int col, QString &text)
         return true;
     if (header == kBarcode)
         return SaveBarcode(row, col, serial, text);
-    return SaveValue(row, col, serial, text);
+    return SaveValue(col, serial, text);
 }
 
 std::unique_ptr<CHemraRecordset> CStringGridView::RowRecord(int serial, const QString &text) const
@@ -270,7 +270,7 @@ bool CStringGridView::SaveBarcode(int row, int col, int serial, QString &text)
     return true;
 }
 
-bool CStringGridView::SaveValue(int row, int col, int serial, QString &text)
+bool CStringGridView::SaveValue(int col, int serial, QString &text)
 {
     const QString header = GetCellText(0, col);
     std::unique_ptr<CHemraRecordset> record;

@@ -83,7 +83,7 @@ private:
     // The row's record; made when missing unless the text is empty.
     std::unique_ptr<CHemraRecordset> RowRecord(int serial, const QString &text) const;
     bool SaveBarcode(int row, int col, int serial, QString &text);
-    bool SaveValue(int row, int col, int serial, QString &text);
+    bool SaveValue(int col, int serial, QString &text);
 
     QDate m_date;
     // The frame's date bar and its date control, found at the initial update.

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int kDescriptionRole = Qt::UserRole + 100;
-constexpr int kOptionsRole = Qt::UserRole + 101;
 
 // Only the value column is edited in place.
 class ValueDelegate : public QStyledItemDelegate
@@ -22,7 +21,7 @@ public:
     {
         if (index.column() != CPropertyGrid::kValueColumn)
             return nullptr;
-        const QStringList options = index.data(kOptionsRole).toStringList();
+        const QStringList options = index.data(CPropertyGrid::kOptionsRole).toStringList();
         if (options.isEmpty())
             return QStyledItemDelegate::createEditor(parent, option, index);
         auto *combo = new QComboBox(parent);

@@ -17,6 +17,8 @@ class CPropertyGrid : public QWidget
 public:
     static constexpr int kNameColumn = 0;
     static constexpr int kValueColumn = 1;
+    // The value column's role that holds a line's options (a QStringList).
+    static constexpr int kOptionsRole = Qt::UserRole + 101;
 
     explicit CPropertyGrid(QWidget *parent = nullptr);
 

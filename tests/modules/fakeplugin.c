@@ -1,7 +1,16 @@
 /* A data-exchange plug-in for the host's tests, built in variants (see CMakeLists.txt).
-   Upload fails for the TestDataID in HEMRA_FAKE_UPLOAD_FAILS. */
+   Upload fails for the TestDataID in HEMRA_FAKE_UPLOAD_FAILS. With FAKE_DOWNLOAD_NAME,
+   Download writes that patient name into the record through a connection of its own, as
+   the site links do. */
 #include "FakeLog.h"
 #include "platform/PlugInModule.h"
+
+#include <string.h>
+
+#ifdef FAKE_DOWNLOAD_NAME
+#include <sqlite3.h>
+static char g_dbName[4096];
+#endif
 
 void DoConfig(HWND parent)
 {
@@ -13,6 +22,9 @@ const char *GetDesc(void) { return FAKE_DESC; }
 int SetDBName(const char *path)
 {
     FakeLog(FAKE_DESC, "SetDBName %s", path);
+#ifdef FAKE_DOWNLOAD_NAME
+    strncpy(g_dbName, path, sizeof g_dbName - 1);
+#endif
     return 1;
 }
 
@@ -55,7 +67,24 @@ int BeginDownload(int flag)
 int Download(int testDataId, int flag)
 {
     FakeLog(FAKE_DESC, "Download %d %d", testDataId, flag);
+#ifdef FAKE_DOWNLOAD_NAME
+    sqlite3 *db = NULL;
+    sqlite3_stmt *stmt = NULL;
+    int changed = 0;
+    if (sqlite3_open_v2(g_dbName, &db, SQLITE_OPEN_READWRITE, NULL) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        if (sqlite3_prepare_v2(db, "UPDATE TestData SET 姓名 = ? WHERE TestDataID = ?", -1, &stmt, NULL) == SQLITE_OK) {
+            sqlite3_bind_text(stmt, 1, FAKE_DOWNLOAD_NAME, -1, SQLITE_STATIC);
+            sqlite3_bind_int(stmt, 2, testDataId);
+            changed = sqlite3_step(stmt) == SQLITE_DONE && sqlite3_changes(db) > 0;
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return changed;
+#else
     return 1;
+#endif
 }
 
 int EndDownload(void)

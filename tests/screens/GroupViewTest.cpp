@@ -199,6 +199,11 @@ TEST_F(GroupView, FillClosesAnOpenEditorWithoutSavingIt)
     settle();
     EXPECT_FALSE(grid.GetEditWnd());
     EXPECT_EQ(VariantToText(stored(8, "姓名")), "原名");
+    // The tabbed editor commits the pending edit before it moves the record.
+    grid.SetFocusCell(rowOf(grid, "姓名"), 1);
+    qobject_cast<QLineEdit *>(grid.GetEditWnd())->setText("新名");
+    grid.CommitEdit();
+    EXPECT_EQ(VariantToText(stored(8, "姓名")), "新名");
 }
 
 // ---- the chart page ----------------------------------------------------------------
@@ -247,58 +252,78 @@ TEST_F(GroupChartView, ShowsTheModelTheReferenceCurvesAndTheReadout)
     EXPECT_EQ(chart.ReadoutText(), "切变率: 10.00(1/s)");
 }
 
+TEST(GroupChartFit, TheLineThroughBothEndsInCassonCoordinates)
+{
+    const std::array<float, 2> c = CGroupChartView::FitEnds({1.0f, 9.0f}, {200.0f, 4.0f});
+    EXPECT_NEAR(c[0], 1.9239f, 1e-4);
+    EXPECT_NEAR(c[1], 1.0761f, 1e-4);
+    const CViscDataTesmar model(c[0], c[1]);
+    EXPECT_NEAR(model.Evaluate(1.0f), 9.0f, 1e-4);
+    EXPECT_NEAR(model.Evaluate(200.0f), 4.0f, 1e-4);
+}
+
 TEST_F(GroupChartView, DroppingAnEndStoresTheLineThroughBothEnds)
 {
     auto record = makeRecord(2, {{"压积", DaoValue(0.45f)}, {"血浆粘度", DaoValue(1.5f)}});
     setModel(*record, 1.0f, 2.0f);   // 9 at 1 1/s
     chart.Fill(record.get(), {});
     chart.show();
-    const float right = chart.Chart().m_rcDevice.right;
-    const QPoint grab(qRound(right) + 5, at(200, 4).y());
-    press(grab, Qt::ControlModifier);
+    const int x = qRound(chart.Chart().m_rcDevice.right) + 5;
+    press(QPoint(x, at(200, 6).y()), Qt::ControlModifier);
     ASSERT_TRUE(chart.IsDragging());
     EXPECT_FLOAT_EQ(chart.DragLeft().y, 9.0f);
-    WidgetInput::Move(chart.viewport(), QPoint(grab.x(), at(200, 4).y()));
-    // The drop lands exactly on 4 mPa·s whatever the pixel rounding.
-    const QPoint drop(grab.x(), at(200, 4).y());
-    const float dropped = chart.Chart().LogY(drop.y());
+    EXPECT_NEAR(chart.DragRight().y, 6.0f, 0.2f);   // the taken end follows the mouse at once
+    WidgetInput::Move(chart.viewport(), QPoint(x, at(200, 5).y()));
+    const QPoint drop(x, at(200, 4).y());
     WidgetInput::Release(chart.viewport(), drop);
     EXPECT_FALSE(chart.IsDragging());
-    const float a = std::sqrt(9.0f), b = std::sqrt(dropped), xa = 1.0f, xb = std::sqrt(1.0f / 200.0f);
-    const float c1 = (a - b) / (xa - xb);
-    auto c = record->LoadWholeBloodCoefficients();
+    const float dropped = chart.Chart().LogY(drop.y());
+    EXPECT_NEAR(dropped, 4.0f, 0.1f);
+    const std::array<float, 2> expected = CGroupChartView::FitEnds({1.0f, 9.0f}, {200.0f, dropped});
+    const auto c = record->LoadWholeBloodCoefficients();
     ASSERT_TRUE(c);
-    EXPECT_NEAR((*c)[1], c1, 1e-4);
-    EXPECT_NEAR((*c)[0], a - c1, 1e-4);
-    if (std::fabs(dropped - 4.0f) < 1e-3) {
-        EXPECT_NEAR((*c)[0], 1.9239f, 1e-3);
-        EXPECT_NEAR((*c)[1], 1.0761f, 1e-3);
-    }
-    EXPECT_NEAR(chart.Model()->GetCoefficients()[0], (*c)[0], 1e-6);
+    EXPECT_EQ((*c)[0], expected[0]);
+    EXPECT_EQ((*c)[1], expected[1]);
+    EXPECT_EQ(chart.Model()->GetCoefficients(), (std::vector<float>{expected[0], expected[1]}));
     // The Visc rows, the Casson values and the indices follow the new model.
     CViscSet visc;
     visc.OpenForTest(record->GetFieldInt("TestDataID"));
     ASSERT_TRUE(visc.FindFirst("[ShearRate] = 200"));
     EXPECT_NEAR(visc.m_Visc, dropped, 1e-3);
-    EXPECT_NEAR(stored(2, "卡松粘度").toDouble(), (*c)[0] * (*c)[0], 1e-4);
+    EXPECT_NEAR(stored(2, "卡松粘度").toDouble(), expected[0] * expected[0], 1e-4);
     EXPECT_NEAR(stored(2, "高切流阻").toDouble(), visc.m_Visc * 6.985, 1e-2);
 }
 
 TEST_F(GroupChartView, AnEndDraggedBelowTheAxisStoresZeroThere)
 {
     auto record = makeRecord(3);
-    chart.Fill(record.get(), {});   // no model yet: the drag starts from a zero model
+    setModel(*record, 1.0f, 2.0f);
+    chart.Fill(record.get(), {});
     chart.show();
-    ASSERT_FALSE(chart.Model());
     const CRectF box = chart.Chart().m_rcDevice;
-    const QPoint grab(qRound(box.left) - 5, qRound(box.top) + 5);
+    const QPoint grab(qRound(box.right) + 5, qRound(box.top) + 5);
     press(grab, Qt::ControlModifier);
     ASSERT_TRUE(chart.IsDragging());
     WidgetInput::Release(chart.viewport(), QPoint(grab.x(), qRound(box.bottom) + 40));
-    auto c = record->LoadWholeBloodCoefficients();
-    ASSERT_TRUE(c);
-    EXPECT_EQ((*c)[0], 0.0f);
-    EXPECT_EQ((*c)[1], 0.0f);
+    EXPECT_EQ(chart.DragRight().y, 0.0f);
+    ASSERT_TRUE(record->LoadWholeBloodModel());
+    EXPECT_NEAR(record->LoadWholeBloodModel()->Evaluate(200.0f), 0.0f, 1e-5);
+    EXPECT_NEAR(record->LoadWholeBloodModel()->Evaluate(1.0f), 9.0f, 1e-4);
+}
+
+TEST_F(GroupChartView, WithoutAModelADragStartsFromZero)
+{
+    auto record = makeRecord(5);
+    chart.Fill(record.get(), {});
+    chart.show();
+    ASSERT_FALSE(chart.Model());
+    const CRectF box = chart.Chart().m_rcDevice;
+    press(QPoint(qRound(box.left) - 5, at(1, 9).y()), Qt::ControlModifier);
+    ASSERT_TRUE(chart.IsDragging());
+    EXPECT_EQ(chart.DragRight().y, 0.0f);
+    WidgetInput::Release(chart.viewport(), QPoint(qRound(box.left) - 5, at(1, 9).y()));
+    ASSERT_TRUE(chart.Model());
+    EXPECT_NEAR(chart.Model()->Evaluate(1.0f), chart.Chart().LogY(at(1, 9).y()), 1e-3);
 }
 
 TEST_F(GroupChartView, CtrlClickInsideMovesTheCursorAndCancelsLeaveTheRecord)
@@ -307,6 +332,7 @@ TEST_F(GroupChartView, CtrlClickInsideMovesTheCursorAndCancelsLeaveTheRecord)
     setModel(*record, 1.8f, 2.0f);
     chart.Fill(record.get(), {});
     chart.show();
+    // Ctrl+click inside the plot starts no drag; the cursor moves there.
     press(at(100, 20), Qt::ControlModifier);
     EXPECT_FALSE(chart.IsDragging());
     EXPECT_NEAR(chart.CursorRate(), 100.0f, 3.0f);

@@ -8,6 +8,8 @@
 #include "widgets/ViewFactory.h"
 #include "screens/RegisterScreens.h"
 
+#include <QComboBox>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 namespace {
@@ -79,6 +81,14 @@ TEST_F(RecordEditView, CategoriesInTheFixedOrderThenTheOthersAndCellKindsByNameF
     EXPECT_EQ(CPropertyGrid::Options(grid.FindItem("科别")).first(), "内科");
     EXPECT_EQ(CPropertyGrid::Options(grid.FindItem("性别")), (QStringList{"女", "男"}));
     EXPECT_EQ(grid.FindItem("年龄")->unit, "岁");
+
+    // A line with options is edited in an editable drop-down, any other in a line edit.
+    view->show();
+    grid.tree()->editItem(grid.FindItem("科别"), 1);
+    auto *combo = grid.tree()->viewport()->findChild<QComboBox *>();
+    ASSERT_TRUE(combo);
+    EXPECT_TRUE(combo->isEditable());
+    EXPECT_EQ(combo->itemText(1), "心内科");
 }
 
 TEST_F(RecordEditView, LoginNamesAreReadOnlyWhilePromptLogIsOnTimeAndDateAlways)
@@ -128,8 +138,9 @@ TEST_F(RecordEditView, StoresTypedTextsIntoTheRecord)
         type(grid, c.item, c.typed);
         const DaoValue value = stored(4, c.item);
         EXPECT_EQ(value.isNull(), c.expected.isNull());
-        if (!c.expected.isNull())
+        if (!c.expected.isNull()) {
             EXPECT_EQ(VariantToText(value), VariantToText(c.expected));
+        }
         // The cell shows the stored value again (after the edit notice reloads it).
         EXPECT_EQ(grid.FindItem(c.item)->Value(), grid.FindItem(c.item)->WithUnit(VariantToText(value)));
         EXPECT_EQ(announced.size() > before, QString(c.typed) != "abc");
@@ -257,15 +268,19 @@ TEST_F(RecordEditView, AnyViscosityOrTestResultRecomputesTheIndicesAtOnce)
     auto view = makeView();
     CEditGrid &grid = *view->Grid();
     // At 30 1/s (not one of the rates 1 and 200): the middle flow resistance follows.
-    CGridItem *at30 = nullptr;
-    for (int i = 0; i < grid.FindItem("全血粘度")->childCount(); ++i) {
-        if (grid.FindItem("全血粘度")->child(i)->text(0) == "30")
-            at30 = dynamic_cast<CGridItem *>(grid.FindItem("全血粘度")->child(i));
-    }
-    ASSERT_TRUE(at30);
-    at30->setText(1, "10");
-    settle();
-    EXPECT_EQ(at30->Value(), "10.00");
+    const auto lineAt30 = [&grid]() -> CGridItem * {
+        QTreeWidgetItem *visc = grid.FindItem("全血粘度");
+        for (int i = 0; i < visc->childCount(); ++i) {
+            if (visc->child(i)->text(0) == "30")
+                return dynamic_cast<CGridItem *>(visc->child(i));
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(lineAt30());
+    lineAt30()->setText(1, "10");
+    settle();   // the edit notice rebuilds the viscosity lines
+    ASSERT_TRUE(lineAt30());
+    EXPECT_EQ(lineAt30()->Value(), "10.00");
     EXPECT_NEAR(stored(10, "中切流阻").toDouble(), 69.93, 1e-3);
     EXPECT_EQ(grid.FindItem("中切流阻")->Value(), "69.93");
     // A test result: the plasma-relative indices follow.
@@ -309,6 +324,25 @@ TEST_F(RecordEditView, TheTestScreensRightPaneShowsTheEditor)
     std::unique_ptr<QWidget> owner(pane);
     ViewFactory::SendInitialUpdate(pane);
     EXPECT_FALSE(pane->findChildren<CRecordEditView *>().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RecordEditView, AnEditKeepsTheLinesInView)
+{
+    ready(16);
+    doc->SetCurrentRecord(makeRecord(16).release());
+    auto view = makeView();
+    view->show();
+    QScrollBar *bar = view->Grid()->tree()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    const int bottom = bar->value();
+    ASSERT_GT(bottom, 0);
+    type(*view->Grid(), "血小板聚集率", "12");
+    EXPECT_EQ(VariantToText(stored(16, "血小板聚集率")), "12.00");
+    EXPECT_EQ(bar->value(), bottom);
 }
 
 } // namespace

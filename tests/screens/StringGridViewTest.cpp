@@ -5,11 +5,13 @@
 #include "screens/RecordViewHelpers.h"
 #include "widgets/ViewFactory.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPainter>
 #include <QTest>
 #include <QToolBar>
 
@@ -278,7 +280,15 @@ TEST_F(StringGridView, RendersWithAnOpenDropDown)
     EXPECT_EQ(combo->itemText(0), "内科");
     combo->showPopup();
     QTest::qWait(50);
-    Render(*frame, "StringGridView");
+    // The drop-down is a window of its own: it is drawn over the frame where it stands.
+    QPixmap picture = frame->grab();
+    QWidget *popup = combo->view()->window();
+    ASSERT_TRUE(popup->isVisible());
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(frame->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+    }
+    ASSERT_TRUE(picture.save(RenderingPath("StringGridView.png")));
     combo->hidePopup();
 }
 
