@@ -110,6 +110,8 @@ public:
     bool cuttingDiscRunning() const;
     // After 'L' or 'H' of the capillary unit its next `polls` 'B' answer busy.
     void setCapillaryBusyPolls(int polls);
+    // While held, the capillary unit answers every 'B' busy, whatever its busy polls.
+    void holdCapillaryBusy(bool hold);
     // The next `runs` test starts ('H' of the test unit) fail: their first 'I' reports idle.
     void failTests(int runs);
     // The requests of one unit, of one of its commands when given, in order.
@@ -151,6 +153,7 @@ private:
     bool m_discRunning = false;
     int m_capillaryBusyPolls = 0;
     int m_capillaryBusyLeft = 0;
+    bool m_capillaryHeld = false;
     int m_failingRuns = 0;
     bool m_runFails = false;
 };

@@ -34,6 +34,8 @@ std::optional<QByteArray> SimUnits::runCommand(const SimRequest &r)
         m_capillaryBusyLeft = m_capillaryBusyPolls;
         return std::nullopt;
     }
+    if (r.unit == 'D' && r.command == 'B' && m_capillaryHeld)
+        return hexDigits(1, 4);
     if (r.unit == 'D' && r.command == 'B' && m_capillaryBusyLeft > 0) {
         --m_capillaryBusyLeft;
         return hexDigits(1, 4);
@@ -77,6 +79,12 @@ void SimUnits::setCapillaryBusyPolls(int polls)
 {
     std::lock_guard lock(m_mutex);
     m_capillaryBusyPolls = polls;
+}
+
+void SimUnits::holdCapillaryBusy(bool hold)
+{
+    std::lock_guard lock(m_mutex);
+    m_capillaryHeld = hold;
 }
 
 void SimUnits::failTests(int runs)
