@@ -112,6 +112,9 @@ public:
     void setCapillaryBusyPolls(int polls);
     // While held, the capillary unit answers every 'B' busy, whatever its busy polls.
     void holdCapillaryBusy(bool hold);
+    // While held, the test unit's 'I' reports a test under way with no point yet, the
+    // script standing still.
+    void holdTest(bool hold);
     // The next `runs` test starts ('H' of the test unit) fail: their first 'I' reports idle.
     void failTests(int runs);
     // The requests of one unit, of one of its commands when given, in order.
@@ -154,6 +157,7 @@ private:
     int m_capillaryBusyPolls = 0;
     int m_capillaryBusyLeft = 0;
     bool m_capillaryHeld = false;
+    bool m_testHeld = false;
     int m_failingRuns = 0;
     bool m_runFails = false;
 };

@@ -34,6 +34,8 @@ std::optional<QByteArray> SimUnits::runCommand(const SimRequest &r)
         m_capillaryBusyLeft = m_capillaryBusyPolls;
         return std::nullopt;
     }
+    if (r.unit == 'A' && r.command == 'I' && m_testHeld)
+        return hexDigits(3, 2) + hexDigits(0, 4);
     if (r.unit == 'D' && r.command == 'B' && m_capillaryHeld)
         return hexDigits(1, 4);
     if (r.unit == 'D' && r.command == 'B' && m_capillaryBusyLeft > 0) {
@@ -85,6 +87,12 @@ void SimUnits::holdCapillaryBusy(bool hold)
 {
     std::lock_guard lock(m_mutex);
     m_capillaryHeld = hold;
+}
+
+void SimUnits::holdTest(bool hold)
+{
+    std::lock_guard lock(m_mutex);
+    m_testHeld = hold;
 }
 
 void SimUnits::failTests(int runs)
