@@ -179,9 +179,7 @@ void CCmdPimbra::SampleSequence(int position, SampleCode code)
     bool added = false;
     Guarded([&] {
         CDevicePump *pump = PumpUnit();
-        CDeviceMotor *motor = MotorUnit();
         const CPumpParams &p = pump->PumpParams();
-        const CMotorParams &m = motor->MotorParams();
         const bool wholeBlood = SampleKind(code) == WholeBlood;
         const int compensation = wholeBlood ? p.wholeBloodCompensation : 0;
         const int aspirateSteps = Steps(p.sampleVolume + compensation + SampleExtraUl, p.aspirateUlPerStep);
@@ -192,25 +190,11 @@ void CCmdPimbra::SampleSequence(int position, SampleCode code)
         RepeatOrThrow([&] { return pump->ReadPosition(&x, &y, &z); });
         RepeatOrThrow([&] { return t->SetCuttingDisc(true, p.cuttingDiscForce); });
         RepeatOrThrow([&] { return pump->SetValves(0); });
-        TraceStatus("[加样] - 移动到孔位%d", position + 1);
-        MoveToHole(position, wholeBlood ? m.mixZ : 0);
-        if (!wholeBlood)
-            DescendIntoPlasma();
-        TraceStatus("[加样] - 吸样 %hd ul", p.sampleVolume);
-        z += aspirateSteps;
-        RepeatOrThrow([&] { return pump->SetSpeeds(AxisZ, p.poolDrainSpeed, p.needleWashFillSpeed, p.mixSpeed); });
-        RepeatOrThrow([&] { return pump->MoveTo(AxisZ, x, y, z); });
-        WaitPumpIdle(AxisZ, 0);
-        Pause(AspirateWaitMs);
+        NeedleIntoTube(position, wholeBlood);
+        AspirateSample(x, y, z, aspirateSteps);
         trace("[加样] - 到测试位");
-        RepeatOrThrow([&] { return motor->MoveTo(6, m.addX[0], m.addY[0], m.addZ[0]); });
-        Raise(motor->WaitReady(100));
-        TraceStatus("[加样] - 加样 %hd ul", p.sampleVolume);
-        RepeatOrThrow([&] { return pump->ReadPosition(&x, &y, &z); });
-        z -= dispenseSteps;
-        RepeatOrThrow([&] { return pump->SetSpeeds(AxisZ, p.poolDrainSpeed, p.needleWashFillSpeed, p.samplingSpeed); });
-        RepeatOrThrow([&] { return pump->MoveTo(AxisZ, x, y, z); });
-        WaitPumpIdle(AxisZ, 0);
+        ArmToStation(ConePlateStation);
+        DispenseSample(x, y, z, dispenseSteps);
         RepeatOrThrow([&] { return t->SetCuttingDisc(false, short(DiscStopForce)); });
         Pause(wholeBlood ? WholeBloodSettleMs : PlasmaSettleMs);
         // The test may start while the needle is rinsed.
@@ -231,9 +215,45 @@ void CCmdPimbra::SampleSequence(int position, SampleCode code)
         PostStopped(position);
 }
 
-void CCmdPimbra::DescendIntoPlasma()
+void CCmdPimbra::AspirateSample(int x, int y, int &z, int steps)
+{
+    CDevicePump *pump = PumpUnit();
+    const CPumpParams &p = pump->PumpParams();
+    TraceStatus("[加样] - 吸样 %hd ul", p.sampleVolume);
+    z += steps;
+    RepeatOrThrow([&] { return pump->SetSpeeds(AxisZ, p.poolDrainSpeed, p.needleWashFillSpeed, p.mixSpeed); });
+    RepeatOrThrow([&] { return pump->MoveTo(AxisZ, x, y, z); });
+    WaitPumpIdle(AxisZ, 0);
+    Pause(AspirateWaitMs);
+}
+
+void CCmdPimbra::ArmToStation(size_t station)
+{
+    CDeviceMotor *motor = MotorUnit();
+    const CMotorParams &m = motor->MotorParams();
+    RepeatOrThrow([&] { return motor->MoveTo(6, m.addX[station], m.addY[station], m.addZ[station]); });
+    Raise(motor->WaitReady(100));
+}
+
+void CCmdPimbra::DispenseSample(int &x, int &y, int &z, int steps)
+{
+    CDevicePump *pump = PumpUnit();
+    const CPumpParams &p = pump->PumpParams();
+    TraceStatus("[加样] - 加样 %hd ul", p.sampleVolume);
+    RepeatOrThrow([&] { return pump->ReadPosition(&x, &y, &z); });
+    z -= steps;
+    RepeatOrThrow([&] { return pump->SetSpeeds(AxisZ, p.poolDrainSpeed, p.needleWashFillSpeed, p.samplingSpeed); });
+    RepeatOrThrow([&] { return pump->MoveTo(AxisZ, x, y, z); });
+    WaitPumpIdle(AxisZ, 0);
+}
+
+void CCmdPimbra::NeedleIntoTube(int position, bool wholeBlood)
 {
     const CMotorParams &m = MotorUnit()->MotorParams();
+    TraceStatus("[加样] - 移动到孔位%d", position + 1);
+    MoveToHole(position, wholeBlood ? m.mixZ : 0);
+    if (wholeBlood)
+        return;
     if (!m.plasmaUseSensor) {
         trace("[加样] - 不使用液位传感器.");
         MoveNeedleZ(m.straightSteps);
@@ -375,23 +395,21 @@ void CCmdPimbra::DemoSequence()
 {
     std::lock_guard arm(lockArm);
     try {
-        CDeviceMotor *motor = MotorUnit();
-        const CMotorParams &m = motor->MotorParams();
+        const CMotorParams &m = MotorUnit()->MotorParams();
         const int positions = qMax(Model().nPositions, 1);
         int position = 0;
-        size_t station = 0;   // 0 cone-plate, 1 capillary
+        size_t station = ConePlateStation;
         while (bDemoRunning) {
             const int p = position;
             position = (position + 1) % positions;
             MoveToHole(p, m.mixZ);
             Pause(DemoStepMs);
-            RepeatOrThrow([&] { return motor->MoveTo(6, m.addX[station], m.addY[station], m.addZ[station]); });
-            Raise(motor->WaitReady(100));
+            ArmToStation(station);
             Pause(DemoStepMs);
             ParkArm();
             Pause(DemoStepMs);
             if (Model().bCapillary)
-                station = 1 - station;
+                station = station == ConePlateStation ? CapillaryStation : ConePlateStation;
         }
     } catch (const CException &e) {
         PostErrorReport(e);

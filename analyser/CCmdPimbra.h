@@ -79,10 +79,18 @@ public:
 protected:
     // A volume as pump steps; raises CStringException for an unusable µL-per-step value.
     static int Steps(double volumeUl, float ulPerStep);
-    // The needle into a plasma tube it stands over: the liquid-level search (four tries,
-    // then the absolute depth without the sensor) or straight down. Raises what the units
-    // raise.
-    void DescendIntoPlasma();
+    // The needle into the position's tube for sampling: whole blood at the mixing depth;
+    // plasma through the liquid-level search (four tries, then the absolute depth without
+    // the sensor) or straight down. Raises what the units raise.
+    void NeedleIntoTube(int position, bool wholeBlood);
+    // The sampling's strokes (pump axis Z from where ReadPosition left it): aspirating the
+    // sample over the tube, then the wait; dispensing it at a station after reading the
+    // position again. And the arm to a dispense station (only Y and Z move).
+    void AspirateSample(int x, int y, int &z, int steps);
+    void DispenseSample(int &x, int &y, int &z, int steps);
+    static constexpr size_t ConePlateStation = 0;
+    static constexpr size_t CapillaryStation = 1;
+    void ArmToStation(size_t station);
 
 private:
     void DemoSequence();

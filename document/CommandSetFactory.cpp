@@ -3,6 +3,7 @@
 #include "analyser/AnalyserLog.h"
 #include "analyser/CCmdOstrel.h"
 #include "analyser/CCmdPimbra.h"
+#include "analyser/CCmdQuenvaPlus.h"
 
 std::unique_ptr<CCmd> CreateCommandSet(const CModelInfo &model, const BusOptions &options)
 {
@@ -12,7 +13,7 @@ std::unique_ptr<CCmd> CreateCommandSet(const CModelInfo &model, const BusOptions
     case CmdSetClass::CCmdPimbra:
         return std::make_unique<CCmdPimbra>(options);
     case CmdSetClass::CCmdQuenvaPlus:
-        break;
+        return std::make_unique<CCmdQuenvaPlus>(options);
     }
     qCWarning(lcAnalyser) << "no command set for model" << model.name;
     return nullptr;

@@ -172,6 +172,4 @@ TEST_F(CmdOstrel, FactoryMakesTheSetOfTheModel)
     EXPECT_EQ(ostrel->GetPumpHomeMask(), 3);
     EXPECT_NE(ostrel->CapillaryUnit(), nullptr);
     cmd->Shutdown();
-    // The capillary autosampler set comes with its own work.
-    EXPECT_EQ(CreateCommandSet(ModelTable[size_t(FindModel("BexanPlus"))], options), nullptr);
 }

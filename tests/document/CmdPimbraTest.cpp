@@ -233,6 +233,41 @@ TEST_F(CmdPimbra, PlasmaSurfaceNeverFound)
     EXPECT_EQ(posted, QStringList{"501 0 0"});
 }
 
+// The level search meets the tray: over a tube with liquid one search finds the surface
+// and the needle stays where the search left it; over an empty place four searches, each
+// followed by needle up, then the depth without the sensor.
+TEST_F(CmdPimbra, LevelSearchPerTrayPosition)
+{
+    CCmdPimbra &cmd = start("Bexan");
+    CMotorParams &m = cmd.MotorUnit()->MotorParams();
+    m.plasmaUseSensor = 1;
+    m.straightSteps = 3333;
+    m.ringY = {11, 22, 33};
+    int ring = -1;
+    const int x = CCmdPimbra::HoleAngle(cmd.Model(), m.stepsPerRevolution, m.ringX, 2, &ring);
+    sim.setTube(x, m.ringY[size_t(ring)], 1500);
+    const struct
+    {
+        int position;
+        int searches;
+        QList<int> needleMoves;   // Z of the needle-only moves before the arm goes to the cell
+    } cases[] = {{2, 1, {}}, {5, 4, {0, 0, 0, 0, 3333}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.position);
+        sim.clearJournal();
+        cmd.SampleSequence(c.position, 1);
+        EXPECT_EQ(count('B', 'N'), c.searches);
+        QList<int> needle;
+        for (const SimRequest &r : sim.requests('B', 'L')) {
+            if (r.data.startsWith("06"))
+                break;
+            if (r.data.startsWith("04"))
+                needle << qint32(r.data.mid(2 + 16, 8).toUInt(nullptr, 16));
+        }
+        EXPECT_EQ(needle, c.needleMoves);
+    }
+}
+
 // A unit failure before the sample is in the cell: one report, the position stopped, no
 // WM_CMD_SAMPLE_ADDED; the cutting disc's run command went out, the locks are free again.
 TEST_F(CmdPimbra, FailedSamplingStopsThePosition)

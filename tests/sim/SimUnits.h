@@ -110,6 +110,17 @@ public:
     bool cuttingDiscRunning() const;
     // After 'L' or 'H' of the capillary unit its next `polls` 'B' answer busy.
     void setCapillaryBusyPolls(int polls);
+    // While held, the capillary unit answers every 'B' busy, whatever its busy polls.
+    void holdCapillaryBusy(bool hold);
+    // While held, the test unit's 'I' reports a test under way with no point yet, the
+    // script standing still.
+    void holdTest(bool hold);
+    // The tray as the needle's liquid-level search ('N' of the motor unit) meets it: a
+    // tube whose surface stands at needle Z under turntable X and arm Y. Once a tube is
+    // set, a search finds the surface of the tube under the needle (the needle stops the
+    // further steps below it, at most at the limit), or, where there is none, goes to the
+    // limit and the next 'B' reports no liquid (0x8107).
+    void setTube(qint32 turntableX, qint32 armY, qint32 surfaceZ);
     // The next `runs` test starts ('H' of the test unit) fail: their first 'I' reports idle.
     void failTests(int runs);
     // Replies for a command given in turn, before any other answer; once they are used
@@ -158,6 +169,10 @@ private:
     bool m_discRunning = false;
     int m_capillaryBusyPolls = 0;
     int m_capillaryBusyLeft = 0;
+    bool m_capillaryHeld = false;
+    bool m_testHeld = false;
+    QMap<QPair<qint32, qint32>, qint32> m_tubes;
+    bool m_levelMissed = false;
     int m_failingRuns = 0;
     bool m_runFails = false;
     QMap<QPair<char, char>, QList<QByteArray>> m_queued;

@@ -34,6 +34,23 @@ std::optional<QByteArray> SimUnits::runCommand(const SimRequest &r)
         m_capillaryBusyLeft = m_capillaryBusyPolls;
         return std::nullopt;
     }
+    if (r.unit == 'B' && r.command == 'N' && !m_tubes.isEmpty()) {
+        auto &position = m_position['B'];
+        const qint32 further = qint32(r.data.mid(0, 8).toUInt(nullptr, 16));
+        const qint32 limit = qint32(r.data.mid(8, 8).toUInt(nullptr, 16));
+        const auto tube = m_tubes.constFind({position[0], position[1]});
+        m_levelMissed = tube == m_tubes.constEnd();
+        position[2] = m_levelMissed ? limit : qMin(tube.value() + further, limit);
+        return QByteArray();
+    }
+    if (r.unit == 'B' && r.command == 'B' && m_levelMissed) {
+        m_levelMissed = false;
+        return hexDigits(0x8107, 4);
+    }
+    if (r.unit == 'A' && r.command == 'I' && m_testHeld)
+        return hexDigits(3, 2) + hexDigits(0, 4);
+    if (r.unit == 'D' && r.command == 'B' && m_capillaryHeld)
+        return hexDigits(1, 4);
     if (r.unit == 'D' && r.command == 'B' && m_capillaryBusyLeft > 0) {
         --m_capillaryBusyLeft;
         return hexDigits(1, 4);
@@ -102,6 +119,24 @@ void SimUnits::setCapillaryBusyPolls(int polls)
 {
     std::lock_guard lock(m_mutex);
     m_capillaryBusyPolls = polls;
+}
+
+void SimUnits::holdCapillaryBusy(bool hold)
+{
+    std::lock_guard lock(m_mutex);
+    m_capillaryHeld = hold;
+}
+
+void SimUnits::holdTest(bool hold)
+{
+    std::lock_guard lock(m_mutex);
+    m_testHeld = hold;
+}
+
+void SimUnits::setTube(qint32 turntableX, qint32 armY, qint32 surfaceZ)
+{
+    std::lock_guard lock(m_mutex);
+    m_tubes.insert({turntableX, armY}, surfaceZ);
 }
 
 void SimUnits::failTests(int runs)
