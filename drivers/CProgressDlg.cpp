@@ -1,6 +1,6 @@
 #include "drivers/CProgressDlg.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -43,6 +43,13 @@ bool CProgressDlg::Create(QWidget *owner)
     setModal(false);
     show();
     return true;
+}
+
+QWidget *CProgressDlg::SafeOwner()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
 }
 
 void CProgressDlg::SetStatus(const QString &text)
