@@ -14,6 +14,8 @@ CProgressDlg::CProgressDlg(const QString &status)
     m_status->setObjectName(QStringLiteral("status"));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
+    m_progress->setTextVisible(false);   // the bar only says that something goes on
+    setMinimumWidth(280);
     auto *cancel = new QPushButton(QStringLiteral("取消"), this);
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &CProgressDlg::reject);
