@@ -68,7 +68,8 @@ bool TransferSession::Cancelled()
 {
     if (!m_port.IsOpen())
         return true;
-    if (!m_pProgress || !m_pProgress->CheckCancelButton())
+    // A dialog gone with its owner leaves no way to cancel: take that as a cancel.
+    if (m_pProgress && !m_pProgress->CheckCancelButton())
         return !m_port.IsOpen();
     Send(m_protocol.cancel);
     return true;
