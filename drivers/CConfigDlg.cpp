@@ -24,6 +24,7 @@ CConfigDlg::CConfigDlg(QWidget *parent) : QDialog(parent), m_combo(new QComboBox
     layout->addLayout(row);
     layout->addWidget(buttons);
     m_combo->setObjectName(QStringLiteral("port"));
+    setMinimumWidth(280);
 }
 
 void CConfigDlg::OnInitDialog()

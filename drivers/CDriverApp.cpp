@@ -80,6 +80,13 @@ void CDriverApp::SendResult(int sampleIndex, const DeviceResult &result)
     SendMessage(m_hWnd, m_nMsg, WPARAM(sampleIndex), LPARAM(reinterpret_cast<intptr_t>(&result)));
 }
 
+void CDriverApp::SendValue(int sampleIndex, int value)
+{
+    if (!m_hWnd || !m_nMsg)
+        return;
+    SendMessage(m_hWnd, m_nMsg, WPARAM(sampleIndex), LPARAM(value));
+}
+
 QStringList CDriverApp::PortNames()
 {
     QStringList names;

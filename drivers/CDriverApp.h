@@ -44,6 +44,8 @@ public:
 protected:
     // Sends one result to the host window; dropped while the window or message is unset.
     void SendResult(int sampleIndex, const DeviceResult &result);
+    // Sends one plain value (x 100) to the host window, dropped likewise.
+    void SendValue(int sampleIndex, int value);
 
     CComm m_comm;
     HWND m_hWnd = nullptr;

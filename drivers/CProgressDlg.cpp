@@ -1,6 +1,6 @@
 #include "drivers/CProgressDlg.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -14,6 +14,8 @@ CProgressDlg::CProgressDlg(const QString &status)
     m_status->setObjectName(QStringLiteral("status"));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
+    m_progress->setTextVisible(false);   // the bar only says that something goes on
+    setMinimumWidth(280);
     auto *cancel = new QPushButton(QStringLiteral("取消"), this);
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &CProgressDlg::reject);
@@ -43,6 +45,13 @@ bool CProgressDlg::Create(QWidget *owner)
     setModal(false);
     show();
     return true;
+}
+
+QWidget *CProgressDlg::SafeOwner()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
 }
 
 void CProgressDlg::SetStatus(const QString &text)

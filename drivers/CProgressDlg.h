@@ -16,6 +16,10 @@ public:
 
     // Shows the dialog over owner (none: a window of its own).
     bool Create(QWidget *owner);
+    // The window a dialog without a given owner belongs to: the modal dialog that is up,
+    // else the active window. A transfer's dialog must sit over a running modal dialog, or
+    // that dialog would block its Cancel button.
+    static QWidget *SafeOwner();
     void SetStatus(const QString &text);
     // Handles the calling thread's pending events, then returns and clears the flag.
     bool CheckCancelButton();

@@ -25,3 +25,10 @@
     __attribute__((visibility("default"))) const char *GetDevDesc(void)                        \
     { HEMRA_DRIVER_GUARD((app).GetDevDesc(), "") }                                             \
     }
+
+// GetType, for the modules that send plain values (WM_DEVICE_VALUE).
+#define HEMRA_DRIVER_TYPE_EXPORT(app)                                                          \
+    extern "C" {                                                                               \
+    __attribute__((visibility("default"))) int GetType(void)                                   \
+    { HEMRA_DRIVER_GUARD((app).GetType(), 0) }                                                 \
+    }

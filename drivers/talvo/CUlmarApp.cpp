@@ -1,15 +1,37 @@
 #include "drivers/talvo/CUlmarApp.h"
 
 #include "drivers/DriverExports.h"
+#include "platform/CMailbox.h"
+#include "platform/CMessageEvent.h"
 #include "platform/CPrompter.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QMetaObject>
+#include <functional>
 
 namespace {
 
 constexpr quint32 kBaud = 9600;
+// Wakes the UI thread for the queued steps. Through the platform's messages, whose
+// hand-over the thread checker sees; the steps themselves pass under the mutex.
+constexpr UINT kRunPending = 0x401;
+
+// The module's object on the UI thread that the monitor thread wakes.
+class PendingReceiver : public QObject
+{
+public:
+    explicit PendingReceiver(std::function<void()> run) : m_run(std::move(run)) {}
+
+    bool event(QEvent *event) override
+    {
+        if (CMessageEvent::from(event)) {
+            m_run();
+            return true;
+        }
+        return QObject::event(event);
+    }
+
+private:
+    std::function<void()> m_run;
+};
 
 } // namespace
 
@@ -23,8 +45,11 @@ CUlmarApp::~CUlmarApp()
 
 int CUlmarApp::OpenDevice()
 {
-    if (!m_receiver)
-        m_receiver = new QObject;   // made on the UI thread, where OpenDevice runs
+    if (!m_receiver) {
+        // Made on the UI thread, where OpenDevice runs.
+        m_receiver = new PendingReceiver([this] { RunPending(); });
+        m_hReceiver = CMailbox::handleOf(m_receiver);
+    }
     m_comm.Close();
     if (!m_comm.Open(GetComPort()))
         return 0;
@@ -45,7 +70,7 @@ int CUlmarApp::CloseDevice()
     // The monitor never waits for this thread, so stopping it is bounded.
     m_comm.StopMonitor();
     m_comm.Close();
-    DeliverQueued();
+    RunPending();
     HideProgress();   // a frame cut short by the close
     return 1;
 }
@@ -66,10 +91,28 @@ void CUlmarApp::HideProgress()
     delete m_pProgress.data();
 }
 
-void CUlmarApp::DeliverQueued()
+void CUlmarApp::RunPending()
 {
-    if (m_receiver)
-        QCoreApplication::sendPostedEvents(m_receiver, QEvent::MetaCall);
+    // One step at a time: the report's message box runs a loop of its own, in which a
+    // later wake-up carries on with the next steps in their order.
+    for (;;) {
+        CTalvoFrame::Step step;
+        {
+            std::lock_guard lock(m_pendingMutex);
+            if (m_pending.empty())
+                return;
+            step = std::move(m_pending.front());
+            m_pending.pop_front();
+        }
+        if (step.showProgress)
+            ShowProgress();
+        for (const DeviceResult &result : step.results)
+            SendResult(result.sampleIndex, result);
+        if (step.report)
+            CPrompter::instance().messageBox(*step.report, QStringLiteral("信息"), MB_OK);
+        if (step.hideProgress)
+            HideProgress();
+    }
 }
 
 void CUlmarApp::OnCommEvent(CComm *port, quint32, quint32 inQueue)
@@ -88,25 +131,13 @@ void CUlmarApp::OnCommEvent(CComm *port, quint32, quint32 inQueue)
     CTalvoFrame::Step step = m_frame.Handle(byte);
     if (step.echo)
         port->Write(&byte, 1);
-    if (!m_receiver)
+    if (!step.showProgress && !step.hideProgress && !step.report && step.results.empty())
         return;
-    if (step.showProgress)
-        QMetaObject::invokeMethod(m_receiver, [this] { ShowProgress(); }, Qt::QueuedConnection);
-    for (const DeviceResult &result : step.results)
-        QMetaObject::invokeMethod(m_receiver, [this, result] { Deliver(result); }, Qt::QueuedConnection);
-    if (step.report) {
-        const QString text = *step.report;
-        QMetaObject::invokeMethod(
-            m_receiver, [text] { CPrompter::instance().messageBox(text, QStringLiteral("信息"), MB_OK); },
-            Qt::QueuedConnection);
+    {
+        std::lock_guard lock(m_pendingMutex);
+        m_pending.push_back(std::move(step));
     }
-    if (step.hideProgress)
-        QMetaObject::invokeMethod(m_receiver, [this] { HideProgress(); }, Qt::QueuedConnection);
-}
-
-void CUlmarApp::Deliver(const DeviceResult &result)
-{
-    SendResult(result.sampleIndex, result);
+    PostMessage(m_hReceiver, kRunPending, 0, 0);
 }
 
 namespace {

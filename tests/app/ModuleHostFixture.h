@@ -3,11 +3,17 @@
 #include "AppFixture.h"
 #include "FakeDocument.h"
 
+#include "app/CExtDevProp.h"
 #include "model/AppSettings.h"
 #include "model/CHemraRecordset.h"
 #include "platform/DriverModule.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -34,7 +40,8 @@ protected:
     }
 
     // Copies the built modules into the folder, which only its owner may write.
-    void install(const QString &folder, const QStringList &modules)
+    void install(const QString &folder, const QStringList &modules,
+                 const QString &source = QStringLiteral(HEMRA_BINARY_DIR "/testmodules/"))
     {
         const QString target = home() + folder;
         QDir().mkpath(target);
@@ -43,11 +50,47 @@ protected:
         for (const QString &module : modules) {
             const QString path = target + module + QStringLiteral(".so");
             QFile::remove(path);
-            ASSERT_TRUE(QFile::copy(QStringLiteral(HEMRA_BINARY_DIR "/testmodules/") + module + ".so", path));
+            ASSERT_TRUE(QFile::copy(source + module + ".so", path));
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         }
     }
     void installDrivers(const QStringList &modules) { install(QStringLiteral("Devices/"), modules); }
+    // The product's own driver modules, as scripts/run-sim installs them.
+    // The row of a module on the driver page.
+    static QTreeWidgetItem *pageRow(CExtDevProp &page, const QString &description)
+    {
+        for (int i = 0; i < page.List()->topLevelItemCount(); ++i) {
+            if (page.List()->topLevelItem(i)->text(0) == description)
+                return page.List()->topLevelItem(i);
+        }
+        ADD_FAILURE() << description.toStdString();
+        return nullptr;
+    }
+    // A module's port dialog, answered when it comes up: a port's index to choose, or -1
+    // to cancel. title receives its caption.
+    static void answerPortDialog(int index, QString *title)
+    {
+        QTimer::singleShot(0, [index, title] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            *title = dialog->windowTitle();
+            if (index < 0) {
+                dialog->reject();
+                return;
+            }
+            dialog->findChild<QComboBox *>()->setCurrentIndex(index);
+            dialog->accept();
+        });
+    }
+    // A module's stored port ("Settings"/"COM" of its own settings).
+    static int modulePort(const QString &module)
+    {
+        return CSettingsStore(module).GetProfileInt(QStringLiteral("Settings"), QStringLiteral("COM"), 1);
+    }
+    void installBuiltDrivers(const QStringList &modules)
+    {
+        install(QStringLiteral("Devices/"), modules, QStringLiteral(HEMRA_BINARY_DIR "/Devices/"));
+    }
     void installPlugIns(const QStringList &modules) { install(QStringLiteral("NetDevices/"), modules); }
 
     void start() { ASSERT_TRUE(app.InitInstance({"/Type", "Bexan"})); }

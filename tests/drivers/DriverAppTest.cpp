@@ -112,3 +112,66 @@ TEST(ProgressDlg, DisablesItsOwnerAndReportsCancelOnce)
 }
 
 } // namespace
+
+#include "support/RenderingPath.h"
+
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+// A transfer started from a page of a modal dialog: its wait dialog must sit over that
+// dialog, or the dialog's modality would swallow the click on Cancel.
+TEST(ProgressDlg, OverARunningModalDialogCancelStillAnswers)
+{
+    QDialog modal;
+    bool ownerDisabled = false;
+    bool cancelled = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = new CProgressDlg(QStringLiteral("等待传输..."));
+        dialog->Create(CProgressDlg::SafeOwner());
+        ownerDisabled = !modal.isEnabled();
+        // Through the window system, where a modal dialog blocks the windows it does not own.
+        QPushButton *cancel = dialog->findChild<QPushButton *>();
+        const QPoint centre = cancel->mapTo(dialog, cancel->rect().center());
+        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, centre);
+        cancelled = dialog->CheckCancelButton();
+        dialog->DestroyWindow();
+        delete dialog;
+        modal.reject();
+    });
+    modal.exec();
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(modal.isEnabled());
+}
+
+TEST(DriverDialogs, Renderings)
+{
+    CConfigDlg config;
+    config.m_nIndex = CDriverApp::PortIndexOf(3);
+    config.OnInitDialog();
+    config.show();
+    EXPECT_TRUE(config.grab().save(RenderingPath("driver-config.png")));
+
+    // The three states an operator meets: Talvo's result frame, a transfer calling its
+    // instrument, and one receiving.
+    const struct
+    {
+        const char *file;
+        QString status;
+    } states[] = {
+        {"driver-wait-talvo.png", QStringLiteral("仪器数据正在传输,请不要取出标本!")},
+        {"driver-wait-calling.png", QStringLiteral("等待传输...")},
+        {"driver-wait-receiving.png", QStringLiteral("正在传输...")},
+    };
+    for (const auto &state : states) {
+        CProgressDlg wait(state.status);
+        ASSERT_TRUE(wait.Create(nullptr));
+        EXPECT_EQ(wait.findChild<QLabel *>(QStringLiteral("status"))->text(), state.status);
+        EXPECT_TRUE(wait.grab().save(RenderingPath(state.file)));
+        wait.DestroyWindow();
+    }
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 // Talvo.so loaded with dlopen, its port on a pseudo-terminal with the simulated analyser
 // on the other side; results land in a test window through the module's messages.
+#include "LoadedDriver.h"
 #include "brontil/base/SerialPortSettings.h"
 #include "platform/CMailbox.h"
 #include "platform/CMessageEvent.h"
@@ -14,7 +15,6 @@
 #include <QObject>
 #include <QApplication>
 #include <QDialog>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -49,27 +49,8 @@ protected:
     void SetUp() override
     {
         SerialPortSettings::setDevicePath(1, pty.slavePath());
-        module = dlopen(HEMRA_BINARY_DIR "/Devices/Talvo.so", RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        open = bind<PFN_OpenDevice>("OpenDevice");
-        close = bind<PFN_CloseDevice>("CloseDevice");
-        isOpen = bind<PFN_IsOpen>("IsOpen");
-        setCallback = bind<PFN_SetCallbackMsg>("SetCallbackMsg");
-        desc = bind<PFN_GetDevDesc>("GetDevDesc");
-        setCallback(CMailbox::handleOf(&window), WM_DEVICE_RESULT);
-    }
-    void TearDown() override
-    {
-        if (module) {
-            close();
-            dlclose(module);
-        }
-    }
-    template<typename F> F bind(const char *name)
-    {
-        auto f = reinterpret_cast<F>(dlsym(module, name));
-        EXPECT_NE(f, nullptr) << name;
-        return f;
+        ASSERT_NO_FATAL_FAILURE(driver.Load("Talvo"));
+        driver.setCallback(CMailbox::handleOf(&window), WM_DEVICE_RESULT);
     }
     // Runs the UI thread's events until count results or reports arrived.
     bool waitFor(const std::function<bool()> &done)
@@ -86,12 +67,7 @@ protected:
     Pty pty;
     SimTalvo sim {pty};
     ResultWindow window;
-    void *module = nullptr;
-    PFN_OpenDevice open = nullptr;
-    PFN_CloseDevice close = nullptr;
-    PFN_IsOpen isOpen = nullptr;
-    PFN_SetCallbackMsg setCallback = nullptr;
-    PFN_GetDevDesc desc = nullptr;
+    LoadedDriver driver;
 };
 
 // n = 2, b = 0, D = 10: 17 bytes.
@@ -99,9 +75,9 @@ const std::vector<uint8_t> kTwoResults = {'i', 0, 2, 0, 10, 5, 0, 25, 30, 12, 45
 
 TEST_F(TalvoTest, ReportsChannelInitialisation)
 {
-    EXPECT_STREQ(desc(), "Talvo血沉仪");
-    ASSERT_EQ(open(), 1);
-    EXPECT_EQ(isOpen(), 1);
+    EXPECT_STREQ(driver.desc(), "Talvo血沉仪");
+    ASSERT_EQ(driver.open(), 1);
+    EXPECT_EQ(driver.isOpen(), 1);
     EXPECT_EQ(sim.sendAll({'i', 3, 0}), 3);
     ASSERT_TRUE(waitReports(1));
     EXPECT_EQ(sim.sendAll({'i', 3, 2, 4, 7}), 5);
@@ -115,7 +91,7 @@ TEST_F(TalvoTest, ReportsChannelInitialisation)
 
 TEST_F(TalvoTest, SendsEveryRecordOfAResultFrame)
 {
-    ASSERT_EQ(open(), 1);
+    ASSERT_EQ(driver.open(), 1);
     // A report first: its length must not carry over into the result frame.
     EXPECT_EQ(sim.sendAll({'i', 3, 2, 4, 7}), 5);
     EXPECT_EQ(sim.sendAll(kTwoResults), 17);
@@ -158,7 +134,7 @@ TEST_F(TalvoTest, WaitDialogCoversAResultFrame)
                 return true;
         return false;
     };
-    ASSERT_EQ(open(), 1);
+    ASSERT_EQ(driver.open(), 1);
     EXPECT_EQ(sim.sendAll({'i', 0, 2}), 3);
     QCoreApplication::processEvents();
     EXPECT_FALSE(waitDialog());
@@ -171,13 +147,13 @@ TEST_F(TalvoTest, WaitDialogCoversAResultFrame)
     // A close in the middle of a frame takes the dialog down too.
     EXPECT_EQ(sim.sendAll({'i', 0, 2, 0}), 4);
     EXPECT_TRUE(waitFor(waitDialog));
-    EXPECT_EQ(close(), 1);
+    EXPECT_EQ(driver.close(), 1);
     EXPECT_FALSE(waitDialog());
 }
 
 TEST_F(TalvoTest, DropsWhatIsNoFrame)
 {
-    ASSERT_EQ(open(), 1);
+    ASSERT_EQ(driver.open(), 1);
     // Before 'i' nothing is stored or echoed.
     EXPECT_TRUE(sim.sendUnechoed('x'));
     EXPECT_TRUE(sim.sendUnechoed(0));
@@ -200,17 +176,17 @@ TEST_F(TalvoTest, DropsWhatIsNoFrame)
 
 TEST_F(TalvoTest, CloseDuringAFrameKeepsWhatArrived)
 {
-    ASSERT_EQ(open(), 1);
+    ASSERT_EQ(driver.open(), 1);
     EXPECT_EQ(sim.sendAll(kTwoResults), 17);
     EXPECT_EQ(sim.sendAll({'i', 0, 2, 0, 10, 5}), 6);
     // The results still queued for the UI thread are delivered before CloseDevice returns.
-    EXPECT_EQ(close(), 1);
+    EXPECT_EQ(driver.close(), 1);
     EXPECT_EQ(window.results.size(), 2u);
-    EXPECT_EQ(isOpen(), 0);
-    EXPECT_EQ(close(), 1);
+    EXPECT_EQ(driver.isOpen(), 0);
+    EXPECT_EQ(driver.close(), 1);
 
     // The next opening starts with an empty buffer.
-    ASSERT_EQ(open(), 1);
+    ASSERT_EQ(driver.open(), 1);
     EXPECT_EQ(sim.sendAll(kTwoResults), 17);
     ASSERT_TRUE(waitResults(4));
     EXPECT_EQ(window.results[2].result.sampleIndex, 5);
@@ -218,20 +194,20 @@ TEST_F(TalvoTest, CloseDuringAFrameKeepsWhatArrived)
 
 TEST_F(TalvoTest, NoWindowNoResults)
 {
-    setCallback(nullptr, WM_DEVICE_RESULT);
-    ASSERT_EQ(open(), 1);
+    driver.setCallback(nullptr, WM_DEVICE_RESULT);
+    ASSERT_EQ(driver.open(), 1);
     EXPECT_EQ(sim.sendAll(kTwoResults), 17);
-    setCallback(CMailbox::handleOf(&window), 0);
+    driver.setCallback(CMailbox::handleOf(&window), 0);
     EXPECT_EQ(sim.sendAll(kTwoResults), 17);
-    EXPECT_EQ(close(), 1);
+    EXPECT_EQ(driver.close(), 1);
     EXPECT_TRUE(window.results.empty());
 }
 
 TEST_F(TalvoTest, MissingPortDoesNotOpen)
 {
     SerialPortSettings::setDevicePath(1, TestEnv::root() + QStringLiteral("no-such-tty"));
-    EXPECT_EQ(open(), 0);
-    EXPECT_EQ(isOpen(), 0);
+    EXPECT_EQ(driver.open(), 0);
+    EXPECT_EQ(driver.isOpen(), 0);
     EXPECT_TRUE(TestEnv::prompter().messages().isEmpty());
 }
 
