@@ -11,6 +11,8 @@
 #include "pages/CPageDialogs.h"
 #include "screens/CScreenServices.h"
 #include "screens/RegisterScreens.h"
+#include "pages/RegisterPages.h"
+#include "model/QcDatabase.h"
 #include "model/AppSettings.h"
 #include "model/CItemSet.h"
 #include "model/DeliveredDatabases.h"
@@ -81,6 +83,7 @@ CHemraApp::~CHemraApp()
     CHemraRecordset::SetMainDatabase(nullptr);
     pDataDb.reset();
     pLibraryDb.reset();
+    QcDatabase::Set(nullptr);
     pQcDb.reset();
     pUser = &GuestUser();
     users.clear();
@@ -206,6 +209,7 @@ bool CHemraApp::CreateMainWindow()
     // The operator screens: their views in the frame's factory, their services for the
     // document, this application as their host.
     RegisterScreens();
+    RegisterPages();
     m_screenHost = std::make_unique<CAppScreenHost>(*this);
     ScreenHost::Set(m_screenHost.get());
     PageHost::Set(m_screenHost.get());
@@ -385,7 +389,14 @@ bool CHemraApp::OpenDataDatabase()
     return true;
 }
 
-bool CHemraApp::OpenQcDatabase() { return OpenDatabase(strQCPath, QStringLiteral("QC.mdb"), pQcDb); }
+bool CHemraApp::OpenQcDatabase()
+{
+    if (!OpenDatabase(strQCPath, QStringLiteral("QC.mdb"), pQcDb))
+        return false;
+    // The quality-control record sets use it when given no database.
+    QcDatabase::Set(pQcDb.get());
+    return true;
+}
 bool CHemraApp::OpenLibraryDatabase() { return OpenDatabase(strLibrary, QStringLiteral("Library.mdb"), pLibraryDb); }
 
 bool CHemraApp::SyncTestDataColumns()
