@@ -83,7 +83,8 @@ protected:
     void TearDown() override
     {
         watchdog.stop();
-        doc->SetCommand(nullptr);
+        if (doc)
+            doc->SetCommand(nullptr);
         line.stop();
         PageFixture::TearDown();
     }
@@ -174,6 +175,9 @@ TEST_F(VerifyRun, ClosingTheApplicationEndsTheRun)
     EXPECT_EQ(doc->holes[0].nState, 0);
     EXPECT_EQ(doc->holes[1].nState, 0);
     EXPECT_FALSE(dlg->IsRunning());
+    // The application goes on closing: the dialog, then the command object.
+    dlg.reset();
+    doc->SetCommand(nullptr);
     // The event loops of the next tests run again.
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
