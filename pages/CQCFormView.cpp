@@ -288,6 +288,8 @@ void CQCFormView::EvaluateSelection()
 {
     if (!HasItemAndBatch()) {
         Publish(false);
+        // The same item and batch chosen again must be loaded and published again.
+        m_selection.itemId = -1;
     } else if (SelectedItemId() != m_selection.itemId || SelectedBatchId() != m_selection.batchId) {
         m_selection.title = m_items->currentItem()->text() + QStringLiteral(" 质控图表(")
                             + m_batches->selectedItems().first()->text(0) + QStringLiteral(")");

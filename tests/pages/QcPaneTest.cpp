@@ -183,6 +183,8 @@ TEST_F(QcPane, BatchFilter)
     QTest::keyClick(filter, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(filter, Qt::Key_Delete);
     EXPECT_EQ(batchNumbers().size(), 5);
+    // The batch shown before the empty list is published again.
+    EXPECT_EQ(doc->pQCSelection, &p.Selection());
 }
 
 // The purge asks first, naming the date; No deletes nothing, Yes every item's and batch's
