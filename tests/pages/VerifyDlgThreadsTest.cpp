@@ -3,6 +3,7 @@
 #include "PageFixture.h"
 #include "QcHints.h"
 
+#include "analyser/CCmdOstrel.h"
 #include "analyser/CCmdPimbra.h"
 #include "analyser/CDeviceMotor.h"
 #include "analyser/CDevicePump.h"
@@ -181,4 +182,50 @@ TEST_F(VerifyRun, ClosingTheApplicationEndsTheRun)
     // The event loops of the next tests run again.
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
+}
+
+// A test the operator aborts after its failed tries ends the run: nothing is listed, the
+// position is idle again and the dialog usable.
+TEST_F(VerifyRun, AbortedTestEndsTheRun)
+{
+    auto dlg = open(1000);
+    dlg->Edit(CVerifyDlg::IDC_FIRST)->setText("5");
+    dlg->Edit(CVerifyDlg::IDC_LAST)->setText("5");
+    units.failTests(5);
+    prompter().answer(IDABORT);
+    dlg->OnRun();
+    ASSERT_TRUE(watchdog.isActive());
+    EXPECT_EQ(prompter().calls().size(), 1);
+    EXPECT_TRUE(dlg->m_runs.empty());
+    EXPECT_EQ(dlg->List()->topLevelItemCount(), 0);
+    EXPECT_EQ(doc->holes[4].nState, 0);
+    EXPECT_TRUE(dlg->isEnabled());
+    EXPECT_FALSE(dlg->Button(CVerifyDlg::IDC_CORRECT)->isEnabled());
+}
+
+// On a single-position model one press makes one run in the cell, without tray positions:
+// the test, then the cell's cleaning.
+class VerifySingle : public PageFixture
+{
+};
+
+TEST_F(VerifySingle, OnePressOneRun)
+{
+    makeDoc("Avrel", false);
+    auto owned = std::make_unique<CCmdOstrel>(options, factory());
+    owned->Connect();
+    owned->PumpUnit()->PumpParams().wholeBloodCleanRounds = 1;
+    doc->SetCommand(std::move(owned));
+    sim.setTestScript(Script::cassonSample(2.0, 1.0, {200, 150, 120, 100, 80, 60, 45, 30, 20, 10}));
+    sim.clearJournal();
+    CVerifyDlg dlg(doc.get(), doc->pCmd.get(), doc->pCalibration.get(), 0);
+    dlg.show();
+    EXPECT_TRUE(dlg.Edit(CVerifyDlg::IDC_FIRST)->isHidden());
+    dlg.OnRun();
+    EXPECT_EQ(dlg.m_runs.size(), 1u);
+    EXPECT_EQ(dlg.List()->topLevelItemCount(), 1);
+    EXPECT_EQ(sim.requests('A', 'H').size(), 1);
+    EXPECT_FALSE(sim.requests('C', 'L').isEmpty());   // the cell was washed
+    EXPECT_TRUE(dlg.isEnabled());
+    doc->SetCommand(nullptr);
 }
