@@ -27,6 +27,7 @@ using Script = SimUnits::TestScript;
 struct OrderedPimbra : CCmdPimbra
 {
     QStringList &order;
+    std::function<void(int)> onAddSample;
     OrderedPimbra(const BusOptions &options, QStringList &log) : CCmdPimbra(options), order(log) {}
     void Mix(int p) override
     {
@@ -37,6 +38,8 @@ struct OrderedPimbra : CCmdPimbra
     {
         order << QString("AddSample %1").arg(p);
         CCmdPimbra::AddSample(p);
+        if (onAddSample)
+            onAddSample(p);
     }
     void StartTest(SampleCode code, int p) override
     {
@@ -164,15 +167,9 @@ TEST_F(VerifyRun, ClosingTheApplicationEndsTheRun)
     auto dlg = open(0);
     dlg->Edit(CVerifyDlg::IDC_FIRST)->setText("1");
     dlg->Edit(CVerifyDlg::IDC_LAST)->setText("2");
-    // The test unit starts: the application is told to close.
-    QTimer closing;
-    QObject::connect(&closing, &QTimer::timeout, [&] {
-        if (!units.requests('A', 'H').isEmpty())
-            QCoreApplication::exit(0);
-    });
-    closing.start(1);
+    // While the first sample goes into the cell, the application is told to close.
+    pimbra->onAddSample = [](int) { QTimer::singleShot(0, [] { QCoreApplication::exit(0); }); };
     dlg->OnRun();
-    closing.stop();
     EXPECT_TRUE(dlg->m_runs.empty());
     EXPECT_EQ(dlg->List()->topLevelItemCount(), 0);
     EXPECT_EQ(doc->holes[0].nState, 0);
