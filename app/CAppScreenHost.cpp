@@ -58,3 +58,8 @@ int CAppScreenHost::RunModal(QDialog &dialog)
 {
     return m_app.RunModal(dialog);
 }
+
+int CAppScreenHost::CurrentLevel() const
+{
+    return m_app.CurrentLevel();
+}

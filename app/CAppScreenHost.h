@@ -15,6 +15,7 @@ public:
     QWidget *MainWindow() const override;
     void PostFrameCommand(int id) override;
     int RunModal(QDialog &dialog) override;
+    int CurrentLevel() const override;
     QColor AppearanceColour() const override;
     std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool create) override;
     Database *LibraryDatabase() const override;

@@ -12,6 +12,8 @@
 #include "pages/ServiceDialogsInstall.h"
 #include "screens/CScreenServices.h"
 #include "screens/RegisterScreens.h"
+#include "pages/RegisterPages.h"
+#include "model/QcDatabase.h"
 #include "model/AppSettings.h"
 #include "model/CItemSet.h"
 #include "model/DeliveredDatabases.h"
@@ -82,6 +84,7 @@ CHemraApp::~CHemraApp()
     CHemraRecordset::SetMainDatabase(nullptr);
     pDataDb.reset();
     pLibraryDb.reset();
+    QcDatabase::Set(nullptr);
     pQcDb.reset();
     pUser = &GuestUser();
     users.clear();
@@ -207,6 +210,7 @@ bool CHemraApp::CreateMainWindow()
     // The operator screens: their views in the frame's factory, their services for the
     // document, this application as their host.
     RegisterScreens();
+    RegisterPages();
     m_screenHost = std::make_unique<CAppScreenHost>(*this);
     ScreenHost::Set(m_screenHost.get());
     PageHost::Set(m_screenHost.get());
@@ -387,7 +391,14 @@ bool CHemraApp::OpenDataDatabase()
     return true;
 }
 
-bool CHemraApp::OpenQcDatabase() { return OpenDatabase(strQCPath, QStringLiteral("QC.mdb"), pQcDb); }
+bool CHemraApp::OpenQcDatabase()
+{
+    if (!OpenDatabase(strQCPath, QStringLiteral("QC.mdb"), pQcDb))
+        return false;
+    // The quality-control record sets use it when given no database.
+    QcDatabase::Set(pQcDb.get());
+    return true;
+}
 bool CHemraApp::OpenLibraryDatabase() { return OpenDatabase(strLibrary, QStringLiteral("Library.mdb"), pLibraryDb); }
 
 bool CHemraApp::SyncTestDataColumns()

@@ -48,6 +48,14 @@ public:
     static constexpr int HINT_IS_LIVE_VIEW = 11;      // [int *], question
     static constexpr int HINT_LIVE_READING = 13;      // [CPointF *] (time, shear rate)
     static constexpr int HINT_BEFORE_AUTOCLEAN = 14;  // [int *], question
+    // Quality control (QCSelection.h): the pane, the chart and the control dialogs.
+    static constexpr int HINT_SHOW_QC = 15;
+    static constexpr int HINT_QC_CHANGED = 16;         // null: recompute the range; else redraw
+    static constexpr int HINT_QC_DATA_ADDED = 17;
+    static constexpr int HINT_QC_RANGE = 18;           // [QCRange *]
+    static constexpr int HINT_QC_POINT_DELETED = 19;   // [index in the selection's points]
+    static constexpr int HINT_QC_POINT_CHANGED = 20;   // [index in the selection's points]
+    static constexpr int HINT_QC_BATCH_ADDED = 21;     // [const QString *] the batch number
 
     static constexpr int kHoleCount = 90;
 
@@ -157,7 +165,8 @@ public:
     int nMaxRetryTimes = 2;
     // Reads the six limits, the handling style and the retry count from section "Alarm".
     void ReadAlarmSettings();
-    const QCSelection *pQCSelection = nullptr;
+    // The quality-control pane's selection (it owns it; the chart edits a point in place).
+    QCSelection *pQCSelection = nullptr;
     // Threads that use the command object; each one's stop token is its stop event. The
     // shut-down closes the command object's line, then stops and joins them.
     std::jthread hMonitor;

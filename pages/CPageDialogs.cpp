@@ -1,5 +1,9 @@
 #include "pages/CPageDialogs.h"
 
+#include "document/CHemraDoc.h"
+#include "pages/CVerifyDlg.h"
+#include "pages/IPageHost.h"
+
 #include <QLoggingCategory>
 
 namespace {
@@ -29,7 +33,11 @@ void CPageDialogs::RunSystemCheck()
 
 void CPageDialogs::RunWholeBloodControl()
 {
-    NotBuilt("the whole-blood control run");
+    CHemraDoc *doc = CHemraDoc::instance();
+    if (!doc || !doc->pCmd || !doc->pCalibration)
+        return;
+    CVerifyDlg dialog(doc, doc->pCmd.get(), doc->pCalibration.get(), PageHost::CurrentLevel(), PageHost::MainWindow());
+    PageHost::RunModal(dialog);
 }
 
 void CPageDialogs::RunPlasmaControl()

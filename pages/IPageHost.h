@@ -16,6 +16,8 @@ public:
     // Runs the dialog modally: QDialog::Accepted or Rejected. Tests answer without a
     // window.
     virtual int RunModal(QDialog &dialog) = 0;
+    // The access level of the operator logged in (0, the guest's, without one).
+    virtual int CurrentLevel() const { return 0; }
 };
 
 namespace PageHost {
@@ -27,5 +29,7 @@ void Set(IPageHost *host);
 int RunModal(QDialog &dialog);
 // The host's main window, or null without a host.
 QWidget *MainWindow();
+// The current operator's access level; the guest's (0) without a host.
+int CurrentLevel();
 
 } // namespace PageHost

@@ -28,4 +28,9 @@ QWidget *MainWindow()
     return g_host ? g_host->MainWindow() : nullptr;
 }
 
+int CurrentLevel()
+{
+    return g_host ? g_host->CurrentLevel() : 0;
+}
+
 } // namespace PageHost

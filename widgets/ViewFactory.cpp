@@ -32,6 +32,12 @@ void Register(const QString &className, Maker maker)
     Makers().insert(className, std::move(maker));
 }
 
+void RegisterOnce(const QString &className, Maker maker)
+{
+    if (!IsRegistered(className))
+        Register(className, std::move(maker));
+}
+
 void Unregister(const QString &className)
 {
     Makers().remove(className);

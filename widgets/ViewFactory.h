@@ -16,6 +16,8 @@ inline constexpr int kFirstPaneId = 0xE900;
 inline constexpr int kViewToolBarId = 0xE800;
 
 void Register(const QString &className, Maker maker);
+// Registers unless the class is already registered (a test's double put in first).
+void RegisterOnce(const QString &className, Maker maker);
 void Unregister(const QString &className);
 bool IsRegistered(const QString &className);
 // A new view of that class with its class name and child id set; null when no class of

@@ -51,13 +51,7 @@ protected:
     }
 
     // Writes the widget's picture to build/renderings/<name>.png.
-    static void Render(QWidget &widget, const QString &name)
-    {
-        widget.ensurePolished();
-        const QPixmap picture = widget.grab();
-        ASSERT_FALSE(picture.isNull());
-        ASSERT_TRUE(picture.save(RenderingPath(name + QStringLiteral(".png"))));
-    }
+    static void Render(QWidget &widget, const QString &name) { ASSERT_TRUE(SaveRendering(widget, name)); }
 
     TestScreenHost screenHost;
 };
