@@ -2,6 +2,9 @@
 
 #include "screens/CFlatView.h"
 #include "screens/CItemListView.h"
+#include "screens/CQueryContainerView.h"
+#include "screens/CQueryResultEditView.h"
+#include "screens/RecordPages.h"
 #include "screens/CTestContainView.h"
 #include "screens/CTestGridView.h"
 #include "widgets/ViewFactory.h"
@@ -24,4 +27,9 @@ void RegisterScreens()
     RegisterOnce(QStringLiteral("CTestGridView"), [](QWidget *parent) -> QWidget * { return new CTestGridView(parent); });
     RegisterOnce(QStringLiteral("CTestContainView"),
                  [](QWidget *parent) -> QWidget * { return new CTestContainView(parent); });
+    RegisterOnce(QStringLiteral("CQueryContainerView"),
+                 [](QWidget *parent) -> QWidget * { return new CQueryContainerView(parent); });
+    RegisterOnce(QStringLiteral("CQueryResultEditView"),
+                 [](QWidget *parent) -> QWidget * { return new CQueryResultEditView(parent); });
+    RecordPages::RegisterFallbackPages();
 }
