@@ -27,6 +27,9 @@ public:
     bool ExportRecord(CHemraRecordset *record, const QString &path) override;
     bool CanUpload() const override;
     int UploadRecords(const QList<int> &testDataIds) override;
+    Database *LibraryDatabase() const override;
+    int PrintRecords(CHemraRecordset *recordset, bool currentOnly) override;
+    bool DownloadRecord(int testDataId, int flag) override;
 
 private:
     CHemraApp &m_app;

@@ -5,7 +5,10 @@
 #include "platform/CSettingsStore.h"
 #include "platform/DaoException.h"
 #include "screens/IScreenHost.h"
-#include "screens/RecordPages.h"
+#include "screens/CGroupAnalyseView.h"
+#include "screens/CGroupChartView.h"
+#include "screens/CGroupView.h"
+#include "screens/LogFont.h"
 #include "widgets/ViewFactory.h"
 
 #include <QApplication>
@@ -24,6 +27,32 @@ const QStringList kFixedClasses = {
     QStringLiteral("基本信息"), QStringLiteral("测试结果"), QStringLiteral("换算结果"),
     QStringLiteral("生化结果"), QStringLiteral("其它结果"),
 };
+
+constexpr int kPageCount = 3;
+const char *const kTitles[] = {"结果列表", "曲线", "结果分析"};
+
+QString PageTitle(int tab)
+{
+    return QString::fromUtf8(kTitles[tab]);
+}
+
+CGroupView *CreatePage(int tab, QWidget *parent)
+{
+    switch (tab) {
+    case 0:
+        return new CGroupView(parent);
+    case 1:
+        return new CGroupChartView(parent);
+    default:
+        return new CGroupAnalyseView(parent);
+    }
+}
+
+// The item classes for the grid; the chart and the analysis take their title.
+QStringList PageClasses(int tab, const QStringList &itemClasses)
+{
+    return tab == 0 ? itemClasses : QStringList{PageTitle(tab)};
+}
 
 QStringList Classes(Database &db, const QString &sql, const QList<DaoValue> &params = {})
 {
@@ -61,9 +90,9 @@ CQueryResultEditView::~CQueryResultEditView()
         m_doc->RemoveView(this);
 }
 
-QWidget *CQueryResultEditView::Page(int tab) const
+CGroupView *CQueryResultEditView::Page(int tab) const
 {
-    return m_tabs->widget(tab);
+    return qobject_cast<CGroupView *>(m_tabs->widget(tab));
 }
 
 QStringList CQueryResultEditView::CollectItemClasses()
@@ -107,13 +136,12 @@ void CQueryResultEditView::BuildPages()
     m_shownTab = -1;
     try {
         m_classes = CollectItemClasses();
-        for (int tab = 0; tab < RecordPages::kPageCount; ++tab) {
-            QWidget *page = RecordPages::CreatePage(tab, m_tabs);
-            if (!page)
-                break;
+        for (int tab = 0; tab < kPageCount; ++tab) {
+            CGroupView *page = CreatePage(tab, m_tabs);
+            ViewFactory::SetId(page, ViewFactory::kFirstPaneId + tab);
             ViewFactory::SendInitialUpdate(page);
-            m_tabs->addTab(page, RecordPages::PageTitle(tab));
-            RecordPages::Fill(page, nullptr, RecordPages::PageClasses(tab, m_classes));
+            m_tabs->addTab(page, PageTitle(tab));
+            page->Fill(nullptr, PageClasses(tab, m_classes));
         }
     } catch (const DaoException &) {
         // The pages made so far stay.
@@ -127,22 +155,26 @@ void CQueryResultEditView::BuildPages()
     QFont stored;
     if (LoadStoredFont(&stored))
         m_font = stored;
-    for (int tab = 0; tab < m_tabs->count(); ++tab)
-        RecordPages::SetPageFont(Page(tab), m_font);
+    SetPageFont(m_font);
 }
 
 bool CQueryResultEditView::LoadStoredFont(QFont *font)
 {
-    // The LOGFONT value comes with the record views' font converter.
-    Q_UNUSED(font);
-    return false;
+    QByteArray bytes;
+    const CSettingsStore store(CSettingsStore::kWorkstation);
+    return store.GetProfileBinary(kFontSection, kFontValue, &bytes) && bytes.size() == LogFont::kSize
+           && LogFont::ToFont(bytes, font);
 }
 
 void CQueryResultEditView::SetPageFont(const QFont &font)
 {
     m_font = font;
-    for (int tab = 0; tab < m_tabs->count(); ++tab)
-        RecordPages::SetPageFont(Page(tab), m_font);
+    for (int tab = 0; tab < m_tabs->count(); ++tab) {
+        CGroupView *page = Page(tab);
+        page->setFont(m_font);
+        page->OnSetFont(m_font);
+        page->viewport()->update();
+    }
 }
 
 bool CQueryResultEditView::IsRecordShown() const
@@ -155,7 +187,7 @@ void CQueryResultEditView::FillPage(int tab)
     if (tab < 0 || tab >= m_tabs->count())
         return;
     try {
-        RecordPages::Fill(Page(tab), IsRecordShown() ? m_record : nullptr, RecordPages::PageClasses(tab, m_classes));
+        Page(tab)->Fill(IsRecordShown() ? m_record : nullptr, PageClasses(tab, m_classes));
     } catch (const DaoException &) {
     } catch (const std::invalid_argument &) {
     }
@@ -164,7 +196,7 @@ void CQueryResultEditView::FillPage(int tab)
 void CQueryResultEditView::CommitShownPage()
 {
     if (m_shownTab >= 0 && m_shownTab < m_tabs->count())
-        RecordPages::CommitEdit(Page(m_shownTab));
+        Page(m_shownTab)->CommitEdit();
 }
 
 void CQueryResultEditView::ShowRecord(CHemraRecordset *recordset)
@@ -262,7 +294,7 @@ bool CQueryResultEditView::OnCommand(int id)
         if (IsRecordShown() && host) {
             CommitShownPage();
             // The shown record alone.
-            host->PrintRecordList(m_record, [](CHemraRecordset *&) { return 0; });
+            host->PrintRecords(m_record, true);
         }
         return true;
     }
@@ -278,7 +310,9 @@ void CQueryResultEditView::OnFont()
     QFontDialog dialog(m_font, this);
     if (ScreenHost::RunModal(dialog) != QDialog::Accepted)
         return;
-    SetPageFont(dialog.selectedFont());
+    SetPageFont(dialog.currentFont());
+    CSettingsStore store(CSettingsStore::kWorkstation);
+    store.WriteProfileBinary(kFontSection, kFontValue, LogFont::FromFont(m_font));
 }
 
 void CQueryResultEditView::contextMenuEvent(QContextMenuEvent *event)

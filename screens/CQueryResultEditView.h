@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class CGroupView;
 class CHemraDoc;
 class QTabWidget;
 
@@ -38,7 +39,7 @@ public:
     bool OnUpdateCommand(int id, CommandState &state) override;
 
     QTabWidget *Tabs() const { return m_tabs; }
-    QWidget *Page(int tab) const;
+    CGroupView *Page(int tab) const;
     CHemraRecordset *ShownRecord() const { return m_record; }
     const QStringList &ItemClasses() const { return m_classes; }
     QFont PageFont() const { return m_font; }

@@ -4,7 +4,8 @@
 #include "screens/CItemListView.h"
 #include "screens/CQueryContainerView.h"
 #include "screens/CQueryResultEditView.h"
-#include "screens/RecordPages.h"
+#include "screens/CRecordEditView.h"
+#include "screens/CStringGridView.h"
 #include "screens/CTestContainView.h"
 #include "screens/CTestGridView.h"
 #include "widgets/ViewFactory.h"
@@ -25,11 +26,14 @@ void RegisterScreens()
     RegisterOnce(QStringLiteral("CItemListView"), [](QWidget *parent) -> QWidget * { return new CItemListView(parent); });
     RegisterOnce(QStringLiteral("CFlatView"), [](QWidget *parent) -> QWidget * { return new CFlatView(parent); });
     RegisterOnce(QStringLiteral("CTestGridView"), [](QWidget *parent) -> QWidget * { return new CTestGridView(parent); });
+    RegisterOnce(QStringLiteral("CRecordEditView"),
+                 [](QWidget *parent) -> QWidget * { return new CRecordEditView(parent); });
+    RegisterOnce(QStringLiteral("CStringGridView"),
+                 [](QWidget *parent) -> QWidget * { return new CStringGridView(parent); });
     RegisterOnce(QStringLiteral("CTestContainView"),
                  [](QWidget *parent) -> QWidget * { return new CTestContainView(parent); });
     RegisterOnce(QStringLiteral("CQueryContainerView"),
                  [](QWidget *parent) -> QWidget * { return new CQueryContainerView(parent); });
     RegisterOnce(QStringLiteral("CQueryResultEditView"),
                  [](QWidget *parent) -> QWidget * { return new CQueryResultEditView(parent); });
-    RecordPages::RegisterFallbackPages();
 }

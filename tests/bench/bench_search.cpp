@@ -46,7 +46,9 @@ void Fill(const QString &path)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr);
+    // No journal and a large cache while filling; the workstation's WAL mode afterwards.
+    sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-200000; BEGIN", nullptr,
+                 nullptr, nullptr);
     sqlite3_stmt *record = nullptr;
     sqlite3_stmt *visc = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO TestData (序号, 日期, 姓名, 性别, 年龄, 血浆粘度) VALUES (?, ?, ?, ?, ?, ?)", -1,
@@ -75,7 +77,7 @@ void Fill(const QString &path)
     }
     sqlite3_finalize(record);
     sqlite3_finalize(visc);
-    sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "COMMIT; PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
 

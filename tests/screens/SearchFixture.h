@@ -38,6 +38,12 @@ struct SearchHost : TestScreenHost
         } while (advance && advance(recordset));
         return pages;
     }
+    int PrintRecords(CHemraRecordset *recordset, bool currentOnly) override
+    {
+        EXPECT_TRUE(currentOnly);
+        printed << recordset->GetFieldInt(QStringLiteral("序号"));
+        return 1;
+    }
     bool ExportRecord(CHemraRecordset *record, const QString &path) override
     {
         exported << path + u'#' + record->GetFieldText(QStringLiteral("序号"));

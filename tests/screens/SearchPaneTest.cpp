@@ -5,12 +5,13 @@
 #include "screens/CQueryResultEditView.h"
 #include "screens/CQueryView.h"
 #include "screens/RawDataWindow.h"
-#include "screens/RecordPages.h"
+#include "screens/CGroupView.h"
 #include "platform/DaoException.h"
 #include "support/WidgetInput.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,7 +27,6 @@ protected:
     void SetUp() override
     {
         SearchFixture::SetUp();
-        RecordPages::RegisterFallbackPages();
         pane = std::make_unique<CQueryContainerView>(nullptr, doc.get());
         pane->resize(300, 500);
         search.central = [this](const QString &className, int) -> QWidget * {
@@ -349,8 +349,20 @@ TEST_F(SearchPaneTest, EditorTabsFollowTheTestedClasses)
 
     data.Execute("UPDATE Items SET Test = 0");
     CQueryResultEditView none(nullptr, doc.get());
+    // The font chosen once is the pages' font in the next editor too.
+    QFont chosen(QStringLiteral("Noto Sans CJK SC"));
+    chosen.setPixelSize(20);
+    screenHost.answer = nullptr;
+    search.answer = [&](QDialog &dialog) {
+        static_cast<QFontDialog &>(dialog).setCurrentFont(chosen);
+        return int(QDialog::Accepted);
+    };
+    classes.OnCommand(CQueryResultEditView::ID_FONT);
+    EXPECT_EQ(QFontInfo(classes.Page(0)->font()).pixelSize(), 20);
     none.OnInitialUpdate();
     ASSERT_EQ(none.Tabs()->count(), 1);
+    EXPECT_EQ(none.PageFont().family(), chosen.family());
+    EXPECT_EQ(QFontInfo(none.Page(0)->font()).pixelSize(), 20);
     EXPECT_EQ(none.Tabs()->tabText(0), "结果列表");
 }
 
