@@ -142,7 +142,8 @@ QString PageEnd(const QString &timeText)
 
 } // namespace
 
-QString ComputeNormalValues(Database &db, const StaInterval &interval, NormalStatistics &out)
+QString ComputeNormalValues(Database &db, const StaInterval &interval, NormalStatistics &out,
+                            const std::function<void()> &betweenPasses)
 {
     out = {};
     QString plasmaRange[2];
@@ -157,6 +158,8 @@ QString ComputeNormalValues(Database &db, const StaInterval &interval, NormalSta
     }
     const QString noDiagnosis = QStringLiteral("(TestData.临床诊断 IS NULL OR TestData.临床诊断 = '') ");
     for (int sex = 0; sex < 2; ++sex) {
+        if (sex == 1 && betweenPasses)
+            betweenPasses();
         try {
             const std::vector<RateRow> rates = ReadRates(db);
             for (size_t i = 0; i < rates.size(); ++i) {

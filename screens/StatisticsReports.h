@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class Database;
@@ -37,7 +38,9 @@ struct NormalStatistics
 // The mean and standard deviation of the values inside the present normal ranges of the
 // records without a clinical diagnosis. Returns the message that stopped it, or empty.
 // Database errors inside a pass are shown (through the prompter) and end that pass only.
-QString ComputeNormalValues(Database &db, const StaInterval &interval, NormalStatistics &out);
+// betweenPasses runs after the women's pass (another program may change the rates then).
+QString ComputeNormalValues(Database &db, const StaInterval &interval, NormalStatistics &out,
+                            const std::function<void()> &betweenPasses = {});
 
 // Writes the accepted ranges ("女", "男" text of each shear rate, then plasma's) into
 // ShearRate and Items and derives the indices' ranges. Returns a database error, or empty.

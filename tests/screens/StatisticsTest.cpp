@@ -115,6 +115,10 @@ TEST_F(StatisticsTest, NormalValuesStopWithoutEnoughRecords)
     patient(3, true, 1.7f, 6);
     NormalStatistics stats;
     EXPECT_EQ(ComputeNormalValues(data, {true, {}, {}}, stats), "没有符合条件的记录!");
+    normalPopulation();
+    EXPECT_EQ(ComputeNormalValues(data, {true, {}, {}}, stats,
+                                  [&] { data.Execute("UPDATE ShearRate SET ShearRate = 3 WHERE ShearRate = 1"); }),
+              "统计期间参数被其它程序改变, 请重新统计!");
     data.Execute("DELETE FROM Items WHERE Name = '血浆粘度'");
     EXPECT_EQ(ComputeNormalValues(data, {true, {}, {}}, stats), "测试项目中没有 血浆粘度.");
 }
