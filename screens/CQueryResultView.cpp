@@ -365,8 +365,11 @@ void CQueryResultView::DeleteSelected(bool ask)
         for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
             try {
                 MoveTo(*it);
+                // A record and its Visc rows go together or not at all.
+                DaoTransaction transaction(*query.GetDatabase());
                 query.DeleteViscRows();
                 query.Delete();
+                transaction.Commit();
             } catch (const DaoException &e) {
                 AfxMessageBox(e.message(), MB_OK | MB_ICONEXCLAMATION);
                 break;

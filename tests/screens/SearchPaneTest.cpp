@@ -222,6 +222,16 @@ TEST_F(SearchPaneTest, DeleteAsksUnlessShiftAndHonoursAllowDelete)
     EXPECT_EQ(count("SELECT COUNT(*) FROM TestData"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Visc"), 2);
     EXPECT_EQ(pane->CountText(), "共 1 条记录");
+
+    // A record that cannot be deleted keeps its Visc rows; the error is shown.
+    data.Execute("CREATE TRIGGER KeepRecords BEFORE DELETE ON TestData BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    select({0});
+    prompter().clear();
+    QTest::keyClick(&list(), Qt::Key_Delete, Qt::ShiftModifier);
+    ASSERT_EQ(prompter().messages().size(), 1);
+    EXPECT_TRUE(prompter().messages()[0].contains("kept"));
+    EXPECT_EQ(list().RowCount(), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Visc"), 2);
 }
 
 TEST_F(SearchPaneTest, VerifiesOnlyForALoggedInOperator)
