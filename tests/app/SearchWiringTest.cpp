@@ -10,8 +10,11 @@
 #include "screens/CQueryView.h"
 #include "screens/CReportDlg.h"
 #include "support/RenderingPath.h"
+#include "templates/CPTDoc.h"
+#include "templates/CPTDocTemplate.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
@@ -30,6 +33,11 @@ protected:
     {
         [&] { ASSERT_TRUE(app.InitInstance({"/Sim", "/Type", "Bexani"})); }();
         return *app.MainFrame();
+    }
+    void TearDown() override
+    {
+        CPTDocTemplate::SetDefaultTemplateName(QString());
+        AppFixture::TearDown();
     }
     TestApp app;
 };
@@ -69,6 +77,40 @@ TEST_F(SearchWiring, SearchListsRecordsAndAClickShowsTheTabbedEditor)
     frame.show();
     QCoreApplication::processEvents();
     frame.grab().save(RenderingPath("frame-search.png"));
+}
+
+TEST_F(SearchWiring, ThreeSelectedRecordsPrintOnePageEach)
+{
+    {
+        CPTDoc page;
+        ASSERT_TRUE(page.OnSaveDocument(home() + "Alpha.ptp"));
+    }
+    settings.WriteProfileString(AppSettings::kSettings, AppSettings::kReportStyle, "Alpha");
+    CMainFrame &frame = start();
+    for (int serial : {1, 2, 3, 4})
+        app.pDataDb->Execute("INSERT INTO TestData (序号, 日期, 姓名) VALUES (?, ?, ?)",
+                             {DaoValue(serial), DaoValue(QDate::currentDate()), DaoValue(QStringLiteral("患者"))});
+    frame.Action(ID_VIEW_SEARCH)->trigger();
+    auto *search = qobject_cast<CQueryContainerView *>(frame.Pane(ID_VIEW_SEARCH)->pView.data());
+    ASSERT_NE(search, nullptr);
+    search->Form()->findChild<QPushButton *>("1049")->click();
+    CQueryResultView &list = *search->List();
+    ASSERT_EQ(list.RowCount(), 4);
+    for (int row : {0, 2, 3})
+        list.selectionModel()->select(list.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QString pdf = RenderingPath("search-three-records.pdf");
+    QFile::remove(pdf);
+    prompter().answerPrintToFile(pdf);
+    list.OnCommand(CQueryResultView::ID_PRINT);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    int pages = 0;
+    for (qsizetype at = 0; (at = bytes.indexOf("/Type /Page", at)) >= 0; at += 11) {
+        if (bytes.mid(at + 11, 1) != "s")
+            ++pages;
+    }
+    EXPECT_EQ(pages, 3);
 }
 
 TEST_F(SearchWiring, StatisticsAndReportCommandsOpenTheirDialogs)
