@@ -50,6 +50,8 @@ public:
     // Turntable, arm and needle to a tray position, on the calling thread; raises what the
     // units raise.
     virtual void MoveToHole(int position, int z);
+    // The sampling-volume wizard that the pages installed (ServiceDialogs).
+    void AdjustSamplingWizard() override;
 
     // The sampling-volume wizard's test transfer of one kind (1 plasma, 0 whole blood):
     // position 0's code becomes the kind and it is mixed (waiting on the UI thread, input

@@ -50,6 +50,12 @@ TEST_F(PlugInModules, ExportsAsTheHostBindsThem)
         EXPECT_TRUE(device.EndUpload());            // nothing open
         EXPECT_FALSE(device.BeginUpload(1));        // no bindings
         EXPECT_TRUE(prompter().calls().isEmpty());
+        // Only the C exports are visible: both modules carry classes of the same names.
+        CModule module(device.strPath);
+        EXPECT_NE(module.symbol("Import"), nullptr);
+        for (const char *hidden : {"_ZN10TextExport14CTextExportApp6UploadEii", "_ZN10TextExport9CBindItem12CreateObjectEv",
+                                   "_ZN6PlugIn10CPlugInApp10ModulePathEv"})
+            EXPECT_EQ(module.symbol(hidden), nullptr) << hidden;
     }
 }
 
@@ -188,6 +194,29 @@ TEST_F(PlugInModules, IvrenMakesTheBarcodeItemAndColumnFirst)
     ivren.DoConfig(nullptr);
     EXPECT_TRUE(prompter().calls().isEmpty());
     EXPECT_EQ(dialogs.size(), 3);
+}
+
+TEST_F(PlugInModules, IvrenAsksForARestartWhenTheColumnCannotBeMade)
+{
+    CNetDevice ivren;
+    ASSERT_TRUE(ivren.Load(installPlugIn(QStringLiteral("Ivren"))));
+    ivren.SetDBName(dbPath);
+    // TestData as a view: its columns can be read but none added.
+    db.ExecuteScript(QStringLiteral("DELETE FROM Items WHERE Name = '条码';"
+                                    "ALTER TABLE TestData DROP COLUMN 条码;"
+                                    "ALTER TABLE TestData RENAME TO TestRows;"
+                                    "CREATE VIEW TestData AS SELECT * FROM TestRows;"));
+    prompter().answer(IDYES);
+    cancelNextDialog();
+    ivren.DoConfig(nullptr);
+    EXPECT_EQ(prompter().messages(),
+              (QStringList {QStringLiteral("要使用本选项, 程序需要修改数据库结构, 现在修改吗?"),
+                            QStringLiteral("数据库结构已经改变, 请重新启动软件以生效.")}));
+    EXPECT_EQ(dialogs.size(), 1);   // the sheet opens all the same
+    Recordset items(&db);
+    items.SetFilter(QStringLiteral("[Name] = '条码'"));
+    items.Open(Recordset::dbOpenDynaset, QStringLiteral("Items"));
+    EXPECT_EQ(items.GetRecordCount(), 1);
 }
 
 } // namespace
