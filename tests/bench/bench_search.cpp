@@ -33,7 +33,7 @@ QString benchFolder()
     return folder.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(folder);
 }
 
-QString Name(int i)
+QString Name(qint64 i)
 {
     static const char *const family[] = {"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴"};
     static const char *const given[] = {"三", "伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军"};
@@ -57,7 +57,8 @@ void Fill(const QString &path)
     const float rates[] = {1, 3, 5, 10, 30, 50, 100, 150, 200, 250};
     for (int i = 0; i < kRecords; ++i) {
         const QByteArray day = kFirstDay.addDays(i / kPerDay).toString(Qt::ISODate).toUtf8();
-        const QByteArray name = Name(i * 7919).toUtf8();
+        // 64-bit: the product leaves int's range.
+        const QByteArray name = Name(qint64(i) * 7919).toUtf8();
         sqlite3_bind_int(record, 1, i % kPerDay + 1);
         sqlite3_bind_text(record, 2, day.constData(), int(day.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(record, 3, name.constData(), int(name.size()), SQLITE_TRANSIENT);
@@ -100,7 +101,7 @@ struct SearchDatabase
         criteria.from = QDate(2022, 3, 1);
         criteria.to = QDate(2022, 3, 31);
         criteria.byName = true;
-        criteria.name = Name(7919 * 4321);   // a name that occurs in the month
+        criteria.name = Name(qint64(7919) * 4321);   // a name that occurs in the month
         where = BuildQueryWhere(criteria, QDate(2022, 4, 1), {});
     }
     ~SearchDatabase() { CHemraRecordset::SetMainDatabase(nullptr); }
