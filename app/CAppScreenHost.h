@@ -18,6 +18,16 @@ public:
     int CurrentLevel() const override;
     QColor AppearanceColour() const override;
     std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool create) override;
+    // The search screens (CAppScreenHostSearch.cpp).
+    QWidget *CreateCentralView(const QString &className, int id) override;
+    QString OperatorName() const override;
+    int OperatorLevel() const override;
+    bool IsGuest() const override;
+    bool AllowDelete() const override;
+    int PrintRecordList(CHemraRecordset *recordset, const PrintAdvance &advance) override;
+    bool ExportRecord(CHemraRecordset *record, const QString &path) override;
+    bool CanUpload() const override;
+    int UploadRecords(const QList<int> &testDataIds) override;
     Database *LibraryDatabase() const override;
     int PrintRecords(CHemraRecordset *recordset, bool currentOnly) override;
     bool DownloadRecord(int testDataId, int flag) override;

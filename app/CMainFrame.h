@@ -133,6 +133,9 @@ private:
     void RemoveMenuCommand(int id);
     void OnPaneCommand(int id);
     void OnEntry();
+    // The statistics and the list reports' dialogs (CMainFrameReports.cpp).
+    bool OnReportCommand(int id);
+    bool OnUpdateReportCommand(int id, CommandState &state);
     void OnSwitchLayout(bool grid);
     void OnBurnIn();
     void OnReportStyleChosen(const QString &style);

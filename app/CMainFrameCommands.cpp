@@ -141,7 +141,7 @@ bool CMainFrame::OnCommand(int id)
         OnNetDevices();
         return true;
     default:
-        return false;
+        return OnReportCommand(id);
     }
 }
 
@@ -173,7 +173,7 @@ bool CMainFrame::OnUpdateCommand(int id, CommandState &state)
         state.checked = bBurnIn;
         return true;
     default:
-        return false;
+        return OnUpdateReportCommand(id, state);
     }
 }
 

@@ -46,6 +46,7 @@ public:
     static constexpr int HINT_SHOW_QUERY = 9;
     static constexpr int HINT_RESULT_STORED = 10;     // [sample number]
     static constexpr int HINT_IS_LIVE_VIEW = 11;      // [int *], question
+    static constexpr int HINT_RECORD_STEP = 12;       // [-1 or +1 as an index payload], previous or next
     static constexpr int HINT_LIVE_READING = 13;      // [CPointF *] (time, shear rate)
     static constexpr int HINT_BEFORE_AUTOCLEAN = 14;  // [int *], question
     // Quality control (QCSelection.h): the pane, the chart and the control dialogs.

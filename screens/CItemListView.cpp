@@ -35,11 +35,7 @@ CItemListView::CItemListView(QWidget *parent, CHemraDoc *doc)
     setFrameShape(QFrame::StyledPanel);
     setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(kItemHeight));
 
-    m_toolBar = new QToolBar(this);
-    ViewFactory::SetId(m_toolBar, ViewFactory::kViewToolBarId);
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_toolBar->setIconSize(QSize(16, 16));
-    m_toolBar->setMovable(false);
+    m_toolBar = ViewFactory::MakeViewToolBar(this);
     const struct
     {
         int id;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "templates/RecordPrinting.h"
+
 #include <QColor>
 #include <QDate>
+#include <QList>
+#include <array>
 #include <memory>
 
 class CHemraDoc;
@@ -25,6 +29,25 @@ public:
     virtual int RunModal(QDialog &dialog) = 0;
     // The workstation's appearance colour ("/color"), the face of fixed grid cells.
     virtual QColor AppearanceColour() const { return QColor(223, 236, 252); }
+    // The search screens' needs; the defaults stand for a workstation without them.
+    // The main frame's central view of that class and id (CMainFrame::CreateView), or null.
+    virtual QWidget *CreateCentralView(const QString &className, int id);
+    // The current operator: name, access level, and whether it is the guest.
+    virtual QString OperatorName() const { return {}; }
+    virtual int OperatorLevel() const { return 0; }
+    virtual bool IsGuest() const { return true; }
+    // The "AllowDelete" setting.
+    virtual bool AllowDelete() const;
+    // Records printed one page each through the default template, from the current one
+    // as advance moves the recordset; the record's picture export.
+    virtual int PrintRecordList(CHemraRecordset *recordset, const PrintAdvance &advance);
+    virtual bool ExportRecord(CHemraRecordset *record, const QString &path);
+    // Whether a plug-in is enabled that can upload, and the manual upload of the records.
+    virtual bool CanUpload() const { return false; }
+    virtual int UploadRecords(const QList<int> &testDataIds);
+    // The system check's repeatability of the whole-blood models (c0, c1) with its text.
+    virtual void ShowRepeatability(const QList<std::array<float, 2>> &models, const QString &text);
+
     // The TestData record of a sample number and day on Data.mdb, made (with the current
     // operator as tester) when asked and missing; null when there is none.
     virtual std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool create) = 0;
@@ -49,6 +72,8 @@ CHemraDoc *Document();
 int RunModal(QDialog &dialog);
 // The host's appearance colour, or the default one without a host.
 QColor AppearanceColour();
+// The host's AllowDelete, or the setting without a host.
+bool AllowDelete();
 // The host's GetTestRecord; without a host, the main Data.mdb with no tester.
 std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool create);
 // The host's Library.mdb, or null.

@@ -2,6 +2,8 @@
 
 #include "screens/CFlatView.h"
 #include "screens/CItemListView.h"
+#include "screens/CQueryContainerView.h"
+#include "screens/CQueryResultEditView.h"
 #include "screens/CRecordEditView.h"
 #include "screens/CStringGridView.h"
 #include "screens/CTestContainView.h"
@@ -21,4 +23,8 @@ void RegisterScreens()
                               [](QWidget *parent) -> QWidget * { return new CRecordEditView(parent); });
     ViewFactory::RegisterOnce(QStringLiteral("CStringGridView"),
                               [](QWidget *parent) -> QWidget * { return new CStringGridView(parent); });
+    ViewFactory::RegisterOnce(QStringLiteral("CQueryContainerView"),
+                              [](QWidget *parent) -> QWidget * { return new CQueryContainerView(parent); });
+    ViewFactory::RegisterOnce(QStringLiteral("CQueryResultEditView"),
+                              [](QWidget *parent) -> QWidget * { return new CQueryResultEditView(parent); });
 }

@@ -3,11 +3,56 @@
 #include "document/CHemraDoc.h"
 #include "model/TestRecords.h"
 
+#include "model/AppSettings.h"
+#include "platform/CPrompter.h"
+#include "platform/CSettingsStore.h"
+
 #include <QDialog>
 
 namespace {
 IScreenHost *g_host = nullptr;
 } // namespace
+
+QWidget *IScreenHost::CreateCentralView(const QString &, int)
+{
+    return nullptr;
+}
+
+namespace {
+
+bool AllowDeleteSetting()
+{
+    const CSettingsStore store(CSettingsStore::kWorkstation);
+    return store.GetProfileInt(AppSettings::kSettings, AppSettings::kAllowDelete, AppSettings::kAllowDeleteDefault) != 0;
+}
+
+} // namespace
+
+bool IScreenHost::AllowDelete() const
+{
+    return AllowDeleteSetting();
+}
+
+int IScreenHost::PrintRecordList(CHemraRecordset *, const PrintAdvance &)
+{
+    return 0;
+}
+
+bool IScreenHost::ExportRecord(CHemraRecordset *, const QString &)
+{
+    return false;
+}
+
+int IScreenHost::UploadRecords(const QList<int> &)
+{
+    return 0;
+}
+
+void IScreenHost::ShowRepeatability(const QList<std::array<float, 2>> &, const QString &text)
+{
+    // Until the system check's repeatability page is at hand, its text alone.
+    AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+}
 
 namespace ScreenHost {
 
@@ -34,6 +79,13 @@ int RunModal(QDialog &dialog)
 QColor AppearanceColour()
 {
     return g_host ? g_host->AppearanceColour() : QColor(223, 236, 252);
+}
+
+bool AllowDelete()
+{
+    if (g_host)
+        return g_host->AllowDelete();
+    return AllowDeleteSetting();
 }
 
 std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool create)

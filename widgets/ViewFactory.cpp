@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMetaMethod>
+#include <QToolBar>
 #include <QVariant>
 #include <QWidget>
 
@@ -90,6 +91,16 @@ void SendInitialUpdate(QWidget *view)
     InitialUpdate(view);
     for (QWidget *child : view->findChildren<QWidget *>())
         InitialUpdate(child);
+}
+
+QToolBar *MakeViewToolBar(QWidget *view)
+{
+    auto *bar = new QToolBar(view);
+    SetId(bar, kViewToolBarId);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setIconSize(QSize(16, 16));
+    bar->setMovable(false);
+    return bar;
 }
 
 } // namespace ViewFactory

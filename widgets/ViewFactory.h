@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QToolBar;
 class QWidget;
 
 // Views made by their class name: the screens and pages register theirs, the main frame
@@ -31,6 +32,10 @@ int IdOf(const QWidget *widget);
 void SetId(QWidget *widget, int id);
 // The direct child with that id, or null.
 QWidget *ChildWithId(const QWidget *parent, int id);
+
+// A view's own tool bar (the pane lays it across its top): flat, 16-pixel images with
+// their text beside them, carrying the tool-bar id.
+QToolBar *MakeViewToolBar(QWidget *view);
 
 // Sends the initial update to the view and every widget inside it that has the slot
 // OnInitialUpdate().

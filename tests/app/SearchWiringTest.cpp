@@ -1,0 +1,128 @@
+#include "AppFixture.h"
+
+#include "app/CDockingViewBar.h"
+#include "app/FrameCommands.h"
+#include "document/CHemraDoc.h"
+#include "model/AppSettings.h"
+#include "screens/CQueryContainerView.h"
+#include "screens/CQueryResultEditView.h"
+#include "screens/CQueryResultView.h"
+#include "screens/CQueryView.h"
+#include "screens/CReportDlg.h"
+#include "support/RenderingPath.h"
+#include "templates/CPTDoc.h"
+#include "templates/CPTDocTemplate.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+
+namespace {
+
+class SearchWiring : public AppFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        settings.WriteProfileInt(AppSettings::kSettings, AppSettings::kPromptLog, 0);
+    }
+    CMainFrame &start()
+    {
+        [&] { ASSERT_TRUE(app.InitInstance({"/Sim", "/Type", "Bexani"})); }();
+        return *app.MainFrame();
+    }
+    void TearDown() override
+    {
+        CPTDocTemplate::SetDefaultTemplateName(QString());
+        AppFixture::TearDown();
+    }
+    TestApp app;
+};
+
+TEST_F(SearchWiring, SearchListsRecordsAndAClickShowsTheTabbedEditor)
+{
+    CMainFrame &frame = start();
+    const QDate today = QDate::currentDate();
+    for (int serial : {1, 2})
+        app.pDataDb->Execute("INSERT INTO TestData (序号, 日期, 姓名) VALUES (?, ?, ?)",
+                             {DaoValue(serial), DaoValue(today), DaoValue(QStringLiteral("患者%1").arg(serial))});
+    frame.Action(ID_VIEW_SEARCH)->trigger();
+    CDockingViewBar *pane = frame.Pane(ID_VIEW_SEARCH);
+    ASSERT_FALSE(pane->isHidden());
+    auto *search = qobject_cast<CQueryContainerView *>(pane->pView.data());
+    ASSERT_NE(search, nullptr);
+    EXPECT_NE(pane->pViewBar.data(), nullptr);   // its tool bar across the pane's top
+    search->Form()->findChild<QPushButton *>("1049")->click();
+    CQueryResultView &list = *search->List();
+    ASSERT_EQ(list.RowCount(), 2);
+    list.selectionModel()->setCurrentIndex(list.model()->index(1, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    auto *editor = qobject_cast<CQueryResultEditView *>(frame.centralWidget());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->ShownRecord(), nullptr);
+    EXPECT_EQ(editor->ShownRecord()->GetFieldInt("序号"), 2);
+    EXPECT_EQ(editor->Tabs()->count(), 3);
+
+    // No plug-in is enabled: no upload; the guest verifies nothing.
+    CommandState state;
+    list.OnUpdateCommand(CQueryResultView::ID_UPLOAD, state);
+    EXPECT_FALSE(state.enabled);
+    list.OnUpdateCommand(CQueryResultView::ID_VERIFY, state);
+    EXPECT_FALSE(state.enabled);
+
+    frame.resize(1280, 900);
+    frame.show();
+    QCoreApplication::processEvents();
+    frame.grab().save(RenderingPath("frame-search.png"));
+}
+
+TEST_F(SearchWiring, ThreeSelectedRecordsPrintOnePageEach)
+{
+    {
+        CPTDoc page;
+        ASSERT_TRUE(page.OnSaveDocument(home() + "Alpha.ptp"));
+    }
+    settings.WriteProfileString(AppSettings::kSettings, AppSettings::kReportStyle, "Alpha");
+    CMainFrame &frame = start();
+    for (int serial : {1, 2, 3, 4})
+        app.pDataDb->Execute("INSERT INTO TestData (序号, 日期, 姓名) VALUES (?, ?, ?)",
+                             {DaoValue(serial), DaoValue(QDate::currentDate()), DaoValue(QStringLiteral("患者"))});
+    frame.Action(ID_VIEW_SEARCH)->trigger();
+    auto *search = qobject_cast<CQueryContainerView *>(frame.Pane(ID_VIEW_SEARCH)->pView.data());
+    ASSERT_NE(search, nullptr);
+    search->Form()->findChild<QPushButton *>("1049")->click();
+    CQueryResultView &list = *search->List();
+    ASSERT_EQ(list.RowCount(), 4);
+    for (int row : {0, 2, 3})
+        list.selectionModel()->select(list.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QString pdf = RenderingPath("search-three-records.pdf");
+    QFile::remove(pdf);
+    prompter().answerPrintToFile(pdf);
+    list.OnCommand(CQueryResultView::ID_PRINT);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    int pages = 0;
+    for (qsizetype at = 0; (at = bytes.indexOf("/Type /Page", at)) >= 0; at += 11) {
+        if (bytes.mid(at + 11, 1) != "s")
+            ++pages;
+    }
+    EXPECT_EQ(pages, 3);
+}
+
+TEST_F(SearchWiring, StatisticsAndReportCommandsOpenTheirDialogs)
+{
+    CMainFrame &frame = start();
+    frame.UpdateCommandUI();
+    for (int id : {ID_STATISTICS, ID_REPORT_DAY, ID_REPORT_MONTH, ID_REPORT_DESIGN}) {
+        ASSERT_NE(frame.Action(id), nullptr) << id;
+        EXPECT_TRUE(frame.Action(id)->isEnabled()) << id;
+        frame.Action(id)->trigger();
+    }
+    EXPECT_EQ(app.dialogs, (QStringList{"统计", "血液粘度日报表", "血液粘度月报表", "自定义报表"}));
+}
+
+} // namespace

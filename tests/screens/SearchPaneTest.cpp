@@ -1,0 +1,379 @@
+#include "SearchFixture.h"
+
+#include "screens/CQueryAdvanceView.h"
+#include "screens/CQueryContainerView.h"
+#include "screens/CQueryResultEditView.h"
+#include "screens/CQueryView.h"
+#include "screens/RawDataWindow.h"
+#include "screens/CGroupView.h"
+#include "platform/DaoException.h"
+#include "support/WidgetInput.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+class SearchPaneTest : public SearchFixture
+{
+protected:
+    void SetUp() override
+    {
+        SearchFixture::SetUp();
+        pane = std::make_unique<CQueryContainerView>(nullptr, doc.get());
+        pane->resize(300, 500);
+        search.central = [this](const QString &className, int) -> QWidget * {
+            if (className != "CQueryResultEditView")
+                return nullptr;
+            if (!editor) {
+                editor = std::make_unique<CQueryResultEditView>(nullptr, doc.get());
+                editor->resize(500, 400);
+                editor->OnInitialUpdate();
+            }
+            return editor.get();
+        };
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        pane.reset();
+        SearchFixture::TearDown();
+    }
+    CQueryResultView &list() { return *pane->List(); }
+    // Every record found, in the list.
+    void searchAll()
+    {
+        doc->OpenQuery(QString());
+    }
+    QList<QString> column(int c)
+    {
+        QList<QString> cells;
+        for (int row = 0; row < list().RowCount(); ++row)
+            cells << list().CellText(row, c);
+        return cells;
+    }
+    void select(std::initializer_list<int> rows)
+    {
+        list().clearSelection();
+        for (int row : rows)
+            list().selectionModel()->select(list().model()->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    void focus(int row)
+    {
+        list().selectionModel()->setCurrentIndex(list().model()->index(row, 0),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    int shownSerial() { return editor->ShownRecord()->GetFieldInt(QStringLiteral("序号")); }
+
+    std::unique_ptr<CQueryContainerView> pane;
+    std::unique_ptr<CQueryResultEditView> editor;
+};
+
+TEST_F(SearchPaneTest, HintsSwitchBetweenFormAndList)
+{
+    const QDate today = QDate::currentDate();
+    addRecord(2, today, QStringLiteral("张三"));
+    addRecord(1, today, QStringLiteral("李四"));
+    addRecord(3, today.addDays(-3), QStringLiteral("王五"));
+    EXPECT_FALSE(pane->IsListShown());
+    // "立即查询" with the defaults: today's records.
+    pane->Form()->findChild<QPushButton *>("1049")->click();
+    EXPECT_TRUE(pane->IsListShown());
+    EXPECT_EQ(column(1), (QList<QString>{"1", "2"}));
+    EXPECT_EQ(column(2), (QList<QString>{"李四", "张三"}));
+    EXPECT_EQ(pane->CountText(), "共 2 条记录");
+    Render(*pane, "search-list");
+    doc->UpdateAllViews(nullptr, CHemraDoc::HINT_SHOW_QUERY);
+    EXPECT_FALSE(pane->IsListShown());
+    EXPECT_EQ(list().RowCount(), 0);
+    EXPECT_EQ(pane->CountText(), "共 0 条记录");
+    pane->OnCommand(CQueryContainerView::ID_SHOW_LIST);
+    EXPECT_TRUE(pane->IsListShown());
+}
+
+TEST_F(SearchPaneTest, FormEnablesByItsBoxesAndShowsTheExtraGrid)
+{
+    CQueryView &form = *pane->Form();
+    pane->show();
+    EXPECT_TRUE(form.Control(1054)->isEnabled());
+    EXPECT_FALSE(form.Control(1026)->isEnabled());
+    EXPECT_FALSE(form.Control(1007)->isEnabled());
+    form.Control<QAbstractButton>(1051)->click();
+    EXPECT_TRUE(form.Control(1026)->isEnabled());
+    form.Control<QAbstractButton>(1023)->click();   // the date box off
+    EXPECT_FALSE(form.Control(1051)->isEnabled());
+    EXPECT_FALSE(form.Control(1026)->isEnabled());
+    form.Control<QAbstractButton>(1033)->click();
+    EXPECT_TRUE(form.Control(1007)->isEnabled());
+
+    auto *advanced = form.Control<QPushButton>(CQueryView::IDC_ADVANCED);
+    advanced->click();
+    EXPECT_EQ(advanced->text(), "高级<<");
+    CQueryAdvanceView &grid = *form.AdvanceGrid();
+    EXPECT_TRUE(grid.isVisible());
+    EXPECT_FALSE(grid.OfferedFields().contains("姓名"));
+    EXPECT_TRUE(grid.OfferedFields().contains("科别"));
+    // Saving into the last row adds an empty one; showing the grid again starts over.
+    QString text = QStringLiteral("  科别 ");
+    grid.OnSave(0, 0, text);
+    EXPECT_EQ(grid.GetCellText(0, 0), "科别");
+    EXPECT_EQ(grid.GetRows(), 2);
+    grid.SetFocusCell(0, 1);
+    Render(*pane, "search-form-extra-grid");
+    advanced->click();
+    EXPECT_EQ(advanced->text(), "高级>>");
+    advanced->click();
+    EXPECT_EQ(grid.GetRows(), 1);
+    EXPECT_TRUE(grid.GetCellText(0, 0).isEmpty());
+}
+
+TEST_F(SearchPaneTest, SortsByTheFieldsStoredType)
+{
+    const QDate day(2024, 5, 3);
+    addRecord(100, day, QStringLiteral("张三"));
+    addRecord(2, day.addDays(1), QStringLiteral("10"));
+    addRecord(10, day.addDays(2), QStringLiteral("李四"));
+    addRecord(5, day.addDays(3), QStringLiteral("2"));
+    addRecord(7, day.addDays(4), QStringLiteral("王五"));
+    searchAll();
+    list().SortByColumn(1);   // a number: by value
+    EXPECT_EQ(column(1), (QList<QString>{"2", "5", "7", "10", "100"}));
+    list().SortByColumn(2);   // a text: by its GBK bytes, digits first, then pinyin
+    EXPECT_EQ(column(2), (QList<QString>{"10", "2", "李四", "王五", "张三"}));
+    list().SortByColumn(2);   // a second click keeps the order
+    EXPECT_EQ(column(2), (QList<QString>{"10", "2", "李四", "王五", "张三"}));
+    list().SortByColumn(0);
+    EXPECT_EQ(column(1), (QList<QString>{"100", "2", "10", "5", "7"}));
+}
+
+TEST_F(SearchPaneTest, PrintsAndUploadsInListOrderAndComesBack)
+{
+    const QDate day(2024, 5, 3);
+    // By name (pinyin): 丙 < 丁 < 甲 < 乙.
+    addRecord(10, day, QStringLiteral("丁"));
+    addRecord(20, day, QStringLiteral("甲"));
+    addRecord(30, day, QStringLiteral("乙"));
+    addRecord(40, day, QStringLiteral("丙"));
+    searchAll();
+    list().SortByColumn(2);
+    ASSERT_EQ(column(1), (QList<QString>{"40", "10", "20", "30"}));
+    focus(3);
+    const int before = doc->pQuery->GetFieldInt(QStringLiteral("序号"));
+    select({0, 2, 3});
+    list().OnCommand(CQueryResultView::ID_PRINT);
+    EXPECT_EQ(search.printed, (QList<int>{40, 20, 30}));
+    EXPECT_EQ(doc->pQuery->GetFieldInt(QStringLiteral("序号")), before);
+
+    list().OnCommand(CQueryResultView::ID_UPLOAD);
+    ASSERT_EQ(search.uploads.size(), 1);
+    QList<int> serials;
+    for (int id : search.uploads[0])
+        serials << count(QStringLiteral("SELECT 序号 FROM TestData WHERE TestDataID = %1").arg(id));
+    EXPECT_EQ(serials, (QList<int>{40, 20, 30}));
+    search.uploaders = false;
+    CommandState state;
+    list().OnUpdateCommand(CQueryResultView::ID_UPLOAD, state);
+    EXPECT_FALSE(state.enabled);
+
+    select({1});
+    search.central = nullptr;
+    prompter().answerFile("/tmp/record.svg");
+    list().OnCommand(CQueryResultView::ID_EXPORT);
+    EXPECT_EQ(search.exported, QStringList{"/tmp/record.svg#10"});
+}
+
+TEST_F(SearchPaneTest, DeleteAsksUnlessShiftAndHonoursAllowDelete)
+{
+    const QDate day(2024, 5, 3);
+    for (int serial : {1, 2, 3}) {
+        const int id = addRecord(serial, day, QStringLiteral("患者"));
+        addVisc(id, 1.0f, 10.0f);
+        addVisc(id, 200.0f, 4.0f);
+    }
+    searchAll();
+    list().show();
+    select({0, 2});
+    prompter().answer(IDNO);
+    list().OnCommand(CQueryResultView::ID_DELETE);
+    EXPECT_EQ(prompter().messages(), QStringList{"确实要删除选择的记录吗?"});
+    EXPECT_EQ(list().RowCount(), 3);
+
+    search.allowDelete = false;
+    CommandState state;
+    list().OnUpdateCommand(CQueryResultView::ID_DELETE, state);
+    EXPECT_FALSE(state.enabled);
+    QTest::keyClick(&list(), Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(list().RowCount(), 3);
+
+    search.allowDelete = true;
+    prompter().clear();
+    select({0, 2});
+    QTest::keyClick(&list(), Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_TRUE(prompter().messages().isEmpty());
+    EXPECT_EQ(column(1), QList<QString>{"2"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TestData"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Visc"), 2);
+    EXPECT_EQ(pane->CountText(), "共 1 条记录");
+
+    // A record that cannot be deleted keeps its Visc rows; the error is shown.
+    data.Execute("CREATE TRIGGER KeepRecords BEFORE DELETE ON TestData BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    select({0});
+    prompter().clear();
+    QTest::keyClick(&list(), Qt::Key_Delete, Qt::ShiftModifier);
+    ASSERT_EQ(prompter().messages().size(), 1);
+    EXPECT_TRUE(prompter().messages()[0].contains("kept"));
+    EXPECT_EQ(list().RowCount(), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Visc"), 2);
+}
+
+TEST_F(SearchPaneTest, VerifiesOnlyForALoggedInOperator)
+{
+    addRecord(1, QDate(2024, 5, 3), QStringLiteral("甲"));
+    addRecord(2, QDate(2024, 5, 3), QStringLiteral("乙"));
+    searchAll();
+    select({1});
+    search.guest = true;
+    CommandState state;
+    list().OnUpdateCommand(CQueryResultView::ID_VERIFY, state);
+    EXPECT_FALSE(state.enabled);
+    list().OnCommand(CQueryResultView::ID_VERIFY);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TestData WHERE 核对医生 IS NOT NULL"), 0);
+    search.guest = false;
+    announced.clear();
+    list().OnCommand(CQueryResultView::ID_VERIFY);
+    Recordset rs(&data);
+    rs.Open(Recordset::dbOpenSnapshot, "SELECT 核对医生, 核对日期 FROM TestData WHERE 序号 = 2");
+    EXPECT_EQ(rs.GetFieldValue(0).text(), "张医生");
+    EXPECT_LE(qAbs(rs.GetFieldValue(1).dateTime().secsTo(DaoValue::wallClock(QDateTime::currentDateTime()))), 5);
+    EXPECT_EQ(announced.size(), 1u);   // the verified record goes to the automatic uploads
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TestData WHERE 核对医生 IS NOT NULL"), 1);
+}
+
+TEST_F(SearchPaneTest, RepeatabilityAndRawData)
+{
+    auto model = [](float c0, float c1) {
+        QByteArray bytes;
+        CHemraRecordset::AppendFloat(bytes, c0);
+        CHemraRecordset::AppendFloat(bytes, c1);
+        return DaoValue(bytes);
+    };
+    QByteArray raw;
+    for (float v : {0.5f, 120.0f, 1.0f, 60.25f}) CHemraRecordset::AppendFloat(raw, v);
+    addRecord(1, QDate(2024, 5, 3), "甲", true, {{"全血粘度数据", model(1.5f, 2.0f)}, {"ViscRaw", DaoValue(raw)}});
+    addRecord(2, QDate(2024, 5, 3), "乙");
+    addRecord(3, QDate(2024, 5, 3), "丙", true, {{"全血粘度数据", model(1.6f, 2.0f)}});
+    searchAll();
+    select({0, 1});
+    list().OnCommand(CQueryResultView::ID_REPEATABILITY);
+    EXPECT_EQ(search.repeatability,
+              "重复性: \n  1: 0.00%     3: 0.00%\n  5: 0.00%    10: 0.00%\n 50: 0.00%   200: 0.00%\n");
+    select({0, 1, 2});
+    list().OnCommand(CQueryResultView::ID_REPEATABILITY);
+    // c0 1.5 and 1.6, c1 2: at 1/s 12.25 and 12.96 mPa·s.
+    EXPECT_EQ(search.repeatability,
+              "重复性: \n  1: 3.98%     3: 5.23%\n  5: 5.78%    10: 6.48%\n 50: 7.71%   200: 8.35%\n");
+
+    // The privileged menu carries the raw-data commands.
+    QMenu *menu = list().BuildContextMenu();
+    EXPECT_EQ(menu->actions().size(), 6);
+    delete menu;
+    search.level = 1000;
+    menu = list().BuildContextMenu();
+    EXPECT_EQ(menu->actions().size(), 11);
+    delete menu;
+
+    focus(0);
+    prompter().clear();
+    list().OnCommand(CQueryResultView::ID_RAW_PLASMA);
+    EXPECT_EQ(prompter().messages(), QStringList{"没有和该记录相关的原始数据."});
+    list().OnCommand(CQueryResultView::ID_RAW_WHOLE_BLOOD);
+    RawDataWindow *window = nullptr;
+    for (QWidget *w : qApp->topLevelWidgets()) {
+        if (auto *r = qobject_cast<RawDataWindow *>(w))
+            window = r;
+    }
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Text(), "序号\t时间\t切变率\n1\t0.5\t120\n2\t1\t60.25\n");
+    delete window;
+}
+
+TEST_F(SearchPaneTest, EditorStepsThroughTheListAndEmptiesOnANewSearch)
+{
+    const QDate day(2024, 5, 3);
+    for (int serial : {1, 2, 3})
+        addRecord(serial, day, QStringLiteral("患者%1").arg(serial));
+    searchAll();
+    list().show();
+    focus(0);
+    ASSERT_TRUE(editor);
+    editor->show();
+    EXPECT_EQ(shownSerial(), 1);
+    QTabWidget &tabs = *editor->Tabs();
+    ASSERT_EQ(tabs.count(), 3);
+    QWidget *page = tabs.currentWidget();
+    QTest::keyClick(page, Qt::Key_PageDown);
+    EXPECT_EQ(shownSerial(), 2);
+    QTest::keyClick(page, Qt::Key_PageDown);
+    QTest::keyClick(page, Qt::Key_PageDown);   // on the last row: nothing
+    EXPECT_EQ(shownSerial(), 3);
+    EXPECT_EQ(list().SelectedRows(), QList<int>{2});
+    QTest::keyClick(page, Qt::Key_PageUp);
+    EXPECT_EQ(shownSerial(), 2);
+    QTest::keyClick(page, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(tabs.currentIndex(), 2);
+    QTest::keyClick(tabs.currentWidget(), Qt::Key_Tab);
+    EXPECT_EQ(tabs.currentIndex(), 0);
+    for (int tab = 0; tab < 3; ++tab) {
+        tabs.setCurrentIndex(tab);
+        Render(*editor, QStringLiteral("record-editor-tab%1").arg(tab));
+    }
+    CommandState state;
+    editor->OnUpdateCommand(CQueryResultEditView::ID_PRINT, state);
+    EXPECT_TRUE(state.enabled);
+    editor->OnCommand(CQueryResultEditView::ID_PRINT);
+    EXPECT_EQ(search.printed, QList<int>{2});
+
+    doc->OpenQuery(QStringLiteral("序号 = ?"), {DaoValue(3)});
+    EXPECT_EQ(editor->ShownRecord(), nullptr);
+    editor->OnUpdateCommand(CQueryResultEditView::ID_PRINT, state);
+    EXPECT_FALSE(state.enabled);
+}
+
+TEST_F(SearchPaneTest, EditorTabsFollowTheTestedClasses)
+{
+    data.Execute("UPDATE Items SET Test = 0 WHERE Class = '生化结果'");
+    data.Execute("INSERT INTO Items (Name, Class, Test, \"Order\") VALUES ('自定义项', '附加', 1, 999)");
+    CQueryResultEditView classes(nullptr, doc.get());
+    classes.OnInitialUpdate();
+    EXPECT_FALSE(classes.ItemClasses().contains("生化结果"));
+    EXPECT_EQ(classes.ItemClasses().last(), "附加");
+    EXPECT_EQ(classes.ItemClasses().first(), "基本信息");
+
+    data.Execute("UPDATE Items SET Test = 0");
+    CQueryResultEditView none(nullptr, doc.get());
+    // The font chosen once is the pages' font in the next editor too.
+    QFont chosen(QStringLiteral("Noto Sans CJK SC"));
+    chosen.setPixelSize(20);
+    screenHost.answer = nullptr;
+    search.answer = [&](QDialog &dialog) {
+        static_cast<QFontDialog &>(dialog).setCurrentFont(chosen);
+        return int(QDialog::Accepted);
+    };
+    classes.OnCommand(CQueryResultEditView::ID_FONT);
+    EXPECT_EQ(QFontInfo(classes.Page(0)->font()).pixelSize(), 20);
+    none.OnInitialUpdate();
+    ASSERT_EQ(none.Tabs()->count(), 1);
+    EXPECT_EQ(none.PageFont().family(), chosen.family());
+    EXPECT_EQ(QFontInfo(none.Page(0)->font()).pixelSize(), 20);
+    EXPECT_EQ(none.Tabs()->tabText(0), "结果列表");
+}
+
+} // namespace
