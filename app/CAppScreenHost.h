@@ -18,6 +18,9 @@ public:
     int CurrentLevel() const override;
     QColor AppearanceColour() const override;
     std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool create) override;
+    Database *LibraryDatabase() const override;
+    int PrintRecords(CHemraRecordset *recordset, bool currentOnly) override;
+    bool DownloadRecord(int testDataId, int flag) override;
 
 private:
     CHemraApp &m_app;

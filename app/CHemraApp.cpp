@@ -9,6 +9,7 @@
 #include "app/CAppScreenHost.h"
 #include "document/CHemraDoc.h"
 #include "pages/CPageDialogs.h"
+#include "pages/ServiceDialogsInstall.h"
 #include "screens/CScreenServices.h"
 #include "screens/RegisterScreens.h"
 #include "pages/RegisterPages.h"
@@ -216,6 +217,7 @@ bool CHemraApp::CreateMainWindow()
     m_screenServices = std::make_unique<CScreenServices>();
     m_pDocument->SetScreenServices(m_screenServices.get());
     m_pageDialogs = std::make_unique<CPageDialogs>();
+    InstallServiceDialogs();
     m_pDocument->SetPageDialogs(m_pageDialogs.get());
     m_frameDocument = std::make_unique<CFrameDocumentLink>(*m_pDocument);
     std::unique_ptr<CMainFrame> frame = NewMainFrame();

@@ -2,6 +2,8 @@
 
 #include "screens/CFlatView.h"
 #include "screens/CItemListView.h"
+#include "screens/CRecordEditView.h"
+#include "screens/CStringGridView.h"
 #include "screens/CTestContainView.h"
 #include "screens/CTestGridView.h"
 #include "widgets/ViewFactory.h"
@@ -13,6 +15,10 @@ void RegisterScreens()
     ViewFactory::RegisterOnce(QStringLiteral("CFlatView"), [](QWidget *parent) -> QWidget * { return new CFlatView(parent); });
     ViewFactory::RegisterOnce(QStringLiteral("CTestGridView"),
                               [](QWidget *parent) -> QWidget * { return new CTestGridView(parent); });
+    ViewFactory::RegisterOnce(QStringLiteral("CRecordEditView"),
+                              [](QWidget *parent) -> QWidget * { return new CRecordEditView(parent); });
+    ViewFactory::RegisterOnce(QStringLiteral("CStringGridView"),
+                              [](QWidget *parent) -> QWidget * { return new CStringGridView(parent); });
     ViewFactory::RegisterOnce(QStringLiteral("CTestContainView"),
                               [](QWidget *parent) -> QWidget * { return new CTestContainView(parent); });
 }
