@@ -9,6 +9,7 @@
 #include "pages/CReagentDialog.h"
 #include "pages/IPageHost.h"
 #include "pages/QcControls.h"
+#include "pages/WaitCursor.h"
 #include "platform/CPrompter.h"
 #include "platform/DaoException.h"
 #include "platform/NumberText.h"
@@ -18,7 +19,6 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,16 +35,6 @@ constexpr int kIdRole = Qt::UserRole;
 constexpr int kTypeRole = Qt::UserRole + 1;
 
 const QString kChooseItem = QStringLiteral("请选择一个质控项目!");
-
-// The wait cursor for the scope of a handler.
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 // A LIKE pattern that matches texts beginning with prefix; "%", "_" and "\" in it are
 // only characters (ESCAPE '\').

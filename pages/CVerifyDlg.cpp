@@ -14,6 +14,7 @@
 #include "pages/CReagentDialog.h"
 #include "pages/IPageHost.h"
 #include "pages/QcControls.h"
+#include "pages/WaitCursor.h"
 #include "platform/CPrompter.h"
 #include "platform/CSettingsStore.h"
 #include "platform/DaoException.h"
@@ -25,7 +26,6 @@
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -69,21 +69,14 @@ const ItemTargets kItemTargets[] = {{"ViscLow", CVerifyDlg::IDC_TARGET1, CVerify
 class RunScope
 {
 public:
-    explicit RunScope(QWidget *dialog) : m_dialog(dialog)
-    {
-        m_dialog->setEnabled(false);
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~RunScope()
-    {
-        QGuiApplication::restoreOverrideCursor();
-        m_dialog->setEnabled(true);
-    }
+    explicit RunScope(QWidget *dialog) : m_dialog(dialog) { m_dialog->setEnabled(false); }
+    ~RunScope() { m_dialog->setEnabled(true); }
     RunScope(const RunScope &) = delete;
     RunScope &operator=(const RunScope &) = delete;
 
 private:
     QWidget *m_dialog;
+    WaitCursor m_wait;
 };
 
 // The messages of the sequences a run starts.

@@ -17,12 +17,12 @@ void RegisterScreens()
     ViewFactory::RegisterOnce(QStringLiteral("CFlatView"), [](QWidget *parent) -> QWidget * { return new CFlatView(parent); });
     ViewFactory::RegisterOnce(QStringLiteral("CTestGridView"),
                               [](QWidget *parent) -> QWidget * { return new CTestGridView(parent); });
-    ViewFactory::RegisterOnce(QStringLiteral("CTestContainView"),
-                              [](QWidget *parent) -> QWidget * { return new CTestContainView(parent); });
     ViewFactory::RegisterOnce(QStringLiteral("CRecordEditView"),
                               [](QWidget *parent) -> QWidget * { return new CRecordEditView(parent); });
     ViewFactory::RegisterOnce(QStringLiteral("CStringGridView"),
                               [](QWidget *parent) -> QWidget * { return new CStringGridView(parent); });
+    ViewFactory::RegisterOnce(QStringLiteral("CTestContainView"),
+                              [](QWidget *parent) -> QWidget * { return new CTestContainView(parent); });
     ViewFactory::RegisterOnce(QStringLiteral("CQueryContainerView"),
                               [](QWidget *parent) -> QWidget * { return new CQueryContainerView(parent); });
     ViewFactory::RegisterOnce(QStringLiteral("CQueryResultEditView"),

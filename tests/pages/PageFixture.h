@@ -10,7 +10,7 @@
 
 // The application's side of the pages in a test: a modal dialog is answered by the
 // test's function (cancelled when none is given), with the operator's level the test sets.
-struct TestPageHost : IPageHost
+struct QcPageHost : IPageHost
 {
     std::function<int(QDialog &)> answer;
     int modalRuns = 0;
@@ -44,5 +44,5 @@ protected:
     // Writes the widget's picture to build/renderings/<name>.png.
     static void Render(QWidget &widget, const QString &name) { ASSERT_TRUE(SaveRendering(widget, name)); }
 
-    TestPageHost pageHost;
+    QcPageHost pageHost;
 };
