@@ -139,6 +139,8 @@ std::optional<QByteArray> SimUnits::handle(const SimRequest &r)
             --s.value();
         return std::nullopt;
     }
+    if (std::optional<QByteArray> reply; sequenceReply(r, reply))
+        return reply;
     if (auto fixed = m_replies.constFind(key); fixed != m_replies.constEnd())
         return fixed.value();
     if (auto run = runCommand(r))
