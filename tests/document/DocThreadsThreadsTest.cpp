@@ -4,9 +4,14 @@
 #include "CmdFixture.h"
 
 #include "analyser/CCmdPimbra.h"
+#include "analyser/CDevicePump.h"
 #include "analyser/CStringException.h"
 #include "analyser/CUserException.h"
 #include "document/DocumentCommands.h"
+#include "document/DocumentSettings.h"
+#include "document/IDocumentDialogs.h"
+#include "model/AppSettings.h"
+#include "platform/CSettingsStore.h"
 
 #include <condition_variable>
 
@@ -130,6 +135,27 @@ struct MaintCmd : CCmd
         closed = true;
         wake.notify_all();
     }
+};
+
+// The wait dialog and the dialogs of the intensive maintenance; each status is handed to
+// the test.
+struct HookWait : IWaitDialog
+{
+    std::function<void(const QString &)> &onStatus;
+    explicit HookWait(std::function<void(const QString &)> &hook) : onStatus(hook) {}
+    void SetStatus(const QString &text) override { onStatus(text); }
+    bool CheckCancelButton() override { return false; }
+};
+
+struct HookDialogs : IDocumentDialogs
+{
+    std::function<void(const QString &)> onStatus;
+    std::unique_ptr<IWaitDialog> NewWaitDialog(const QString &) override { return std::make_unique<HookWait>(onStatus); }
+    std::optional<int> AskNumber(const QString &, int) override { return std::nullopt; }
+    bool RunAutoClean(int &, int &) override { return false; }
+    void PrintRecord(CHemraRecordset &) override {}
+    void SetWaitCursor(bool) override {}
+    int CurrentLevel() const override { return 0; }
 };
 
 // The document with the real threads; its command set is made on the test's transport.
@@ -387,4 +413,44 @@ TEST_F(DocThreads, ClosingJoinsTheRunningThreads)
         EXPECT_FALSE(d.bInitRunning);
         EXPECT_TRUE(prompter().messages().isEmpty());
     }
+}
+
+// A mixing started while the intensive maintenance runs waits for its locks: it sends
+// nothing before the maintenance has ended.
+TEST_F(DocThreads, MixingWaitsForTheIntensiveMaintenance)
+{
+    ThreadDoc &d = make("Bexan");
+    auto owned = std::make_unique<CCmdPimbra>(options, factory());
+    CCmdPimbra &cmd = *owned;
+    d.SetCommand(std::move(owned));
+    cmd.Connect();
+    cmd.bNeedleRinseDue = false;
+    CPumpParams &p = cmd.PumpUnit()->PumpParams();
+    p.aspirateUlPerStep = p.dispenseUlPerStep = 0.5f;
+    CSettingsStore(CSettingsStore::kWorkstation).WriteProfileInt(AppSettings::kSettings, DocumentSettings::kSoakTime, 1);
+    std::atomic<bool> mixed{false};
+    cmd.pWnd->PushInterceptor([&](UINT message, WPARAM, LPARAM) {
+        if (message == WM_CMD_MIXED)
+            mixed = true;
+        return true;
+    });
+    HookDialogs dialogs;
+    qsizetype atSoak = -1, afterWaiting = -1;
+    dialogs.onStatus = [&](const QString &text) {
+        if (text == "吸入清洗液...")
+            cmd.Mix(0);
+        if (text.startsWith("浸泡中") && atSoak < 0) {
+            atSoak = sim.requests().size();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            afterWaiting = sim.requests().size();
+        }
+    };
+    d.SetDocumentDialogs(&dialogs);
+    prompter().answer(IDOK);
+    d.OnCommand(ID_MAINTAIN_INTENSIVE);
+    ASSERT_GE(atSoak, 0) << prompter().messages().join(" / ").toStdString();
+    EXPECT_EQ(afterWaiting, atSoak);
+    EXPECT_EQ(prompter().messages().size(), 1);   // only the question before it
+    ASSERT_TRUE(waitFor([&] { return bool(mixed); }));
+    EXPECT_GT(sim.requests().size(), afterWaiting);
 }
