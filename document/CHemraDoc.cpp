@@ -158,13 +158,10 @@ bool CHemraDoc::CanCloseFrame()
 
 void CHemraDoc::ShutDownCommand()
 {
-    // The threads are told first, so that none reports the failures the closing line
-    // causes. The command object's shut-down joins its own workers and closes the line,
-    // which ends every exchange and wait at once, so the threads below finish promptly;
-    // the object goes only once nothing can use it any more.
-    hMonitor.request_stop();
-    pMaintThread.request_stop();
-    pInitThread.request_stop();
+    // The command object's shut-down joins its own workers and closes the line, which ends
+    // every exchange and wait at once (a failure then is the silent user exception), so
+    // the threads below finish promptly; the object goes only once nothing can use it
+    // any more.
     if (pCmd)
         pCmd->Shutdown();
     StopThread(hMonitor);
