@@ -132,6 +132,7 @@ TEST_F(SimRun, MaintenanceDialogsAreReachable)
     };
     frame.UpdateCommandUI();
     ASSERT_TRUE(frame.Action(ID_AUTO_CLEAN)->isEnabled());
+    EXPECT_FALSE(frame.Action(ID_STEADY_STATE)->isVisible());   // the guest's level is below 2000
     frame.Action(ID_AUTO_CLEAN)->trigger();
     EXPECT_EQ(app.dialogs.size(), 1);
 
