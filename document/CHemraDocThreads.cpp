@@ -56,7 +56,8 @@ bool CHemraDoc::Connect()
     try {
         pCmd->Connect(0);
     } catch (const CException &e) {
-        e.ReportError();
+        if (!dynamic_cast<const CUserException *>(&e))
+            e.ReportError();
         ShutDownCommand();
         return false;
     }
@@ -80,6 +81,9 @@ void CHemraDoc::OnInitInstrument()
     try {
         bus->InitInstrument();
         bInitialised = true;
+    } catch (const CUserException &) {
+        // The line was closed (shut-down): nothing to tell, and nobody to answer.
+        bInitialised = false;
     } catch (const CException &e) {
         e.ReportError();
         bInitialised = false;
