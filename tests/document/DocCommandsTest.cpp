@@ -483,3 +483,30 @@ TEST_F(IntensiveMaintenance, LimitsAndRefusals)
     doc->OnCommand(ID_MAINTAIN_INTENSIVE);
     EXPECT_EQ(prompter().messages(), QStringList{"请先联机!"});
 }
+
+// The export writes the unit parameter file where the operator chose; a place that cannot
+// be written is reported. The import of that file then offers to write it into the units.
+TEST_F(DocCommands, ExportAndImportTheParameterFile)
+{
+    TestDoc &d = ready("Bexan");
+    CCmdPimbra &cmd = attach<CCmdPimbra>(d, options, factory());
+    cmd.Connect();
+    cmd.PumpUnit()->PumpParams().mixVolume = 2222;
+    const QString path = TestEnv::programFolder() + "export.setting";
+    prompter().answerFile(path);
+    d.OnCommand(ID_EXPORT_OPTIONS);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(prompter().messages().isEmpty());
+
+    prompter().answerFile("/nonexistent/folder/export.setting");
+    d.OnCommand(ID_EXPORT_OPTIONS);
+    EXPECT_EQ(prompter().messages(), QStringList{"导出参数失败"});
+
+    prompter().clear();
+    cmd.PumpUnit()->PumpParams().mixVolume = 1000;
+    prompter().answerFile(path);
+    prompter().answer(IDNO);   // not into the analyser
+    d.OnCommand(ID_IMPORT_OPTIONS);
+    EXPECT_EQ(prompter().messages(), QStringList{"导入成功, 是否保存到仪器?"});
+    EXPECT_EQ(cmd.PumpUnit()->PumpParams().mixVolume, 2222);
+}
