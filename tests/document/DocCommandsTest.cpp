@@ -82,11 +82,11 @@ struct ScriptedDialogs : IDocumentDialogs
 struct ScriptedBatch : IGroupInputDlg
 {
     int first, last, serial;
-    int seenLast = 0;
-    ScriptedBatch(int f, int l, int s) : first(f), last(l), serial(s) {}
+    int *seenLast;   // the dialog goes when the batch has been queued
+    ScriptedBatch(int f, int l, int s, int *seen) : first(f), last(l), serial(s), seenLast(seen) {}
     int DoModal() override
     {
-        seenLast = nLastSerial;
+        *seenLast = nLastSerial;
         nFirstHole = first;
         nLastHole = last;
         nFirstSerial = serial;
@@ -146,16 +146,12 @@ TEST_F(DocCommands, BatchCountsDownFromFirstToLast)
     d.bInitDone = true;
     host.simulated = true;
     d.nNextSerial[0] = 40;
-    ScriptedBatch *batch = nullptr;
+    int seenLast = 0;
     BatchScreens batchScreens;
-    batchScreens.make = [&] {
-        auto b = std::make_unique<ScriptedBatch>(3, 1, 12);
-        batch = b.get();
-        return b;
-    };
+    batchScreens.make = [&] { return std::make_unique<ScriptedBatch>(3, 1, 12, &seenLast); };
     d.SetScreenServices(&batchScreens);
     ASSERT_TRUE(d.OnCommand(ID_WHOLE_BLOOD_TEST));
-    EXPECT_EQ(batch->seenLast, 40 + 44);
+    EXPECT_EQ(seenLast, 40 + 44);
     EXPECT_EQ(d.queue.GetSize(), 3);
     const int positions[] = {2, 1, 0};
     for (int i = 0; i < 3; ++i) {
