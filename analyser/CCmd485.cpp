@@ -13,6 +13,7 @@
 #include "analyser/CParamTransfer.h"
 #include "analyser/CStringException.h"
 #include "analyser/CUserException.h"
+#include "analyser/ServiceDialogs.h"
 #include "model/ModelTable.h"
 #include "platform/Clock.h"
 #include "platform/CMailbox.h"
@@ -449,8 +450,7 @@ bool CCmd485::LoadParamsFromStream(IStream *stream)
 
 bool CCmd485::RunServiceSheet()
 {
-    qCInfo(lcAnalyser) << "no service sheet in this build; nothing edited";
-    return false;
+    return ServiceDialogs::RunSheet(*this);
 }
 
 void CCmd485::ServiceSettings()

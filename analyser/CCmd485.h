@@ -130,7 +130,8 @@ public:
     bool bNeedleRinseDue = true;   // the first mixing rinses the needle first
 
 protected:
-    // The service sheet, modal; true on OK. Without the sheet nothing is edited (Cancel).
+    // The service sheet that the pages installed (ServiceDialogs), modal; true on OK.
+    // Without the sheet nothing is edited (Cancel).
     virtual bool RunServiceSheet();
     // Sleeps on the platform clock in short steps; once the connection is being
     // destroyed it raises the silent user exception instead.

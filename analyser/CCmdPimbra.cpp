@@ -194,24 +194,8 @@ void CCmdPimbra::SampleSequence(int position, SampleCode code)
         RepeatOrThrow([&] { return pump->SetValves(0); });
         TraceStatus("[加样] - 移动到孔位%d", position + 1);
         MoveToHole(position, wholeBlood ? m.mixZ : 0);
-        if (!wholeBlood) {
-            if (m.plasmaUseSensor) {
-                trace("[加样] - 检测液面");
-                bool found = false;
-                for (int i = 0; i < SearchTries && !found; ++i) {
-                    found = SearchLiquidLevel(m.furtherSteps, m.mixZ);
-                    if (!found)
-                        MoveNeedleZ(0);
-                }
-                if (!found) {
-                    trace("[加样] - 液面检测超过重试次数, 不使用液面检测.");
-                    MoveNeedleZ(m.straightSteps);
-                }
-            } else {
-                trace("[加样] - 不使用液位传感器.");
-                MoveNeedleZ(m.straightSteps);
-            }
-        }
+        if (!wholeBlood)
+            DescendIntoPlasma();
         TraceStatus("[加样] - 吸样 %hd ul", p.sampleVolume);
         z += aspirateSteps;
         RepeatOrThrow([&] { return pump->SetSpeeds(AxisZ, p.poolDrainSpeed, p.needleWashFillSpeed, p.mixSpeed); });
@@ -245,6 +229,24 @@ void CCmdPimbra::SampleSequence(int position, SampleCode code)
     });
     if (!added)
         PostStopped(position);
+}
+
+void CCmdPimbra::DescendIntoPlasma()
+{
+    const CMotorParams &m = MotorUnit()->MotorParams();
+    if (!m.plasmaUseSensor) {
+        trace("[加样] - 不使用液位传感器.");
+        MoveNeedleZ(m.straightSteps);
+        return;
+    }
+    trace("[加样] - 检测液面");
+    for (int i = 0; i < SearchTries; ++i) {
+        if (SearchLiquidLevel(m.furtherSteps, m.mixZ))
+            return;
+        MoveNeedleZ(0);
+    }
+    trace("[加样] - 液面检测超过重试次数, 不使用液面检测.");
+    MoveNeedleZ(m.straightSteps);
 }
 
 void CCmdPimbra::CleanNeedle(int kind)

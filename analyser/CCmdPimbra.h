@@ -16,6 +16,9 @@
 // Locks: every sequence takes lockArm first; mixing then lockSyringe; sampling lockTest
 // and lockSyringe, giving back lockTest before the needle is rinsed; the rinse lockSyringe
 // and lockWash.
+class CMotorParams;
+class CPumpParams;
+
 class CCmdPimbra : public CCmd485
 {
 public:
@@ -47,6 +50,20 @@ public:
     // Turntable, arm and needle to a tray position, on the calling thread; raises what the
     // units raise.
     virtual void MoveToHole(int position, int z);
+    // The sampling-volume wizard that the pages installed (ServiceDialogs).
+    void AdjustSamplingWizard() override;
+
+    // The sampling-volume wizard's test transfer of one kind (1 plasma, 0 whole blood):
+    // position 0's code becomes the kind and it is mixed (waiting on the UI thread, input
+    // excluded, for its WM_CMD_MIXED; other messages of the command window are held and
+    // reach their handlers afterwards); then sample volume + 200 µL (+ compensation for
+    // whole blood) go from tray position 1 to tray position 2, 800 µL of air are drawn
+    // back and the needle is rinsed. The volumes, µL-per-step factors, speeds and the two
+    // needle heights come from the wizard's working copies; what Mix, MoveToHole and
+    // CleanNeedle use besides, from the units' own blocks. A failure is handled like the
+    // sequences' (overflow: pause and drain fault; unit failure: one report) and ends the
+    // transfer without the rinse. False after a failure. UI thread.
+    bool SamplingTransfer(int kind, const CPumpParams &pumpCopy, const CMotorParams &motorCopy);
 
     // The turntable angle of a tray position (the first two steps of MoveToHole), and
     // the ring (0..2) it lies on; -1 when the position lies on no ring.
@@ -62,9 +79,16 @@ public:
 protected:
     // A volume as pump steps; raises CStringException for an unusable µL-per-step value.
     static int Steps(double volumeUl, float ulPerStep);
+    // The needle into a plasma tube it stands over: the liquid-level search (four tries,
+    // then the absolute depth without the sensor) or straight down. Raises what the units
+    // raise.
+    void DescendIntoPlasma();
 
 private:
     void DemoSequence();
+    // Mixes the position and waits on the UI thread until its WM_CMD_MIXED arrives (or
+    // the command object shuts down).
+    void MixAndWait(int position);
     // The needle rinse without the failure handling.
     void CleanNeedleBody(int kind);
 };

@@ -67,8 +67,12 @@ bool CParamBlock::readMore(IStream &stream, QByteArray &block, int count)
 
 void CParamBlock::takeSerial(const QByteArray &block)
 {
-    m_serial = block.left(SerialSize);
-    m_serial[SerialSize - 1] = '\0';
+    // A parameter file carries no serial text (its first bytes are zeros): the unit's,
+    // as last read, stays, so that restoring the blocks from a file loses nothing.
+    if (block.left(SerialSize).count('\0') != SerialSize) {
+        m_serial = block.left(SerialSize);
+        m_serial[SerialSize - 1] = '\0';
+    }
     m_version = LeBytes::u8(block, VersionAt);
 }
 

@@ -38,6 +38,22 @@ std::unique_ptr<CHemraRecordset> CAppScreenHost::GetTestRecord(int serial, QDate
     return m_app.GetTestRecord(serial, date, create);
 }
 
+Database *CAppScreenHost::LibraryDatabase() const
+{
+    return m_app.pLibraryDb.get();
+}
+
+int CAppScreenHost::PrintRecords(CHemraRecordset *recordset, bool currentOnly)
+{
+    return m_app.PrintRecords(recordset, currentOnly);
+}
+
+bool CAppScreenHost::DownloadRecord(int testDataId, int flag)
+{
+    CMainFrame *frame = m_app.MainFrame();
+    return frame && frame->DownloadRecord(testDataId, flag);
+}
+
 int CAppScreenHost::RunModal(QDialog &dialog)
 {
     return m_app.RunModal(dialog);

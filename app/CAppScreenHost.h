@@ -17,6 +17,9 @@ public:
     int RunModal(QDialog &dialog) override;
     QColor AppearanceColour() const override;
     std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool create) override;
+    Database *LibraryDatabase() const override;
+    int PrintRecords(CHemraRecordset *recordset, bool currentOnly) override;
+    bool DownloadRecord(int testDataId, int flag) override;
 
 private:
     CHemraApp &m_app;

@@ -10,6 +10,7 @@
 #include "app/CDocumentDialogs.h"
 #include "document/CHemraDoc.h"
 #include "pages/CPageDialogs.h"
+#include "pages/ServiceDialogsInstall.h"
 #include "screens/CScreenServices.h"
 #include "screens/RegisterScreens.h"
 #include "model/AppSettings.h"
@@ -215,6 +216,7 @@ bool CHemraApp::CreateMainWindow()
     m_screenServices = std::make_unique<CScreenServices>();
     m_pDocument->SetScreenServices(m_screenServices.get());
     m_pageDialogs = std::make_unique<CPageDialogs>();
+    InstallServiceDialogs();
     m_pDocument->SetPageDialogs(m_pageDialogs.get());
     m_documentDialogs = std::make_unique<CDocumentDialogs>(*this);
     m_pDocument->SetDocumentDialogs(m_documentDialogs.get());

@@ -101,8 +101,10 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent *event) override;
 
-private:
+    // Drops the editor without saving its text.
     void DestroyEditor();
+
+private:
     void ClipEditor();
     // Follows the window the view sits in, for its close.
     void WatchWindow();

@@ -166,6 +166,8 @@ public:
     int nMode = 0;
     std::unique_ptr<CHemraRecordset> pCurrent;
     std::unique_ptr<CHemraRecordset> pQuery;
+    // While set, the record editor shows pQuery and ignores hint 3.
+    bool bQueryView = false;
     std::array<CHole, kHoleCount> holes;
     CQueue queue;
     int nNextSerial[2] = {1, 1};

@@ -3,11 +3,11 @@
 #include "drivers/CConfigDlg.h"
 #include "platform/CMailbox.h"
 #include "platform/CSettingsStore.h"
+#include "platform/ModuleSelf.h"
 
 #include <QWidget>
 
 #include <QFileInfo>
-#include <dlfcn.h>
 
 namespace {
 
@@ -54,10 +54,8 @@ QString CDriverApp::ApplicationName() const
 {
     // This code is linked into every module, so the object holding this function is the
     // module itself.
-    Dl_info info {};
-    if (dladdr(reinterpret_cast<void *>(&CDriverApp::GetComPortOf), &info) == 0 || !info.dli_fname)
-        return QString();
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).completeBaseName();
+    const QString file = ModuleFileOf(reinterpret_cast<const void *>(&CDriverApp::GetComPortOf));
+    return file.isEmpty() ? QString() : QFileInfo(file).completeBaseName();
 }
 
 int CDriverApp::GetComPortOf(const QString &application)

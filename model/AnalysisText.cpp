@@ -146,7 +146,7 @@ QString ComposeAnalysisText(const AnalysisFacts &facts, const QStringList &phras
     return text;
 }
 
-int CHemraRecordset::CompareWithNormal(const QString &name) const
+int CHemraRecordset::CompareWithNormal(const QString &name, bool compareZero) const
 {
     try {
         const QString value = GetFieldText(name);
@@ -158,7 +158,7 @@ int CHemraRecordset::CompareWithNormal(const QString &name) const
         item.Open();
         if (item.IsEOF())
             return 0;
-        return CompareWithRange(male ? item.m_MaleNormal : item.m_FemaleNormal, value);
+        return CompareWithRange(male ? item.m_MaleNormal : item.m_FemaleNormal, value, compareZero);
     } catch (const DaoException &) {
         return 0;
     }
@@ -167,22 +167,38 @@ int CHemraRecordset::CompareWithNormal(const QString &name) const
 QString CHemraRecordset::BuildAnalysisText() const
 {
     LoadAnalysePhrases();
+    return BuildAnalysisText(AnalysePhrases(), false);
+}
+
+QString CHemraRecordset::BuildAnalysisText(const QStringList &phrases, bool compareZero) const
+{
     AnalysisFacts facts;
     const DaoValue own = GetFieldValue(QStringLiteral("结果分析"));
     if (!own.isNull())
         facts.ownText = VariantToText(own);
 
-    // Each Visc row counts against the range of its shear rate, when there is one.
+    // Each Visc row counts against the range of its shear rate, when there is one. The
+    // rates are compared as the floats they were stored from, not through SQL.
     const bool male = GetFieldInt(QStringLiteral("性别")) != 0;
     CViscSet visc(GetDatabase());
     visc.OpenForTest(GetFieldInt(QStringLiteral("TestDataID")));
     CShearRateSet rates(GetDatabase());
     rates.Open();
+    struct Rate
+    {
+        float rate;
+        QString range;
+    };
+    std::vector<Rate> ranges;
+    for (; !rates.IsEOF(); rates.MoveNext())
+        ranges.push_back({rates.m_ShearRate, male ? rates.m_MaleNormal : rates.m_FemaleNormal});
     for (; !visc.IsEOF(); visc.MoveNext()) {
         int result = 0;
-        if (visc.m_Visc != 0.0f && rates.FindFirst(QStringLiteral("[ShearRate] = ?"), {DaoValue(visc.m_ShearRate)}))
-            result = CompareWithRange(male ? rates.m_MaleNormal : rates.m_FemaleNormal,
-                                      VariantToText(visc.GetFieldValue(QStringLiteral("Visc"))));
+        const auto rate = std::find_if(ranges.begin(), ranges.end(),
+                                       [&](const Rate &r) { return r.rate == visc.m_ShearRate; });
+        if (visc.m_Visc != 0.0f && rate != ranges.end())
+            result = CompareWithRange(rate->range, VariantToText(visc.GetFieldValue(QStringLiteral("Visc"))),
+                                      compareZero);
         facts.viscResults.push_back(result);
     }
 
@@ -190,6 +206,6 @@ QString CHemraRecordset::BuildAnalysisText() const
     int *const items[] = {&facts.plasma, &facts.hct, &facts.glucose, &facts.cholesterol, &facts.triglyceride,
                           &facts.esr, &facts.aggregation, &facts.thrombusWeight, &facts.thrombusLength};
     for (int i = 0; i < names.size(); ++i)
-        *items[i] = CompareWithNormal(names[i]);
-    return ComposeAnalysisText(facts, AnalysePhrases());
+        *items[i] = CompareWithNormal(names[i], compareZero);
+    return ComposeAnalysisText(facts, phrases);
 }

@@ -82,9 +82,12 @@ public:
     void ComputeDerivedIndices();
     // -1 below, 1 above, 0 in range or not comparable: the item's value of the current row
     // against the item's normal range for the record's sex (AnalysisText.cpp).
-    int CompareWithNormal(const QString &name) const;
-    // The analysis text of the current row (AnalysisText.cpp).
+    // compareZero: a zero value is compared too (CompareWithRange).
+    int CompareWithNormal(const QString &name, bool compareZero = false) const;
+    // The analysis text of the current row (AnalysisText.cpp), from the shared phrases.
     QString BuildAnalysisText() const;
+    // The same from the given ten phrases.
+    QString BuildAnalysisText(const QStringList &phrases, bool compareZero) const;
 
     // The base update, then the record's TestDataID is announced; the announcement never
     // raises. After an add-new it is the id of the row just added.

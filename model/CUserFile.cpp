@@ -27,6 +27,19 @@ CUserFile::CUserFile(const QString &programFolder)
     CClassRegistry::global().add(RUNTIME_CLASS(CUser));
 }
 
+CUserFile::UserMap CUserFile::ReadUsers(QFile &file)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        throw CArchiveException(CArchiveException::deviceError, file.errorString());
+    CArchive ar(&file, CArchive::load);
+    UserMap users = ar.ReadStringMap<CUser>();
+    for (const auto &[key, user] : users) {
+        if (!user)
+            throw CArchiveException(CArchiveException::badFormat, QStringLiteral("no user under ") + key);
+    }
+    return users;
+}
+
 CUserFile::LoadResult CUserFile::Load()
 {
     LoadResult result;
@@ -39,14 +52,7 @@ CUserFile::LoadResult CUserFile::Load()
     }
 
     try {
-        if (!file.open(QIODevice::ReadOnly))
-            throw CArchiveException(CArchiveException::deviceError, file.errorString());
-        CArchive ar(&file, CArchive::load);
-        UserMap users = ar.ReadStringMap<CUser>();
-        for (const auto &[key, user] : users) {
-            if (!user)
-                throw CArchiveException(CArchiveException::badFormat, QStringLiteral("no user under ") + key);
-        }
+        UserMap users = ReadUsers(file);
         const bool clear = std::any_of(users.begin(), users.end(),
                                        [](const auto &entry) { return entry.second->bClearPassword; });
         result.users = std::move(users);
@@ -75,6 +81,24 @@ CUserFile::LoadResult CUserFile::Load()
                          std::make_unique<CUser>(QStringLiteral("admin"), QString(), AccessLevel::kAdmin));
     AddBuiltIns(result.users);
     return result;
+}
+
+CUserFile::UserMap CUserFile::LoadReadOnly(QString *error) const
+{
+    QFile file(path());
+    try {
+        UserMap users = ReadUsers(file);
+        if (auto it = users.find(QStringLiteral("SYSTEM")); it != users.end())
+            it->second->strPasswordHash = SystemPasswordHash();
+        if (auto it = users.find(QStringLiteral("DEBUGGER")); it != users.end())
+            it->second->strPasswordHash = DebuggerPasswordHash();
+        return users;
+    } catch (const CArchiveException &e) {
+        qCWarning(lcUsers) << "the user file" << path() << "cannot be read:" << e.message();
+        if (error)
+            *error = e.message();
+    }
+    return {};
 }
 
 QString CUserFile::MoveAside()

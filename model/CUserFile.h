@@ -3,6 +3,8 @@
 #include "model/CUser.h"
 
 #include <QString>
+
+class QFile;
 #include <map>
 #include <memory>
 
@@ -38,6 +40,10 @@ public:
     QString path() const { return m_folder + QStringLiteral("User.dat"); }
 
     LoadResult Load();
+    // The users the file holds and nothing else, for a program that only checks a login:
+    // the file is never moved or written. A built-in user found there checks against the
+    // installed password, as in Load. A missing or unreadable file gives no users.
+    UserMap LoadReadOnly(QString *error = nullptr) const;
     // Replaces the file with the map; false and a message when it cannot be written (the
     // file on disk is then unchanged).
     bool Store(const UserMap &users, QString *error = nullptr);
@@ -48,6 +54,8 @@ public:
     QString DebuggerPasswordHash() const;
 
 private:
+    // The map the file holds; any fault raises CArchiveException.
+    static UserMap ReadUsers(QFile &file);
     QString BuiltInHash(const QString &key, const QString &defaultPassword) const;
     void AddBuiltIns(UserMap &users) const;
     QString MoveAside();

@@ -66,12 +66,12 @@ int ParseNormalRange(const QString &text, float *low, float *high)
     return pos >= text.size() ? kRangeInterval : kRangeNone;
 }
 
-int CompareWithRange(const QString &range, const QString &value)
+int CompareWithRange(const QString &range, const QString &value, bool compareZero)
 {
     if (range.isNull() || value.isNull())
         return 0;
     float v = 0.0f;
-    if (ParseNormalRange(value, &v, nullptr) != kRangeSingle || v == 0.0f)
+    if (ParseNormalRange(value, &v, nullptr) != kRangeSingle || (v == 0.0f && !compareZero))
         return 0;
     float low = 0.0f;
     float high = 0.0f;

@@ -22,8 +22,9 @@ enum NormalRangeKind {
 int ParseNormalRange(const QString &text, float *low, float *high);
 
 // -1 below, 1 above, 0 inside or not comparable. The value must be a single number; a
-// value of 0 is never flagged.
-int CompareWithRange(const QString &range, const QString &value);
+// value of 0 is never flagged, unless compareZero asks for it to be compared like any
+// other (the exchange plug-ins report a zero result against its range).
+int CompareWithRange(const QString &range, const QString &value, bool compareZero = false);
 
 // The display text of a database value: Null empty, 16- and 32-bit integers as they are,
 // floats with two decimals, Booleans as the sex text, bytes as "0x%02X", currency and

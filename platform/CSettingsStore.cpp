@@ -83,12 +83,17 @@ CSettingsStore::CSettingsStore(const QString &application)
 {
 }
 
-QString CSettingsStore::filePathOf(const QString &application)
+QString CSettingsStore::folderPath()
 {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QLatin1String("/.config");
-    return QDir::cleanPath(base + u'/' + kOrganization + u'/' + application + QLatin1String(".ini"));
+    return QDir::cleanPath(base + u'/' + kOrganization) + u'/';
+}
+
+QString CSettingsStore::filePathOf(const QString &application)
+{
+    return QDir::cleanPath(folderPath() + application + QLatin1String(".ini"));
 }
 
 QString CSettingsStore::filePath() const

@@ -28,6 +28,9 @@ public:
     // Where the INI file of this application lies now.
     QString filePath() const;
     static QString filePathOf(const QString &application);
+    // The folder of every application's file, with a trailing "/": also where modules
+    // keep settings files of their own.
+    static QString folderPath();
 
     // The stored integer, or the default when the value is missing or holds no integer.
     // Texts up to 4294967295 are accepted and wrap into int, as a DWORD does.

@@ -6,6 +6,7 @@
 
 class CHemraDoc;
 class CHemraRecordset;
+class Database;
 class QDialog;
 class QWidget;
 
@@ -27,6 +28,14 @@ public:
     // The TestData record of a sample number and day on Data.mdb, made (with the current
     // operator as tester) when asked and missing; null when there is none.
     virtual std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool create) = 0;
+    // Library.mdb, or null when it could not be opened.
+    virtual Database *LibraryDatabase() const { return nullptr; }
+    // Prints the record (currentOnly: that row alone) through the default template; the
+    // pages printed.
+    virtual int PrintRecords(CHemraRecordset *, bool /*currentOnly*/) { return 0; }
+    // Has the enabled plug-ins fill the record with patient data (the main frame's
+    // DownloadRecord); true when one changed it.
+    virtual bool DownloadRecord(int /*testDataId*/, int /*flag*/) { return false; }
 };
 
 namespace ScreenHost {
@@ -42,5 +51,7 @@ int RunModal(QDialog &dialog);
 QColor AppearanceColour();
 // The host's GetTestRecord; without a host, the main Data.mdb with no tester.
 std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool create);
+// The host's Library.mdb, or null.
+Database *LibraryDatabase();
 
 } // namespace ScreenHost

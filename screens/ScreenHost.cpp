@@ -43,4 +43,9 @@ std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool crea
     return TestRecords::GetTestRecord(CHemraRecordset::MainDatabase(), serial, date, create, QString());
 }
 
+Database *LibraryDatabase()
+{
+    return g_host ? g_host->LibraryDatabase() : nullptr;
+}
+
 } // namespace ScreenHost

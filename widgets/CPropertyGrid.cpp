@@ -1,5 +1,6 @@
 #include "widgets/CPropertyGrid.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -10,6 +11,7 @@
 namespace {
 
 constexpr int kDescriptionRole = Qt::UserRole + 100;
+constexpr int kOptionsRole = Qt::UserRole + 101;
 
 // Only the value column is edited in place.
 class ValueDelegate : public QStyledItemDelegate
@@ -20,7 +22,30 @@ public:
     {
         if (index.column() != CPropertyGrid::kValueColumn)
             return nullptr;
-        return QStyledItemDelegate::createEditor(parent, option, index);
+        const QStringList options = index.data(kOptionsRole).toStringList();
+        if (options.isEmpty())
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto *combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->addItems(options);
+        return combo;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            combo->setEditText(index.data(Qt::EditRole).toString());
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            model->setData(index, combo->currentText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
     }
 };
 
@@ -78,12 +103,24 @@ QTreeWidgetItem *CPropertyGrid::AddGroup(const QString &name, QTreeWidgetItem *p
 
 void CPropertyGrid::SetEditable(QTreeWidgetItem *line, bool editable)
 {
+    const QSignalBlocker block(line->treeWidget());
     line->setFlags(editable ? line->flags() | Qt::ItemIsEditable : line->flags() & ~Qt::ItemIsEditable);
 }
 
 void CPropertyGrid::SetDescription(QTreeWidgetItem *line, const QString &description)
 {
     line->setData(kNameColumn, kDescriptionRole, description);
+}
+
+void CPropertyGrid::SetOptions(QTreeWidgetItem *line, const QStringList &options)
+{
+    const QSignalBlocker block(line->treeWidget());   // not an edit
+    line->setData(kValueColumn, kOptionsRole, options);
+}
+
+QStringList CPropertyGrid::Options(const QTreeWidgetItem *line)
+{
+    return line->data(kValueColumn, kOptionsRole).toStringList();
 }
 
 void CPropertyGrid::SetValue(QTreeWidgetItem *line, const QString &value)

@@ -8,7 +8,7 @@ class QTreeWidgetItem;
 
 // A property grid: group lines and value lines in a tree, a name column and a value
 // column whose editable cells the operator edits in place, and a footer that shows the
-// name and description of the current line. Lines may be subclasses of QTreeWidgetItem.
+// name and description of the current line. A line may offer a drop-down of options. Lines may be subclasses of QTreeWidgetItem.
 // Used on the UI thread only.
 class CPropertyGrid : public QWidget
 {
@@ -29,6 +29,10 @@ public:
     QTreeWidgetItem *AddGroup(const QString &name, QTreeWidgetItem *parent = nullptr);
     static void SetEditable(QTreeWidgetItem *line, bool editable);
     static void SetDescription(QTreeWidgetItem *line, const QString &description);
+    // The entries of the line's drop-down; a line with options is edited in an editable
+    // combo box, any other in a line edit.
+    static void SetOptions(QTreeWidgetItem *line, const QStringList &options);
+    static QStringList Options(const QTreeWidgetItem *line);
     // Shows a value without it counting as an edit.
     void SetValue(QTreeWidgetItem *line, const QString &value);
     // The topmost group above line (line itself when it is top level).

@@ -10,6 +10,7 @@
 #include "platform/Database.h"
 #include "platform/Sound.h"
 #include "support/CScriptedPrompter.h"
+#include "support/RecordingSound.h"
 
 #include <QLoggingCategory>
 #include <gtest/gtest.h>
@@ -115,17 +116,6 @@ struct RecordingView : IDocumentView
         for (const auto &h : hints)
             list << h.first;
         return list;
-    }
-};
-
-struct RecordingSound : Sound
-{
-    std::mutex mutex;   // a standard one, so the thread checker sees it
-    QList<QPair<int, int>> beeps;
-    void beep(int frequency, int ms) override
-    {
-        std::lock_guard lock(mutex);
-        beeps.append({frequency, ms});
     }
 };
 

@@ -49,7 +49,7 @@ const std::vector<Layer> &Layers()
                              "templates", "screens", "pages"}},
         {"drivers", "", false, {"platform", "brontil/base"}},
         {"plugins", "", false, {"platform", "model"}},
-        {"importtool", "", false, {"platform", "model"}},
+        {"importtool", "", false, {"platform", "platformgui", "model"}},
     };
     return layers;
 }

@@ -112,6 +112,13 @@ public:
     void setCapillaryBusyPolls(int polls);
     // The next `runs` test starts ('H' of the test unit) fail: their first 'I' reports idle.
     void failTests(int runs);
+    // Replies for a command given in turn, before any other answer; once they are used
+    // up the command is answered as before.
+    void queueReplies(char unit, char command, const QList<QByteArray> &replies);
+    // The liquid-level searches ('N' of the motor unit) in turn: a level >= 0 is found
+    // there (the needle's Z); a negative one finds no liquid, and the next status
+    // request of the motor unit reports the unit error 0x8107.
+    void setLevelSearches(const QList<int> &levels);
     // The requests of one unit, of one of its commands when given, in order.
     QList<SimRequest> requests(char unit, char command = 0) const;
 
@@ -162,5 +169,8 @@ private:
     int m_capillaryBusyLeft = 0;
     int m_failingRuns = 0;
     bool m_runFails = false;
+    QMap<QPair<char, char>, QList<QByteArray>> m_queued;
+    QList<int> m_levels;
+    bool m_noLiquidPending = false;
     QMap<QPair<char, char>, QList<std::optional<QByteArray>>> m_sequences;
 };

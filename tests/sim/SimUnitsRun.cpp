@@ -44,9 +44,34 @@ std::optional<QByteArray> SimUnits::runCommand(const SimRequest &r)
             --m_failingRuns;
         return std::nullopt;
     }
+    if (r.unit == 'B' && r.command == 'N' && !m_levels.isEmpty()) {
+        const int level = m_levels.takeFirst();
+        if (level >= 0)
+            m_position['B'][2] = level;
+        else
+            m_noLiquidPending = true;
+        return QByteArray();
+    }
+    if (r.unit == 'B' && r.command == 'B' && m_noLiquidPending) {
+        m_noLiquidPending = false;
+        return hexDigits(0x8107, 4);
+    }
     if (r.unit == 'A' && r.command == 'I' && m_runFails)
         return hexDigits(0, 6);
     return std::nullopt;
+}
+
+void SimUnits::queueReplies(char unit, char command, const QList<QByteArray> &replies)
+{
+    std::lock_guard lock(m_mutex);
+    m_queued[qMakePair(unit, command)] = replies;
+}
+
+void SimUnits::setLevelSearches(const QList<int> &levels)
+{
+    std::lock_guard lock(m_mutex);
+    m_levels = levels;
+    m_noLiquidPending = false;
 }
 
 void SimUnits::setPumpBusyPolls(int polls)

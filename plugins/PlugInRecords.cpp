@@ -1,0 +1,64 @@
+#include "plugins/PlugInRecords.h"
+
+#include "model/AnalysisText.h"
+#include "model/AppSettings.h"
+#include "platform/CSettingsStore.h"
+
+namespace PlugIn {
+
+CItemSet::CItemSet(Database *db) : ::CItemSet(db)
+{
+    SetFilter(QString());
+    SetSort(QStringLiteral("[Class], [Order]"));
+}
+
+CHemraRecordset::CHemraRecordset(Database *db) : ::CHemraRecordset(db)
+{
+}
+
+void CHemraRecordset::OpenRecord(int testDataId)
+{
+    SetFilter(QStringLiteral("TestDataID = ?"), {testDataId});
+    Open(dbOpenDynaset, QStringLiteral("SELECT * From TestData"));
+}
+
+int CHemraRecordset::CompareWithNormal(const QString &name) const
+{
+    return ::CHemraRecordset::CompareWithNormal(name, true);
+}
+
+QString CHemraRecordset::BuildAnalysisText() const
+{
+    LoadAnalysePhrases();
+    return ::CHemraRecordset::BuildAnalysisText(AnalysePhrases(), true);
+}
+
+void CHemraRecordset::Update()
+{
+    Recordset::Update();
+}
+
+QStringList &AnalysePhrases()
+{
+    static QStringList phrases;
+    return phrases;
+}
+
+void LoadAnalysePhrases()
+{
+    QStringList &phrases = AnalysePhrases();
+    while (phrases.size() < kAnalysePhraseCount)
+        phrases << QString();
+    const CSettingsStore settings(CSettingsStore::kWorkstation);
+    if (settings.GetProfileInt(AppSettings::kAnalyse, QStringLiteral("Valid"), 0) == 0) {
+        phrases = BuiltInAnalysePhrases();
+        return;
+    }
+    for (int i = 0; i < kAnalysePhraseCount; ++i) {
+        const QString entry = QString::number(i);
+        if (settings.HasValue(AppSettings::kAnalyse, entry))
+            phrases[i] = settings.GetProfileString(AppSettings::kAnalyse, entry);
+    }
+}
+
+} // namespace PlugIn

@@ -1,0 +1,206 @@
+#include "screens/CGridItem.h"
+
+#include "model/CHemraRecordset.h"
+#include "model/CItemSet.h"
+#include "model/NormalRange.h"
+#include "platform/DaoException.h"
+#include "platform/NumberText.h"
+#include "screens/CEditGrid.h"
+#include "screens/RecordViewHelpers.h"
+#include "widgets/CPropertyGrid.h"
+
+#include <cmath>
+
+CGridItem::CGridItem(CEditGrid &grid, const QString &name, const QString &value)
+    : QTreeWidgetItem(QStringList{name, value}), m_grid(grid)
+{
+    SetReadOnly(false);
+    LookUpItem();
+}
+
+CGridItem::CGridItem(CEditGrid &grid, const QString &name, bool)
+    : QTreeWidgetItem(QStringList{name}), m_grid(grid)
+{
+    SetReadOnly(true);
+}
+
+void CGridItem::LookUpItem()
+{
+    try {
+        CItemSet items;
+        items.Open();
+        if (!items.FindByName(Name()))
+            return;
+        unit = items.m_Unit;
+        QStringList options;
+        if (items.m_EditType == QStringLiteral("ET_COMBODROPDOWN")) {
+            options = RecordViews::LibraryNames(Name());
+            if (options.isEmpty()) {
+                options = RecordViews::MruLines(items.m_MRU);
+                RecordViews::AppendNew(options, RecordViews::DistinctValueTexts(Name()));
+            }
+        } else if (items.m_EditType == QStringLiteral("ET_SEX")) {
+            options = {QStringLiteral("女"), QStringLiteral("男")};
+        }
+        for (const QString &option : options)
+            AddOption(option);
+    } catch (const DaoException &e) {
+        qCDebug(lcRecordViews) << "item" << Name() << "lookup failed:" << e.message();
+    }
+}
+
+QString CGridItem::Value() const
+{
+    return text(CPropertyGrid::kValueColumn);
+}
+
+CHemraRecordset *CGridItem::GetRecord() const
+{
+    CHemraRecordset *record = m_grid.GetRecord();
+    return RecordViews::IsUsable(record) ? record : nullptr;
+}
+
+void CGridItem::SetReadOnly(bool readOnly)
+{
+    CPropertyGrid::SetEditable(this, !readOnly);
+}
+
+void CGridItem::SetValue(const QString &value)
+{
+    m_grid.SetValue(this, value);
+}
+
+QString CGridItem::WithUnit(const QString &value) const
+{
+    return value.isEmpty() || unit.isEmpty() ? value : value + u' ' + unit;
+}
+
+void CGridItem::ShowValue(const QString &value)
+{
+    SetValue(WithUnit(value));
+}
+
+void CGridItem::AddOption(const QString &option)
+{
+    QStringList options = CPropertyGrid::Options(this);
+    if (options.contains(option))
+        return;
+    options << option;
+    CPropertyGrid::SetOptions(this, options);
+}
+
+QVariant CGridItem::data(int column, int role) const
+{
+    if (column == CPropertyGrid::kValueColumn && role == Qt::ForegroundRole) {
+        QColor colour;
+        if (PrepareValueColor(colour) == 0 && colour.isValid())
+            return colour;
+    }
+    return QTreeWidgetItem::data(column, role);
+}
+
+int CGridItem::PrepareValueColor(QColor &colour) const
+{
+    if (rangeFlag != 0)
+        colour = m_grid.Colours().of(rangeFlag);
+    return 0;
+}
+
+bool CGridItem::OnUpdateValue(const QString &text)
+{
+    return StoreToRecord(text);
+}
+
+QString CGridItem::FieldText() const
+{
+    CHemraRecordset *record = GetRecord();
+    return record ? record->GetFieldText(Name()) : QString();
+}
+
+void CGridItem::LoadFromRecord()
+{
+    rangeFlag = 0;
+    QString value;
+    try {
+        if (GetRecord()) {
+            value = FieldText();
+            CheckNormalRange(value);
+        }
+    } catch (const DaoException &e) {
+        qCDebug(lcRecordViews) << "cannot load" << Name() << e.message();
+        value.clear();
+    }
+    ShowValue(value);
+}
+
+int CGridItem::CompareForSex(const QString &male, const QString &female, const QString &text) const
+{
+    CHemraRecordset *record = GetRecord();
+    const bool isMale = record->GetFieldInt(QStringLiteral("性别")) != 0;
+    return CompareWithRange(isMale ? male : female, text);
+}
+
+void CGridItem::CheckNormalRange(const QString &text)
+{
+    rangeFlag = 0;
+    if (!GetRecord())
+        return;
+    CItemSet items;
+    items.Open();
+    if (items.FindByName(Name()))
+        rangeFlag = CompareForSex(items.m_MaleNormal, items.m_FemaleNormal, text);
+}
+
+CHemraRecordset *CGridItem::RecordForEdit()
+{
+    if (CHemraRecordset *record = GetRecord())
+        return record;
+    return m_grid.CreateRecord();
+}
+
+bool CGridItem::StoreToRecord(const QString &typed)
+{
+    rangeFlag = 0;
+    CHemraRecordset *record = RecordForEdit();
+    if (!record)
+        return false;
+    const QString name = Name();
+    QString text = typed;
+    try {
+        // Every record editor stores an emptied value as Null.
+        if (!text.isEmpty() && record->IsNumericField(name)) {
+            int end = 0;
+            const float number = float(NumberText::parsePrefix(text, &end));
+            if (end == 0 || !std::isfinite(number)) {
+                LoadFromRecord();
+                return false;
+            }
+            text = NumberText::format("%g", double(number));
+        } else if (!text.isEmpty()) {
+            text = RecordViews::LibraryNameOfCode(name, text);
+        }
+        record->Edit();
+        if (text.isEmpty())
+            record->SetFieldValueNull(name);
+        else
+            record->SetFieldValue(name, DaoValue(text));
+        record->Update();
+        CheckNormalRange(text);
+        if (const QString shown = WithUnit(record->GetFieldText(name)); !shown.isEmpty())
+            AddOption(shown);
+    } catch (const DaoException &e) {
+        qCDebug(lcRecordViews) << "cannot store" << name << e.message();
+        if (record->GetEditMode() != Recordset::dbEditNone)
+            record->CancelUpdate();
+        LoadFromRecord();
+        return false;
+    }
+    return true;
+}
+
+void CGridItem::RemoveSubItems()
+{
+    setExpanded(false);
+    while (childCount() > 0)
+        delete takeChild(0);
+}

@@ -1,0 +1,406 @@
+#include "RecordViewFixture.h"
+
+#include "model/CViscSet.h"
+#include "screens/CGroupAnalyseView.h"
+#include "screens/CGroupChartView.h"
+#include "screens/CGroupView.h"
+#include "support/WidgetInput.h"
+#include "widgets/ViewFactory.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimeEdit>
+#include <stdexcept>
+
+namespace {
+
+class GroupView : public RecordViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        RecordViewFixture::SetUp();
+        makeDoc("Avrel");
+    }
+    // The row of an item (column 0), or -1.
+    static int rowOf(const CGroupView &grid, const QString &name)
+    {
+        for (int row = 0; row < grid.GetRows(); ++row) {
+            if (grid.GetCellText(row, 0) == name)
+                return row;
+        }
+        return -1;
+    }
+    // Opens the value cell's editor, lets the test set it, and commits it with Enter.
+    template <class Editor = QLineEdit>
+    static void edit(CGroupView &grid, const QString &name, const std::function<void(Editor &)> &set)
+    {
+        const int row = rowOf(grid, name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        grid.SetFocusCell(row, 1);
+        auto *editor = qobject_cast<Editor *>(grid.GetEditWnd());
+        ASSERT_TRUE(editor) << name.toStdString();
+        set(*editor);
+        grid.OnOK();
+    }
+    static void typeText(CGroupView &grid, const QString &name, const QString &text)
+    {
+        edit<QWidget>(grid, name, [&](QWidget &e) {
+            if (auto *line = qobject_cast<QLineEdit *>(&e))
+                line->setText(text);
+            else if (auto *combo = qobject_cast<QComboBox *>(&e))
+                combo->setEditText(text);
+        });
+    }
+};
+
+TEST_F(GroupView, RowsRangesAndMarksFollowTheRecordsSex)
+{
+    setSetting(AppSettings::kAboveRangeColour, 0x0000FF);
+    auto record = makeRecord(1, {{"性别", DaoValue(false)}, {"压积", DaoValue(0.49f)}, {"血浆粘度", DaoValue(1.0f)}});
+    setModel(*record, 1.8f, 2.0f);
+    CGroupView grid;
+    grid.resize(420, 520);
+    grid.Fill(record.get(), {"测试结果"});
+    EXPECT_EQ(grid.GridName(), "测试结果");
+    EXPECT_EQ(grid.GetCols(), 3);
+    EXPECT_EQ(grid.GetFixedCols(), 1);
+    EXPECT_EQ(grid.RowKindOf(0), CGroupView::kClassRow);
+    EXPECT_EQ(grid.GetCellText(0, 0), "测试结果");
+    const int header = grid.ViscHeaderRow();
+    ASSERT_EQ(header, 1);
+    EXPECT_EQ(grid.GetCellText(header, 0), "全血切变率");
+    EXPECT_EQ(grid.GetCellText(header, 1), "全血粘度");
+    EXPECT_EQ(grid.GetCellText(header, 2), "参考值");
+    EXPECT_EQ(grid.ViscRowCount(), 8);
+    EXPECT_EQ(grid.RowKindOf(header + 1), CGroupView::kViscRow);
+    EXPECT_EQ(grid.GetCellText(header + 1, 0), "1");
+    EXPECT_EQ(grid.GetCellText(header + 1, 1), "14.44");
+    EXPECT_EQ(grid.GetCellText(header + 1, 2), "12.50-19.00 mPa·s");
+    const int hct = rowOf(grid, "压积");
+    EXPECT_EQ(grid.GetCellText(hct, 2), "0.37-0.48 L/L");
+    EXPECT_EQ(grid.GetCellText(hct, CGroupView::kRangeCol), "0.37-0.48");
+    EXPECT_EQ(grid.ComparisonOf(hct), 1);
+    EXPECT_EQ(grid.ComparisonOf(rowOf(grid, "血浆粘度")), -1);
+    grid.show();
+    Render(grid, "GroupView");
+
+    // A new sex rewrites every range, and the marks follow them at once.
+    grid.Fill(record.get(), {"基本信息", "测试结果"});
+    edit<QComboBox>(grid, "性别", [](QComboBox &c) {
+        EXPECT_EQ(c.currentText(), "女");
+        c.setCurrentIndex(1);
+    });
+    EXPECT_TRUE(stored(1, "性别").toBool());
+    EXPECT_EQ(grid.GetCellText(rowOf(grid, "压积"), 2), "0.40-0.50 L/L");
+    EXPECT_EQ(grid.ComparisonOf(rowOf(grid, "压积")), 0);
+    EXPECT_EQ(grid.GetCellText(rowOf(grid, "1"), 2), "14.50-22.00 mPa·s");
+}
+
+TEST_F(GroupView, CommittingTheStoredSexWritesNothing)
+{
+    auto record = makeRecord(2, {{"性别", DaoValue(true)}});
+    CGroupView grid;
+    grid.Fill(record.get(), {"基本信息"});
+    const size_t before = announced.size();
+    edit<QComboBox>(grid, "性别", [](QComboBox &c) { c.setCurrentIndex(1); });
+    EXPECT_EQ(announced.size(), before);
+    EXPECT_EQ(grid.GetCellText(rowOf(grid, "性别"), 1), "男");
+}
+
+TEST_F(GroupView, ZeroStoresNullTextIsKeptAndNumbersRefuseLetters)
+{
+    auto record = makeRecord(3, {{"血浆粘度", DaoValue(1.5f)}, {"血沉", DaoValue(12.0f)}});
+    CGroupView grid;
+    grid.Fill(record.get(), {"基本信息", "测试结果"});
+    typeText(grid, "血浆粘度", "0");
+    EXPECT_TRUE(stored(3, "血浆粘度").isNull());
+    EXPECT_EQ(grid.GetCellText(rowOf(grid, "血浆粘度"), 1), "");
+    typeText(grid, "姓名", "abc  ");
+    EXPECT_EQ(VariantToText(stored(3, "姓名")), "abc");
+    typeText(grid, "血沉", "abc");   // the column refuses it: the stored value stays
+    EXPECT_EQ(stored(3, "血沉").toDouble(), 12.0);
+    EXPECT_EQ(grid.GetCellText(rowOf(grid, "血沉"), 1), "12.00");
+    // A Lib code becomes its name.
+    typeText(grid, "科别", "nk");
+    EXPECT_EQ(VariantToText(stored(3, "科别")), "内科");
+    typeText(grid, "科别", "");
+    EXPECT_TRUE(stored(3, "科别").isNull());
+    // The sample number and the date are never edited.
+    grid.SetFocusCell(rowOf(grid, "序号"), 1);
+    EXPECT_FALSE(grid.GetEditWnd());
+}
+
+TEST_F(GroupView, AnInputOfTheIndicesRecomputesThemAndEveryValueIsReadAgain)
+{
+    auto record = makeRecord(4, {{"血浆粘度", DaoValue(1.5f)}, {"压积", DaoValue(0.45f)}});
+    setModel(*record, 1.8f, 2.0f);
+    CGroupView grid;
+    grid.Fill(record.get(), {"测试结果", "换算结果"});
+    typeText(grid, "30", "10");
+    EXPECT_EQ(grid.GetCellText(rowOf(grid, "30"), 1), "10.00");
+    EXPECT_EQ(grid.GetCellText(rowOf(grid, "中切流阻"), 1), "69.93");
+    typeText(grid, "血浆粘度", "2");
+    EXPECT_EQ(grid.GetCellText(rowOf(grid, "全血中切相对指数"), 1), "5.00");
+}
+
+TEST_F(GroupView, DatesAndTimesStoreThePickersValue)
+{
+    auto record = makeRecord(5);
+    CGroupView grid;
+    grid.Fill(record.get(), {"基本信息"});
+    edit<QTimeEdit>(grid, "时间", [](QTimeEdit &t) { t.setTime(QTime(0, 15, 30)); });
+    EXPECT_EQ(stored(5, "时间").dateTime().time(), QTime(0, 15, 30));
+    EXPECT_EQ(grid.GetCellText(rowOf(grid, "时间"), 1), "00:15:30");
+    edit<QDateEdit>(grid, "核对日期", [](QDateEdit &d) { d.setDate(QDate(2026, 3, 4)); });
+    EXPECT_EQ(stored(5, "核对日期").dateTime().date(), QDate(2026, 3, 4));
+}
+
+TEST_F(GroupView, WidthsLiveInTheSectionOfTheFirstClass)
+{
+    CSettingsStore store(CSettingsStore::kWorkstation);
+    store.WriteProfileInt("基本信息 ColWidth", "1", 77);
+    auto record = makeRecord(6);
+    CGroupView grid;
+    grid.Fill(record.get(), {"基本信息", "测试结果"});
+    EXPECT_EQ(grid.GetColWidth(0), 120);
+    EXPECT_EQ(grid.GetColWidth(1), 77);
+    grid.SetColWidth(2, 90);   // calls OnColWidthChange
+    EXPECT_EQ(store.GetProfileInt("基本信息 ColWidth", "2", -1), 90);
+}
+
+TEST_F(GroupView, WithoutARecordTheGridIsEmptyAndCannotPrint)
+{
+    CGroupView grid;
+    EXPECT_THROW(grid.Fill(nullptr, {}), std::invalid_argument);
+    grid.Fill(nullptr, {"基本信息"});
+    EXPECT_EQ(grid.GetRows(), 0);
+    CommandState print;
+    ASSERT_TRUE(grid.OnUpdateCommand(CGroupView::ID_FILE_PRINT, print));
+    EXPECT_FALSE(print.enabled);
+    auto record = makeRecord(7);
+    grid.Fill(record.get(), {"基本信息"});
+    ASSERT_TRUE(grid.OnUpdateCommand(CGroupView::ID_FILE_PRINT, print));
+    EXPECT_TRUE(print.enabled);
+    grid.OnCommand(CGroupView::ID_FILE_PRINT);
+    EXPECT_EQ(host2.printed.size(), 1);
+}
+
+TEST_F(GroupView, FillClosesAnOpenEditorWithoutSavingIt)
+{
+    auto record = makeRecord(8, {{"姓名", DaoValue("原名")}});
+    CGroupView grid;
+    grid.Fill(record.get(), {"基本信息"});
+    grid.SetFocusCell(rowOf(grid, "姓名"), 1);
+    qobject_cast<QLineEdit *>(grid.GetEditWnd())->setText("未存");
+    grid.Fill(record.get(), {"基本信息"});
+    settle();
+    EXPECT_FALSE(grid.GetEditWnd());
+    EXPECT_EQ(VariantToText(stored(8, "姓名")), "原名");
+}
+
+// ---- the chart page ----------------------------------------------------------------
+
+class GroupChartView : public GroupView
+{
+protected:
+    void SetUp() override
+    {
+        GroupView::SetUp();
+        chart.resize(600, 500);
+        chart.OnInitialUpdate();
+    }
+    QPoint at(float rate, float visc) const
+    {
+        return QPoint(qRound(chart.Chart().DevX(rate)), qRound(chart.Chart().DevY(visc)));
+    }
+    void press(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        WidgetInput::Send(chart.viewport(), QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, mods);
+    }
+    CGroupChartView chart;
+};
+
+TEST_F(GroupChartView, ShowsTheModelTheReferenceCurvesAndTheReadout)
+{
+    auto record = makeRecord(1, {{"性别", DaoValue(true)}});
+    setModel(*record, 1.8f, 2.0f);
+    chart.Fill(record.get(), {});
+    ASSERT_TRUE(chart.Model());
+    EXPECT_TRUE(chart.UpperCurve());
+    EXPECT_TRUE(chart.LowerCurve());
+    EXPECT_EQ(chart.ReadoutText(), QString::asprintf("切变率: 10.00(1/s)\t\t粘度: %.2f(mPa.s)\n",
+                                                       double(chart.Model()->Evaluate(10.0f))));
+    EXPECT_EQ(chart.Readout()->objectName(), "65535");
+    chart.show();
+    Render(chart, "GroupChartView");
+
+    // Fewer than two "a-b" ranges for the sex: no reference curve.
+    data.Execute("UPDATE ShearRate SET MaleNormal = '>3' WHERE ShearRate > 1");
+    chart.Fill(record.get(), {});
+    EXPECT_FALSE(chart.UpperCurve());
+    EXPECT_FALSE(chart.LowerCurve());
+    chart.Fill(nullptr, {});
+    EXPECT_FALSE(chart.Model());
+    EXPECT_EQ(chart.ReadoutText(), "切变率: 10.00(1/s)");
+}
+
+TEST_F(GroupChartView, DroppingAnEndStoresTheLineThroughBothEnds)
+{
+    auto record = makeRecord(2, {{"压积", DaoValue(0.45f)}, {"血浆粘度", DaoValue(1.5f)}});
+    setModel(*record, 1.0f, 2.0f);   // 9 at 1 1/s
+    chart.Fill(record.get(), {});
+    chart.show();
+    const float right = chart.Chart().m_rcDevice.right;
+    const QPoint grab(qRound(right) + 5, at(200, 4).y());
+    press(grab, Qt::ControlModifier);
+    ASSERT_TRUE(chart.IsDragging());
+    EXPECT_FLOAT_EQ(chart.DragLeft().y, 9.0f);
+    WidgetInput::Move(chart.viewport(), QPoint(grab.x(), at(200, 4).y()));
+    // The drop lands exactly on 4 mPa·s whatever the pixel rounding.
+    const QPoint drop(grab.x(), at(200, 4).y());
+    const float dropped = chart.Chart().LogY(drop.y());
+    WidgetInput::Release(chart.viewport(), drop);
+    EXPECT_FALSE(chart.IsDragging());
+    const float a = std::sqrt(9.0f), b = std::sqrt(dropped), xa = 1.0f, xb = std::sqrt(1.0f / 200.0f);
+    const float c1 = (a - b) / (xa - xb);
+    auto c = record->LoadWholeBloodCoefficients();
+    ASSERT_TRUE(c);
+    EXPECT_NEAR((*c)[1], c1, 1e-4);
+    EXPECT_NEAR((*c)[0], a - c1, 1e-4);
+    if (std::fabs(dropped - 4.0f) < 1e-3) {
+        EXPECT_NEAR((*c)[0], 1.9239f, 1e-3);
+        EXPECT_NEAR((*c)[1], 1.0761f, 1e-3);
+    }
+    EXPECT_NEAR(chart.Model()->GetCoefficients()[0], (*c)[0], 1e-6);
+    // The Visc rows, the Casson values and the indices follow the new model.
+    CViscSet visc;
+    visc.OpenForTest(record->GetFieldInt("TestDataID"));
+    ASSERT_TRUE(visc.FindFirst("[ShearRate] = 200"));
+    EXPECT_NEAR(visc.m_Visc, dropped, 1e-3);
+    EXPECT_NEAR(stored(2, "卡松粘度").toDouble(), (*c)[0] * (*c)[0], 1e-4);
+    EXPECT_NEAR(stored(2, "高切流阻").toDouble(), visc.m_Visc * 6.985, 1e-2);
+}
+
+TEST_F(GroupChartView, AnEndDraggedBelowTheAxisStoresZeroThere)
+{
+    auto record = makeRecord(3);
+    chart.Fill(record.get(), {});   // no model yet: the drag starts from a zero model
+    chart.show();
+    ASSERT_FALSE(chart.Model());
+    const CRectF box = chart.Chart().m_rcDevice;
+    const QPoint grab(qRound(box.left) - 5, qRound(box.top) + 5);
+    press(grab, Qt::ControlModifier);
+    ASSERT_TRUE(chart.IsDragging());
+    WidgetInput::Release(chart.viewport(), QPoint(grab.x(), qRound(box.bottom) + 40));
+    auto c = record->LoadWholeBloodCoefficients();
+    ASSERT_TRUE(c);
+    EXPECT_EQ((*c)[0], 0.0f);
+    EXPECT_EQ((*c)[1], 0.0f);
+}
+
+TEST_F(GroupChartView, CtrlClickInsideMovesTheCursorAndCancelsLeaveTheRecord)
+{
+    auto record = makeRecord(4);
+    setModel(*record, 1.8f, 2.0f);
+    chart.Fill(record.get(), {});
+    chart.show();
+    press(at(100, 20), Qt::ControlModifier);
+    EXPECT_FALSE(chart.IsDragging());
+    EXPECT_NEAR(chart.CursorRate(), 100.0f, 3.0f);
+    WidgetInput::Release(chart.viewport(), at(100, 20));
+
+    const QByteArray before = record->GetFieldBytes("全血粘度数据");
+    const CRectF box = chart.Chart().m_rcDevice;
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way);
+        press(QPoint(qRound(box.right) + 5, at(200, 4).y()), Qt::ControlModifier);
+        ASSERT_TRUE(chart.IsDragging());
+        WidgetInput::Move(chart.viewport(), at(200, 2));
+        if (way == 0) {
+            WidgetInput::Send(chart.viewport(), QEvent::MouseButtonPress, at(200, 2), Qt::RightButton,
+                              Qt::LeftButton | Qt::RightButton);
+        } else {
+            QEvent lost(QEvent::UngrabMouse);
+            QApplication::sendEvent(chart.viewport(), &lost);
+        }
+        EXPECT_FALSE(chart.IsDragging());
+        WidgetInput::Release(chart.viewport(), at(200, 2));
+        EXPECT_EQ(record->GetFieldBytes("全血粘度数据"), before);
+    }
+    if (QWidget::mouseGrabber())
+        QWidget::mouseGrabber()->releaseMouse();
+}
+
+// ---- the analysis page -------------------------------------------------------------
+
+class GroupAnalyseView : public GroupView
+{
+protected:
+    void SetUp() override
+    {
+        GroupView::SetUp();
+        page.resize(400, 300);
+        other.resize(50, 20);
+    }
+    void leave()
+    {
+        other.setFocus();
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(page.Edit(), &out);
+    }
+    CGroupAnalyseView page;
+    QLineEdit other;
+};
+
+TEST_F(GroupAnalyseView, ShowsTheComposedTextAndStoresAChangeOnceOnLeaving)
+{
+    auto record = makeRecord(1, {{"血浆粘度", DaoValue(2.5f)}});
+    page.Fill(record.get(), {});
+    const QString composed = record->BuildAnalysisText();
+    EXPECT_EQ(page.Edit()->toPlainText(), composed);
+    EXPECT_EQ(ViewFactory::IdOf(page.Edit()), 100);
+    const size_t start = announced.size();
+    leave();
+    EXPECT_EQ(announced.size(), start);   // untouched: the composed text keeps following
+    EXPECT_TRUE(stored(1, "结果分析").isNull());
+
+    page.Edit()->setPlainText("  血液粘度增高  ");
+    page.Edit()->document()->setModified(true);
+    leave();
+    EXPECT_EQ(VariantToText(stored(1, "结果分析")), "血液粘度增高");
+    EXPECT_EQ(announced.size(), start + 1);
+    page.OnActivateView(false);   // nothing changed since
+    EXPECT_EQ(announced.size(), start + 1);
+    page.show();
+    Render(page, "GroupAnalyseView");
+
+    // Emptied: Null, and the composed text shows again.
+    page.Edit()->clear();
+    page.Edit()->document()->setModified(true);
+    page.OnActivateView(false);
+    EXPECT_TRUE(stored(1, "结果分析").isNull());
+    page.Fill(record.get(), {});
+    EXPECT_EQ(page.Edit()->toPlainText(), composed);
+}
+
+TEST_F(GroupAnalyseView, AFailedStoreIsTriedAgainAtTheNextLeave)
+{
+    auto record = makeRecord(2);
+    page.Fill(record.get(), {});
+    data.Execute("CREATE TRIGGER NoAnalysis BEFORE UPDATE OF 结果分析 ON TestData "
+                 "BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    page.Edit()->setPlainText("再试");
+    page.Edit()->document()->setModified(true);
+    leave();
+    EXPECT_TRUE(stored(2, "结果分析").isNull());
+    EXPECT_TRUE(page.Edit()->document()->isModified());
+    data.Execute("DROP TRIGGER NoAnalysis");
+    leave();
+    EXPECT_EQ(VariantToText(stored(2, "结果分析")), "再试");
+    EXPECT_FALSE(page.Edit()->document()->isModified());
+}
+
+} // namespace
