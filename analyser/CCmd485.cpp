@@ -300,24 +300,27 @@ void CCmd485::InitInstrument()
 void CCmd485::WaitPumpIdle(int busyMask, quint32 timeoutMs)
 {
     const quint64 started = tickMs();
-    for (;;) {
-        if (HasConePlate()) {
-            int word = 0;
-            const CCommandResult r = Repeat([&] { return m_test->ReadOverflow(&word); });
-            if (!r.Failed() && (word & 1)) {
-                Repeat([&] { return m_pump->Stop(); });
-                Repeat([&] { return m_test->Stop(); });
-                throw COverflowException(QStringLiteral("机芯液面溢出!"));
-            }
-        }
-        int busy = 0;
-        RepeatOrThrow([&] { return m_pump->ReadPumpStatus(&busy); });
-        if (!(busy & busyMask))
-            return;
+    while (!IsPumpIdle(busyMask)) {
         if (timeoutMs != 0 && tickMs() - started >= timeoutMs)
             return;
         Pause(0);
     }
+}
+
+bool CCmd485::IsPumpIdle(int busyMask)
+{
+    if (HasConePlate()) {
+        int word = 0;
+        const CCommandResult r = Repeat([&] { return m_test->ReadOverflow(&word); });
+        if (!r.Failed() && (word & 1)) {
+            Repeat([&] { return m_pump->Stop(); });
+            Repeat([&] { return m_test->Stop(); });
+            throw COverflowException(QStringLiteral("机芯液面溢出!"));
+        }
+    }
+    int busy = 0;
+    RepeatOrThrow([&] { return m_pump->ReadPumpStatus(&busy); });
+    return !(busy & busyMask);
 }
 
 void CCmd485::MoveNeedleZ(int z)

@@ -99,6 +99,9 @@ public:
     // silently); a cell overflow stops the pump and test units and raises
     // COverflowException. Takes no lock.
     void WaitPumpIdle(int busyMask, quint32 timeoutMs);
+    // One look at the pumps for WaitPumpIdle: true when none of the mask is busy; raises
+    // as it does.
+    bool IsPumpIdle(int busyMask);
     void MoveNeedleZ(int z);
     // False when the needle found no liquid; other failures raise.
     bool SearchLiquidLevel(int further, int limit);

@@ -7,6 +7,7 @@
 #include "app/CommandLine.h"
 #include "app/CSelMachineDlg.h"
 #include "app/CAppScreenHost.h"
+#include "app/CDocumentDialogs.h"
 #include "document/CHemraDoc.h"
 #include "pages/CPageDialogs.h"
 #include "pages/ServiceDialogsInstall.h"
@@ -187,6 +188,7 @@ int CHemraApp::ExitInstance()
     if (m_pDocument) {
         m_pDocument->SetScreenServices(nullptr);
         m_pDocument->SetPageDialogs(nullptr);
+        m_pDocument->SetDocumentDialogs(nullptr);
     }
     m_pDocument.reset();
     if (ScreenHost::Get() == m_screenHost.get())
@@ -195,6 +197,7 @@ int CHemraApp::ExitInstance()
         PageHost::Set(nullptr);
     m_screenServices.reset();
     m_pageDialogs.reset();
+    m_documentDialogs.reset();
     m_screenHost.reset();
     return 0;
 }
@@ -219,11 +222,14 @@ bool CHemraApp::CreateMainWindow()
     m_pageDialogs = std::make_unique<CPageDialogs>();
     InstallServiceDialogs();
     m_pDocument->SetPageDialogs(m_pageDialogs.get());
+    m_documentDialogs = std::make_unique<CDocumentDialogs>(*this);
+    m_pDocument->SetDocumentDialogs(m_documentDialogs.get());
     m_frameDocument = std::make_unique<CFrameDocumentLink>(*m_pDocument);
     std::unique_ptr<CMainFrame> frame = NewMainFrame();
     if (!frame->Create())
         return false;
     m_pMainWnd = std::move(frame);
+    m_pDocument->SetMainWindow(CMailbox::of(m_pMainWnd.get()));
     RebuildUserMenus();
     return OnNewDocument();
 }

@@ -20,6 +20,7 @@ class CHemraDoc;
 class CLoginDlg;
 class CMainFrame;
 class CAppScreenHost;
+class CDocumentDialogs;
 class CPageDialogs;
 class CScreenServices;
 class IFrameDocument;
@@ -168,7 +169,7 @@ public:
     static int RunModalDialog(QDialog &dialog);
 
     // The switches and save folder the bus connection is made with.
-    BusOptions GetBusOptions() const;
+    BusOptions GetBusOptions() const override;
 
     CSettingsStore &Settings() { return m_settings; }
     QMainWindow *MainWindow() const;
@@ -251,6 +252,7 @@ private:
     std::unique_ptr<CAppScreenHost> m_screenHost;
     std::unique_ptr<CScreenServices> m_screenServices;
     std::unique_ptr<CPageDialogs> m_pageDialogs;
+    std::unique_ptr<CDocumentDialogs> m_documentDialogs;
     std::unique_ptr<CMainFrame> m_pMainWnd;
     std::unique_ptr<TemplateHost> m_templateHost;
     std::unique_ptr<CPTDocTemplate> m_templates;

@@ -97,6 +97,9 @@ void CMainFrame::UpdateCommandUI()
         it.value()->setEnabled(state.enabled);
         if (it.value()->isCheckable())
             it.value()->setChecked(state.checked);
+        // The steady-state measurement is offered from level 2000 on only.
+        if (it.key() == ID_STEADY_STATE)
+            it.value()->setVisible(m_app.CurrentLevel() >= 2000);
     }
     UpdateIndicators();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/DocumentCommands.h"
 #include "templates/CPTDocTemplate.h"
 #include "templates/ListReport.h"
 
@@ -9,7 +10,6 @@
 // Command ids of the main frame's menus and bars (the application's own are in
 // CHemraApp.h). Handlers come from the frame, the document, the views and the
 // application, as each is built.
-inline constexpr int ID_FILE_PRINT = 57607;
 inline constexpr int ID_APP_EXIT = 57665;
 inline constexpr int ID_VIEW_TASKS = 32771;         // pane "任务列表" and the test screen
 inline constexpr int ID_VIEW_SEARCH = 32772;        // pane "搜索"
@@ -23,37 +23,10 @@ inline constexpr int ID_NET_DEVICES = 32852;
 inline constexpr int ID_REPORT_STYLE = 32848;       // the report-style box
 inline constexpr int ID_SHOW_DATE = 32904;          // the date bar's picker
 inline constexpr int ID_ANALYSE_PHRASES = 32902;
-inline constexpr int ID_OPTIONS = 32779;
-inline constexpr int ID_CALIBRATE = 32780;
-inline constexpr int ID_MANUAL_TEST = 32781;
-inline constexpr int ID_SYSTEM_CHECK = 32782;
-inline constexpr int ID_DEMO = 32836;
 inline constexpr int ID_NORMAL_VALUES = 32857;
 inline constexpr int ID_SHEAR_RATES = 32858;
 inline constexpr int ID_ALARM_LIMITS = 32873;
 inline constexpr int ID_TEST_ITEMS = 32885;
-inline constexpr int ID_WHOLE_BLOOD_TEST = 32888;
-inline constexpr int ID_PLASMA_TEST = 32889;
-inline constexpr int ID_ASSISTED_SAMPLING = 32915;
-inline constexpr int ID_CAPILLARY_PLASMA_TEST = 32916;
-inline constexpr int ID_VERIFY = 32894;
-inline constexpr int ID_PLASMA_VERIFY = 32923;
-inline constexpr int ID_ADJUST_VOLUME = 32898;
-inline constexpr int ID_EXPORT_OPTIONS = 32907;
-inline constexpr int ID_IMPORT_OPTIONS = 32908;
-inline constexpr int ID_CALIBRATE_CAPILLARY = 32914;
-inline constexpr int ID_AUTO_CLEAN = 32922;
-inline constexpr int ID_STEADY_STATE = 32925;
-inline constexpr int ID_PAUSE = 32872;
-inline constexpr int ID_ALARM_ACK = 32874;
-inline constexpr int ID_CLEAN_NEEDLE = 32875;
-inline constexpr int ID_CLEAN_CELL = 32876;
-inline constexpr int ID_DRAIN = 32877;
-inline constexpr int ID_CLEAN_CAPILLARY = 32911;
-inline constexpr int ID_MAINTAIN = 32895;
-inline constexpr int ID_MAINTAIN_INTENSIVE = 32896;
-inline constexpr int ID_SOAK_TIME = 32897;
-inline constexpr int ID_RESET = 32899;
 
 // Status-bar panes.
 inline constexpr int ID_INDICATOR_TEMPERATURE = 59142;

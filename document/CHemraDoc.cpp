@@ -141,17 +141,6 @@ void CHemraDoc::ShowCleanProgress(bool range, int value)
         PostMessage(pPane->ProgressBar(), PBM_SETPOS, WPARAM(qint64(value)), 0);
 }
 
-bool CHemraDoc::Connect()
-{
-    return pCmd != nullptr;
-}
-
-void CHemraDoc::OnInitInstrument() {}
-
-void CHemraDoc::StartInitThread() {}
-
-void CHemraDoc::SetAlarmSound(bool) {}
-
 bool CHemraDoc::CanCloseFrame()
 {
     for (int i = 0; i < queue.GetSize(); ++i) {
@@ -170,8 +159,9 @@ bool CHemraDoc::CanCloseFrame()
 void CHemraDoc::ShutDownCommand()
 {
     // The command object's shut-down joins its own workers and closes the line, which ends
-    // every exchange and wait at once, so the threads below finish promptly; the object
-    // goes only once nothing can use it any more.
+    // every exchange and wait at once (a failure then is the silent user exception), so
+    // the threads below finish promptly; the object goes only once nothing can use it
+    // any more.
     if (pCmd)
         pCmd->Shutdown();
     StopThread(hMonitor);

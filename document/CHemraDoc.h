@@ -7,20 +7,29 @@
 #include "calibration/CCaliTesmar.h"
 #include "model/CHemraRecordset.h"
 #include "platform/DaoValue.h"
+#include "platform/ICommandTarget.h"
 
 #include <QList>
 #include <QObject>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
+class CDevicePump;
+class CDeviceTest;
+class CMailbox;
 class CSettingsStore;
+class IDocumentDialogs;
 class IDocumentHost;
 class IDocumentView;
 class IPaneView;
 class IPageDialogs;
 class IScreenServices;
+class IWaitDialog;
 struct QCSelection;
 
 // The one test document of the workstation: the 90 sample positions and the run queue,
@@ -31,7 +40,7 @@ struct QCSelection;
 // Lives on the UI thread, and everything here is used there, except what the header
 // marks as atomic (written or read by worker threads) and the positions' curves, which
 // their own lock guards.
-class CHemraDoc : public QObject, public ICmdDocument
+class CHemraDoc : public QObject, public ICmdDocument, public ICommandTarget
 {
     Q_OBJECT
 
@@ -126,7 +135,8 @@ public:
     void OnPositionState(int position) override;
     const CQueue &RunQueue() const override { return queue; }
     bool IsPaused() const override { return bPaused; }
-    quint32 LiquidWord() const override { return nLiquid; }
+    // Before the first reading, the word that raises no alarm.
+    quint32 LiquidWord() const override { return bLiquidRead ? nLiquid.load() : kLiquidAllClear; }
     int AutoCleanAfter() const override { return nAutoCleanAfter; }
     int AutoCleanTimes() const override { return nAutoCleanTimes; }
     void ShowLiquidAlarm() override;
@@ -139,6 +149,28 @@ public:
     void SetScreenServices(IScreenServices *screens) { pScreens = screens; }
     // The pages' dialogs (null until the pages exist); not owned.
     void SetPageDialogs(IPageDialogs *pages) { pPages = pages; }
+    // The application's dialogs (null until the application sets them); not owned.
+    void SetDocumentDialogs(IDocumentDialogs *dialogs) { pDialogs = dialogs; }
+    // The main window's mailbox, which the threads post 0x363 and 0x510 to.
+    void SetMainWindow(std::shared_ptr<CMailbox> window);
+
+    // The document's menu and tool-bar commands and their enabling rules
+    // (CHemraDocCommands.cpp).
+    bool OnCommand(int id) override;
+    bool OnUpdateCommand(int id, CommandState &state) override;
+
+    // Threads (CHemraDocThreads.cpp). Maintenance operations: 0 needle cleaning, 1 cell
+    // cleaning, 2 drain, 3 normal maintenance, 4 capillary cleaning. False when one runs.
+    bool StartMaintenance(int operation);
+    bool IsMaintenanceRunning() const { return bMaintRunning; }
+    bool IsAlarmSounding() const { return bAlarmRunning; }
+    // The intensive maintenance on the UI thread, and its soak time (CHemraDocMaintenance.cpp).
+    void OnMaintainIntensive();
+    void OnSoakTime();
+    // The soak minutes of a setting: above 60 and below 0 count as 60.
+    static int SoakMinutes(int setting);
+    // The soak status for the remaining whole seconds.
+    static QString SoakText(int remainingSeconds);
 
     int nMode = 0;
     std::unique_ptr<CHemraRecordset> pCurrent;
@@ -150,7 +182,7 @@ public:
     int nNextSerial[2] = {1, 1};
     int nCurrentHole = -1;
     std::unique_ptr<CCmd> pCmd;
-    bool bInitialised = true;
+    std::atomic<bool> bInitialised{true};   // also the initialisation thread
     std::unique_ptr<CCaliTesmar> pCalibration;
     bool bParallel = true;
     std::atomic<bool> bPaused{false};        // also set by sequences on a cell overflow
@@ -160,6 +192,8 @@ public:
     IPaneView *pPane = nullptr;
     std::atomic<float> fTemperature{0.0f};   // monitor thread
     std::atomic<quint32> nLiquid{0};         // monitor thread
+    std::atomic<bool> bLiquidRead{false};    // nLiquid holds a reading; not under "/Sim"
+    static constexpr quint32 kLiquidAllClear = 4;
     float fViscLowMin = 0, fViscLowMax = 40, fViscHighMin = 0, fViscHighMax = 6.5f;
     float fPlasmMin = 0, fPlasmMax = 3;
     int nHandleStyle = 0;
@@ -175,14 +209,29 @@ public:
     std::jthread pInitThread;
     std::jthread pAlarmThread;
     std::atomic<bool> bInitDone{false};      // the initialisation thread
+    // The threads' running flags, cleared by each thread as it ends.
+    std::atomic<bool> bMaintRunning{false};
+    std::atomic<bool> bInitRunning{false};
+    std::atomic<bool> bAlarmRunning{false};
+    // The monitor's pause between two readings (tests shorten it).
+    std::chrono::milliseconds monitorInterval{1000};
+    // How long the intensive maintenance waits for the needle pump before it gives up.
+    static constexpr quint32 kPumpIdleLimitMs = 60000;
+    // How long the intensive maintenance tries for each lock before it pumps the dialog.
+    static constexpr int kLockStepMs = 50;
     IScreenServices *pScreens = nullptr;
     IPageDialogs *pPages = nullptr;
+    IDocumentDialogs *pDialogs = nullptr;
 
 protected:
-    // The connection and the analyser's initialisation; until the document threads exist
-    // there is none: no command object is made and Connect gives false.
+    // Makes the command set of the current model, connects it, reads the analyser's
+    // parameter block, initialises the analyser and starts the monitor. False: no
+    // command object.
     virtual bool Connect();
+    // The analyser's initialisation; sets or clears bInitialised.
     virtual void OnInitInstrument();
+    // The command set of the current model (tests give a simulated transport).
+    virtual std::unique_ptr<CCmd> NewCommandSet();
     // Starts the initialisation thread that resumes the queue when done.
     virtual void StartInitThread();
     // Makes the calibration object and loads the calibration file. False: none.
@@ -190,8 +239,36 @@ protected:
 
     IDocumentHost &m_host;
 
+    // The threads' bodies.
+    void MonitorThread(std::stop_token stop, CDeviceTest *test, CDevicePump *pump);
+    void AlarmSoundThread(std::stop_token stop);
+    void MaintenanceThread(std::stop_token stop, int operation);
+    void InitThread(std::stop_token stop);
+    // 0x363 (wParam 1), and 0x510, to the main window; any thread.
+    void PostIdleUpdate();
+    void PostResumeQueue();
+
 private:
     void ReadSettings();
+    // The commands' bodies (CHemraDocCommands.cpp).
+    void OnTestStart(int id);
+    void BatchEntry(int kind);
+    void OnCalibrate();
+    void OnControlRun(int id);
+    void OnCalibrateCapillary();
+    void SaveCalibration();
+    // Loads the calibration back from its backup; a failure is reported.
+    void RestoreCalibration(const QString &backup);
+    void OnExportOptions();
+    void OnImportOptions();
+    void OnAutoClean();
+    // The pane when it exists and is enabled, else null.
+    IPaneView *UsablePane() const;
+    bool UpdateMaintenanceCommand(int id, CommandState &state) const;
+    // Runs the maintenance operation's work on the calling thread.
+    void RunMaintenance(int operation);
+    void IntensiveMaintenanceBody(IWaitDialog &wait);
+
     void ReadAlarmSettings(const CSettingsStore &store);
     // Closes the command object's line, joins every thread that uses it, deletes it.
     void ShutDownCommand();
@@ -204,4 +281,7 @@ private:
 
     bool m_modified = false;
     QList<IDocumentView *> m_views;
+    std::shared_ptr<CMailbox> MainWindow() const;
+    mutable std::mutex m_mainWindowMutex;   // guards m_mainWindow
+    std::shared_ptr<CMailbox> m_mainWindow;
 };

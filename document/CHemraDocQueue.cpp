@@ -90,7 +90,7 @@ bool CHemraDoc::QueueTest(int position, SampleCode code, int serial, bool openRe
         UpdateAllViews(nullptr, HINT_CURRENT_RECORD);
     }
 
-    if (model->bAutoSampler && queue.GetSize() == 1 && !pInitThread.joinable() && !bInitDone) {
+    if (model->bAutoSampler && queue.GetSize() == 1 && !bInitRunning && !bInitDone) {
         StartInitThread();
         return true;
     }

@@ -16,6 +16,8 @@ inline const QString kAutoCleanTimes = QStringLiteral("AutoCleanTimes");
 inline constexpr int kAutoCleanTimesDefault = 3;
 inline const QString kAutoClean = QStringLiteral("AutoClean");
 inline constexpr int kAutoCleanDefault = 1;
+inline const QString kSoakTime = QStringLiteral("浸泡时间");   // minutes of the intensive maintenance
+inline constexpr int kSoakTimeDefault = 20;
 
 // Section "Alarm": limits kept as texts.
 inline const QString kAlarm = QStringLiteral("Alarm");

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "analyser/BusOptions.h"
 #include "model/CHemraRecordset.h"
 
 #include <QDate>
 #include <memory>
 
 // What the document needs of the application: the records of a day (made with the current
-// operator as tester) and the run's simulation switch. The application fills it.
+// operator as tester) and the run's simulation switch and bus options. The application fills it.
 class IDocumentHost
 {
 public:
@@ -16,4 +17,11 @@ public:
     virtual int GetNextSerialOfDay(QDate date) = 0;
     // "/Sim": the simulated analyser.
     virtual bool IsSimulated() const = 0;
+    // The switches and save folder the command set is made with.
+    virtual BusOptions GetBusOptions() const
+    {
+        BusOptions options;
+        options.bSim = IsSimulated();
+        return options;
+    }
 };

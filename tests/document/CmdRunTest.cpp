@@ -69,16 +69,20 @@ TEST_F(CmdRun, EnqueueChecksTheLiquidSensors)
     const struct
     {
         quint32 liquid;
+        bool read;
         bool paused;
-    } cases[] = {{4, false}, {0, true}, {5, true}, {6, true}};
+    } cases[] = {{4, true, false}, {0, true, true}, {5, true, true}, {6, true, true},
+                 {0, false, false}};   // no reading yet: no alarm
     for (const auto &c : cases) {
         SCOPED_TRACE(c.liquid);
+        SCOPED_TRACE(c.read);
         calls.clear();
         TestDoc &d = makeDoc("Bexani", false);
         ScriptedCmd &cmd = attach<ScriptedCmd>(d, calls);
         screens.liquidAlarms = 0;
         queueWaiting({1});
         d.nLiquid = c.liquid;
+        d.bLiquidRead = c.read;
         cmd.Enqueue(1);
         EXPECT_EQ(bool(d.bPaused), c.paused);
         EXPECT_EQ(d.seams.contains("AlarmOn"), c.paused);

@@ -122,6 +122,7 @@ TEST_F(LiquidAlarm, TheEnqueueStepOpensOnePopupAndItsCloseAcknowledgesOnce)
     d.holes[1].nState = 1;
     d.queue.Add(1);
     d.nLiquid = 0b011;   // both solutions low, waste full
+    d.bLiquidRead = true;
 
     cmd.Enqueue(1);
     EXPECT_TRUE(bool(d.bPaused));

@@ -141,6 +141,8 @@ std::optional<QByteArray> SimUnits::handle(const SimRequest &r)
     }
     if (auto queued = m_queued.find(key); queued != m_queued.end() && !queued->isEmpty())
         return queued->takeFirst();
+    if (std::optional<QByteArray> reply; sequenceReply(r, reply))
+        return reply;
     if (auto fixed = m_replies.constFind(key); fixed != m_replies.constEnd())
         return fixed.value();
     if (auto run = runCommand(r))

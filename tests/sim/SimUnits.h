@@ -133,6 +133,13 @@ public:
     // The requests of one unit, of one of its commands when given, in order.
     QList<SimRequest> requests(char unit, char command = 0) const;
 
+    // The document's monitor: replies a command gives in turn, one a request (nullopt:
+    // the request is not answered, a failed read); the last one stays. For the test
+    // unit's temperature ('L' of 'A') and the pump unit's liquid word ('H' of 'C').
+    void setReplySequence(char unit, char command, const QList<std::optional<QByteArray>> &replies);
+    // How many requests of the command have come.
+    int requestCount(char unit, char command) const;
+
 private:
     std::optional<QByteArray> commonCommand(const SimRequest &r);
     std::optional<QByteArray> testCommand(const SimRequest &r);
@@ -140,6 +147,8 @@ private:
     std::optional<QByteArray> capillaryCommand(const SimRequest &r);
     std::optional<QByteArray> scriptedCommand(const SimRequest &r);
     std::optional<QByteArray> runCommand(const SimRequest &r);
+    // The next reply of a command's sequence; false when it has none.
+    bool sequenceReply(const SimRequest &r, std::optional<QByteArray> &reply);
 
     // Guards everything below; handlers run on the line's thread.
     mutable std::recursive_mutex m_mutex;
@@ -178,4 +187,5 @@ private:
     QMap<QPair<char, char>, QList<QByteArray>> m_queued;
     QList<int> m_levels;
     bool m_noLiquidPending = false;
+    QMap<QPair<char, char>, QList<std::optional<QByteArray>>> m_sequences;
 };
