@@ -1,6 +1,7 @@
 #include "plugins/mervik/CConfigDlg.h"
 
 #include "plugins/mervik/CMervikApp.h"
+#include "plugins/uploaddlg/CUploadDlg.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -61,11 +62,7 @@ CConfigDlg::CConfigDlg(CMervikApp &app, QWidget *parent) : QDialog(parent), m_ap
     items->setObjectName(QStringLiteral("1018"));
     connect(items, &QPushButton::clicked, this, [this] { m_app.RunUploadDialog(nullptr); });
 
-    auto *box = new QDialogButtonBox(this);
-    box->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    box->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox *box = OkCancelBox(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);

@@ -34,11 +34,7 @@ CUploadDlg::CUploadDlg(const QStringList &available, const QStringList &chosen, 
     connect(m_available, &QListWidget::itemDoubleClicked, this, [this] { AddSelected(); });
     connect(m_chosen, &QListWidget::itemDoubleClicked, this, [this] { RemoveCurrent(); });
 
-    auto *box = new QDialogButtonBox(this);
-    box->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    box->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox *box = OkCancelBox(this);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("可用项目"), this), 0, 0);
@@ -47,6 +43,16 @@ CUploadDlg::CUploadDlg(const QStringList &available, const QStringList &chosen, 
     grid->addLayout(buttons, 1, 1);
     grid->addWidget(m_chosen, 1, 2);
     grid->addWidget(box, 2, 0, 1, 3);
+}
+
+QDialogButtonBox *OkCancelBox(QDialog *dialog)
+{
+    auto *box = new QDialogButtonBox(dialog);
+    box->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+    box->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return box;
 }
 
 QStringList CUploadDlg::Chosen() const

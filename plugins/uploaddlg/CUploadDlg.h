@@ -3,7 +3,11 @@
 #include <QDialog>
 #include <QStringList>
 
+class QDialogButtonBox;
 class QListWidget;
+
+// The "确定" and "取消" buttons of the upload plug-ins' dialogs, wired to accept and reject.
+QDialogButtonBox *OkCancelBox(QDialog *dialog);
 
 // The upload-item chooser of the upload plug-ins: the available items on the left, the
 // chosen ones on the right in output order (dragged into another order); OK takes the
