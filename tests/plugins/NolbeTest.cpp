@@ -1,8 +1,10 @@
-// Nolbe's copies into a Zorvik database: a SQLite file with the table [Checks].
+// Nolbe's copies into a Zorvik database (a SQLite file with the table [Checks]) and
+// Pastri's into a Yemba database (the table [patient]).
 #include "app/CNetDevice.h"
 #include "platform/DaoException.h"
 #include "plugins/nolbe/CConfigDlg.h"
 #include "plugins/nolbe/CNolbeApp.h"
+#include "plugins/pastri/CPastriApp.h"
 #include "support/QStringPrinter.h"
 #include "support/RenderingPath.h"
 
@@ -52,12 +54,12 @@ protected:
         return addRecord(all + values);
     }
 
-    // The rows of [Checks] in order, the named columns of each.
-    QList<QList<DaoValue>> rows(const QStringList &columns)
+    // The rows of the table in order, the named columns of each.
+    QList<QList<DaoValue>> rows(const QStringList &columns, const QString &table = QStringLiteral("Checks"))
     {
         QList<QList<DaoValue>> result;
         Recordset rs(&target);
-        rs.Open(Recordset::dbOpenSnapshot, QStringLiteral("SELECT * FROM [Checks] ORDER BY [NO]"));
+        rs.Open(Recordset::dbOpenSnapshot, QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(table));
         for (; !rs.IsEOF(); rs.MoveNext()) {
             QList<DaoValue> row;
             for (const QString &column : columns)
@@ -169,6 +171,91 @@ TEST_F(NolbeTest, SettingsAndDialog)
     EXPECT_EQ(dialog.Target(), QStringLiteral("/data/other.db"));
     EXPECT_TRUE(dialog.Refresh());
     EXPECT_TRUE(SaveRendering(dialog, QStringLiteral("nolbe-config")));
+}
+
+class PastriTest : public NolbeTest
+{
+protected:
+    void makePatientTable(bool withC6)
+    {
+        QString columns = QStringLiteral("[cardnum] TEXT(50), [recordnum] TEXT(50), [name] TEXT(50), [ctype] SHORT");
+        for (const char *column : {"f1", "f2", "f3", "f4", "f5", "f6", "f7", "t1", "t2", "t3", "t4", "t5", "t6", "t7",
+                                   "t8", "c1", "c2", "c3", "c4", "c5", "a1", "a2", "a3", "a4", "a5", "a", "b"})
+            columns += QStringLiteral(", [%1] SINGLE").arg(QString::fromLatin1(column));
+        if (withC6)
+            columns += QStringLiteral(", [c6] SINGLE");
+        target.Execute(QStringLiteral("CREATE TABLE [patient] (%1)").arg(columns));
+        pastri.SetDBName(dbPath.toUtf8().constData());
+        pastri.m_strTarget = targetPath;
+    }
+
+    Pastri::CPastriApp pastri;
+};
+
+TEST_F(PastriTest, KeyIsTheDateAndTheNumberOfAtLeastThreeDigits)
+{
+    EXPECT_EQ(Pastri::RecordKey(QDate(2026, 3, 5), 12), QStringLiteral("20260305012"));
+    EXPECT_EQ(Pastri::RecordKey(QDate(2026, 3, 5), 1234), QStringLiteral("202603051234"));
+}
+
+TEST_F(PastriTest, WithoutC6GlucoseGoesIntoC5AndTheRowIsEditedAgain)
+{
+    makePatientTable(false);
+    const int id = record(12, {{QStringLiteral("血糖"), DaoValue(QStringLiteral("5.556"))},
+                               {QStringLiteral("血浆粘度"), DaoValue(1.125f)}});
+    addVisc(id, 200, 4.5f);
+    ASSERT_EQ(pastri.UploadToTarget(id), 1);
+    db.Execute(QStringLiteral("UPDATE TestData SET 血糖 = '0' WHERE TestDataID = ?"), {id});
+    ASSERT_EQ(pastri.UploadToTarget(id), 1);
+    const QList<QList<DaoValue>> got = rows({"recordnum", "c5", "f1", "f2", "f5", "a", "b", "ctype"}, QStringLiteral("patient"));
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0][0].text(), QStringLiteral("20260305012"));
+    EXPECT_FLOAT_EQ(got[0][1].toFloat(), 5.56f);   // kept when 血糖 became 0
+    EXPECT_FLOAT_EQ(got[0][2].toFloat(), 4.5f);
+    EXPECT_TRUE(got[0][3].isNull());
+    EXPECT_FLOAT_EQ(got[0][4].toFloat(), 1.13f);
+    for (int i : {5, 6, 7})
+        EXPECT_TRUE(got[0][i].isNull()) << i;   // no model parameters
+}
+
+TEST_F(PastriTest, WithC6GlucoseGoesThereAndC5TakesLowDensityLipoproteinOnly)
+{
+    makePatientTable(true);
+    QByteArray model;
+    for (float v : {1.5f, 2.25f})
+        model.append(reinterpret_cast<const char *>(&v), 4);
+    const int id = record(3, {{QStringLiteral("血糖"), DaoValue(QStringLiteral("5.555"))},
+                              {QStringLiteral("全血粘度数据"), DaoValue(model)}});
+    // No 低密脂蛋白 column yet: c5 gets no glucose value.
+    ASSERT_EQ(pastri.UploadToTarget(id), 1);
+    QList<QList<DaoValue>> got = rows({"c5", "c6", "a", "b", "ctype"}, QStringLiteral("patient"));
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_TRUE(got[0][0].isNull());
+    EXPECT_FLOAT_EQ(got[0][1].toFloat(), 5.555f);   // unrounded
+    EXPECT_FLOAT_EQ(got[0][2].toFloat(), 1.5f);
+    EXPECT_FLOAT_EQ(got[0][3].toFloat(), 2.25f);
+    EXPECT_EQ(got[0][4].toInt64(), 0);
+    EXPECT_FALSE(got[0][4].isNull());
+
+    db.Execute(QStringLiteral("ALTER TABLE TestData ADD COLUMN [低密脂蛋白] TEXT"));
+    db.Execute(QStringLiteral("UPDATE TestData SET 低密脂蛋白 = '2.345' WHERE TestDataID = ?"), {id});
+    ASSERT_EQ(pastri.UploadToTarget(id), 1);
+    got = rows({"c5", "c6"}, QStringLiteral("patient"));
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_FLOAT_EQ(got[0][0].toFloat(), 2.345f);
+    EXPECT_FLOAT_EQ(got[0][1].toFloat(), 5.555f);
+}
+
+TEST_F(PastriTest, ModuleDescribesItselfAndFailsWithoutATarget)
+{
+    const int id = record(1);
+    CNetDevice device;
+    ASSERT_TRUE(device.Load(installPlugIn(QStringLiteral("Pastri")))) << qPrintable(device.errorString());
+    EXPECT_EQ(device.Description(), QStringLiteral("导出到Yemba数据库"));
+    EXPECT_TRUE(device.AutoUpdate());
+    device.SetDBName(dbPath);
+    EXPECT_FALSE(device.Upload(id, 0));
+    EXPECT_TRUE(prompter().messages().isEmpty());
 }
 
 } // namespace
