@@ -48,7 +48,7 @@ const std::vector<Layer> &Layers()
          kCore + QStringList{"platformgui", "brontil", "model", "calibration", "analyser", "document", "widgets",
                              "templates", "screens", "pages"}},
         {"drivers", "", false, {"platform", "brontil/base"}},
-        {"plugins", "", false, {"platform", "model"}},
+        {"plugins", "", false, {"platform", "model", "brontil/base"}},
         {"importtool", "", false, {"platform", "platformgui", "model"}},
     };
     return layers;
