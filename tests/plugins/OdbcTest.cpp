@@ -93,7 +93,6 @@ TEST_F(OdbcTest, ChooserOffersTheDriverManagersSourcesAndCancelGivesFalse)
                    .arg(dir.filePath(QStringLiteral("dsn.db"))).toUtf8());
     file.close();
     qputenv("ODBCINI", QFile::encodeName(ini));
-    qputenv("ODBCSYSINI", QFile::encodeName(dir.path()));
 
     CScriptedPrompter prompter;
     PrompterOverride over(prompter);
@@ -107,7 +106,6 @@ TEST_F(OdbcTest, ChooserOffersTheDriverManagersSourcesAndCancelGivesFalse)
     EXPECT_TRUE(connection.ConnectString().startsWith(QStringLiteral("DSN=SiteDb"), Qt::CaseInsensitive))
         << connection.ConnectString().toStdString();
     qunsetenv("ODBCINI");
-    qunsetenv("ODBCSYSINI");
 }
 
 TEST(ProtectedText, PasswordsAreStoredProtectedAndPlainOnesStillRead)
