@@ -75,6 +75,11 @@ void CPrompter::setDefault(CPrompter *prompter)
     g_default = prompter;
 }
 
+bool CPrompter::chooseDataSource(QWidget *, const QStringList &, QString &)
+{
+    return false;
+}
+
 bool CPrompter::chooseColor(QWidget *, quint32 &)
 {
     return false;

@@ -3,6 +3,7 @@
 #include "platform/HemraWindow.h"
 
 #include <QString>
+#include <QStringList>
 
 class QPrinter;
 class QUrl;
@@ -68,6 +69,11 @@ public:
     // The colour dialog starting at colour (a COLORREF, 0x00BBGGRR); true with the chosen
     // one in colour, false when cancelled (colour unchanged). Without a desktop: false.
     virtual bool chooseColor(QWidget *parent, quint32 &colour);
+    // The data-source chooser: the named sources to pick from (ODBC DSNs) and a connect
+    // string to edit, with user and password. True with the chosen connect string in
+    // connectString, false when cancelled. Without a desktop: false.
+    virtual bool chooseDataSource(QWidget *parent, const QStringList &dataSources,
+                                  QString &connectString);
 
     // The default button's answer of a type (what Enter gives).
     static int defaultAnswer(UINT type);

@@ -75,6 +75,12 @@ QList<CQueuedPrompter::Message> CQueuedPrompter::queued() const
     return m_queue;
 }
 
+bool CQueuedPrompter::chooseDataSource(QWidget *parent, const QStringList &dataSources,
+                                       QString &connectString)
+{
+    return m_inner.chooseDataSource(parent, dataSources, connectString);
+}
+
 bool CQueuedPrompter::chooseColor(QWidget *parent, quint32 &colour)
 {
     return m_inner.chooseColor(parent, colour);

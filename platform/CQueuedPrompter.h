@@ -31,6 +31,8 @@ public:
     bool printDialog(QPrinter *printer, QWidget *parent) override;
     bool openUrl(const QUrl &url) override;
     bool chooseColor(QWidget *parent, quint32 &colour) override;
+    bool chooseDataSource(QWidget *parent, const QStringList &dataSources,
+                          QString &connectString) override;
 
     bool isMainWindowUp() const;
     // From now on messages are shown at once; the queue is shown first.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include "platformgui/CDataSourceDlg.h"
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -135,6 +136,18 @@ bool CGuiPrompter::chooseColor(QWidget *parent, quint32 &colour)
         if (!chosen.isValid())
             return false;
         colour = quint32(chosen.red()) | (quint32(chosen.green()) << 8) | (quint32(chosen.blue()) << 16);
+        return true;
+    });
+}
+
+bool CGuiPrompter::chooseDataSource(QWidget *parent, const QStringList &dataSources,
+                                    QString &connectString)
+{
+    return onUiThread([&] {
+        CDataSourceDlg dialog(dataSources, connectString, parentOr(parent));
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        connectString = dialog.connectString();
         return true;
     });
 }

@@ -15,6 +15,8 @@ public:
     bool printDialog(QPrinter *printer, QWidget *parent) override;
     bool openUrl(const QUrl &url) override;
     bool chooseColor(QWidget *parent, quint32 &colour) override;
+    bool chooseDataSource(QWidget *parent, const QStringList &dataSources,
+                          QString &connectString) override;
 };
 
 // Makes the GUI prompter the program's default one. Call once, after the QApplication.

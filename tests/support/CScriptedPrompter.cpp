@@ -115,3 +115,27 @@ bool CScriptedPrompter::chooseColor(QWidget *, quint32 &colour)
     colour = m_colours.dequeue();
     return true;
 }
+
+void CScriptedPrompter::answerDataSource(const QString &connectString)
+{
+    std::lock_guard lock(m_mutex);
+    m_dataSources.enqueue(connectString);
+}
+
+QStringList CScriptedPrompter::offeredDataSources() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_offered;
+}
+
+bool CScriptedPrompter::chooseDataSource(QWidget *, const QStringList &dataSources,
+                                         QString &connectString)
+{
+    std::lock_guard lock(m_mutex);
+    m_calls.append({Kind::DataSource, connectString, {}, 0, {}});
+    m_offered = dataSources;
+    if (m_dataSources.isEmpty())
+        return false;
+    connectString = m_dataSources.dequeue();
+    return true;
+}

@@ -15,7 +15,7 @@
 class CScriptedPrompter : public CPrompter
 {
 public:
-    enum class Kind { MessageBox, OpenFile, SaveFile, Print, OpenUrl, Color };
+    enum class Kind { MessageBox, OpenFile, SaveFile, Print, OpenUrl, Color, DataSource };
     struct Call
     {
         Kind kind;
@@ -29,6 +29,9 @@ public:
     void answerFile(const QString &path);  // next file dialog answer
     void answerPrint(bool ok);           // next print dialog answer
     void answerColor(quint32 colour);    // next colour dialog picks this COLORREF
+    // The next data-source chooser answers with this connect string; unanswered: cancel.
+    void answerDataSource(const QString &connectString);
+    QStringList offeredDataSources() const; // the sources the last chooser listed
     // The next print dialog answers OK with printing to that file chosen (PDF).
     void answerPrintToFile(const QString &path);
 
@@ -44,6 +47,8 @@ public:
     bool printDialog(QPrinter *printer, QWidget *parent) override;
     bool openUrl(const QUrl &url) override;
     bool chooseColor(QWidget *parent, quint32 &colour) override;
+    bool chooseDataSource(QWidget *parent, const QStringList &dataSources,
+                          QString &connectString) override;
 
 private:
     mutable std::mutex m_mutex;   // guards everything below
@@ -51,6 +56,8 @@ private:
     QQueue<QString> m_files;
     QQueue<bool> m_prints;
     QQueue<quint32> m_colours;
+    QQueue<QString> m_dataSources;
+    QStringList m_offered;
     QQueue<QString> m_printFiles;        // one a print answer; empty: no file chosen
     QList<Call> m_calls;
 };
