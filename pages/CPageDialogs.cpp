@@ -1,6 +1,8 @@
 #include "pages/CPageDialogs.h"
 
 #include "document/CHemraDoc.h"
+#include "document/IDocumentHost.h"
+#include "pages/CManuTestDlg.h"
 #include "pages/CVerifyDlg.h"
 #include "pages/IPageHost.h"
 
@@ -23,7 +25,15 @@ bool CPageDialogs::RunCalibrationSheet()
 
 void CPageDialogs::RunManualTest()
 {
-    NotBuilt("the manual test");
+    CHemraDoc *doc = CHemraDoc::instance();
+    if (!doc)
+        return;
+    IDocumentHost &host = doc->Host();
+    CManuTestDlg dialog(
+        doc, doc->pCmd.get(), doc->pCalibration.get(),
+        [&host](int serial) { return host.GetTestRecord(serial, QDate::currentDate(), true); },
+        PageHost::MainWindow());
+    PageHost::RunModal(dialog);
 }
 
 void CPageDialogs::RunSystemCheck()
