@@ -2,11 +2,18 @@
 
 #include "document/CHemraDoc.h"
 #include "document/IDocumentHost.h"
+#include "model/ModelTable.h"
+#include "pages/CCaliPage.h"
 #include "pages/CManuTestDlg.h"
 #include "pages/CVerifyDlg.h"
 #include "pages/IPageHost.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLoggingCategory>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 namespace {
 Q_LOGGING_CATEGORY(lcPages, "hemra.pages")
@@ -19,8 +26,29 @@ void NotBuilt(const char *what)
 
 bool CPageDialogs::RunCalibrationSheet()
 {
-    NotBuilt("the calibration sheet");
-    return false;
+    CHemraDoc *doc = CHemraDoc::instance();
+    if (!doc || !doc->pCalibration)
+        return false;
+    QDialog sheet(PageHost::MainWindow());
+    sheet.setWindowTitle(QStringLiteral("标定"));
+    auto *tabs = new QTabWidget(&sheet);
+    CCaliPage *cali = nullptr;
+    if (GetCurrentModel()->bConePlate) {
+        cali = new CCaliPage(doc, doc->pCmd.get(), doc->pCalibration.get(), PageHost::CurrentLevel());
+        tabs->addTab(cali, cali->windowTitle());
+    }
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &sheet);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &sheet, [&] {
+        if (!cali || cali->OnApply())
+            sheet.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&sheet);
+    layout->addWidget(tabs);
+    layout->addWidget(buttons);
+    return PageHost::RunModal(sheet) == QDialog::Accepted;
 }
 
 void CPageDialogs::RunManualTest()

@@ -1,8 +1,7 @@
 // "手动测试" on the simulated analyser: the runs a measurement makes, what it stores and
 // what ends it early.
-#include "PageFixture.h"
+#include "MeasureFixture.h"
 
-#include "analyser/CCmdOstrel.h"
 #include "analyser/CDevicePump.h"
 #include "analyser/CPumpParams.h"
 #include "pages/CManuTestDlg.h"
@@ -20,22 +19,6 @@ namespace {
 
 using Script = SimUnits::TestScript;
 
-// The cone-plate and capillary set; each RunTest is counted, and a hook runs before it on
-// the worker.
-struct CountingOstrel : CCmdOstrel
-{
-    using CCmdOstrel::CCmdOstrel;
-    std::atomic<int> runs{0};
-    std::function<void(int)> beforeRun;
-    bool RunTest(CPointArray *points, quint32 code, CSendTest *sink, QString *error) override
-    {
-        const int n = ++runs;
-        if (beforeRun)
-            beforeRun(n);
-        return CCmdOstrel::RunTest(points, code, sink, error);
-    }
-};
-
 QByteArray PointBytes(const CPointArray &points)
 {
     QByteArray bytes;
@@ -48,20 +31,12 @@ QByteArray PointBytes(const CPointArray &points)
 
 } // namespace
 
-class ManuTest : public PageFixture
+class ManuTest : public MeasureFixture
 {
 protected:
     void SetUp() override
     {
-        PageFixture::SetUp();
-        makeDoc("AvrelPlus", false);
-        auto owned = std::make_unique<CountingOstrel>(options, factory());
-        owned->Connect();
-        owned->PumpUnit()->PumpParams().wholeBloodCleanRounds = 1;
-        ostrel = owned.get();
-        doc->SetCommand(std::move(owned));
-        sim.setTestScript(Script::cassonSample(2.0, 1.0, {200, 150, 120, 100, 80, 60, 45, 30, 20, 10}));
-        sim.clearJournal();
+        MeasureFixture::SetUp();
         dlg = std::make_unique<CManuTestDlg>(
             doc.get(), doc->pCmd.get(), doc->pCalibration.get(),
             [this](int serial) { return host.GetTestRecord(serial, QDate::currentDate(), true); });
@@ -70,12 +45,9 @@ protected:
     void TearDown() override
     {
         dlg.reset();
-        if (doc)
-            doc->SetCommand(nullptr);
-        PageFixture::TearDown();
+        MeasureFixture::TearDown();
     }
 
-    CountingOstrel *ostrel = nullptr;
     std::unique_ptr<CManuTestDlg> dlg;
 };
 
