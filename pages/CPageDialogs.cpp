@@ -5,6 +5,7 @@
 #include "model/ModelTable.h"
 #include "pages/CCaliPage.h"
 #include "pages/CManuTestDlg.h"
+#include "pages/CRepeatPage.h"
 #include "pages/CVerifyDlg.h"
 #include "pages/IPageHost.h"
 
@@ -36,6 +37,8 @@ bool CPageDialogs::RunCalibrationSheet()
     if (GetCurrentModel()->bConePlate) {
         cali = new CCaliPage(doc, doc->pCmd.get(), doc->pCalibration.get(), PageHost::CurrentLevel());
         tabs->addTab(cali, cali->windowTitle());
+        auto *repeat = new CRepeatPage(doc->pCmd.get(), doc->pCalibration.get());
+        tabs->addTab(repeat, repeat->windowTitle());
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &sheet);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
@@ -66,7 +69,21 @@ void CPageDialogs::RunManualTest()
 
 void CPageDialogs::RunSystemCheck()
 {
-    NotBuilt("the system check");
+    CHemraDoc *doc = CHemraDoc::instance();
+    if (!doc)
+        return;
+    QDialog sheet(PageHost::MainWindow());
+    sheet.setWindowTitle(QStringLiteral("系统检测"));
+    auto *tabs = new QTabWidget(&sheet);
+    auto *page = new CRepeatPage(doc->pCmd.get(), doc->pCalibration.get());
+    tabs->addTab(page, page->windowTitle());
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &sheet);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&sheet);
+    layout->addWidget(tabs);
+    layout->addWidget(buttons);
+    PageHost::RunModal(sheet);
 }
 
 void CPageDialogs::RunWholeBloodControl()
