@@ -3,6 +3,7 @@
 #include "analyser/CCmd.h"
 #include "calibration/CCaliTesmar.h"
 #include "document/CHemraDoc.h"
+#include "pages/CursorChart.h"
 #include "pages/IPageHost.h"
 #include "pages/MeasureRun.h"
 #include "pages/WaitCursor.h"
@@ -337,29 +338,14 @@ bool CCaliPage::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (watched == m_chartArea) {
-        switch (event->type()) {
-        case QEvent::Paint:
+        if (event->type() == QEvent::Paint) {
             PaintChart();
             return true;
-        case QEvent::Resize: {
-            const QSize s = m_chartArea->size();
-            m_chart.m_rcDevice = CRectF{50.0f, 20.0f, float(s.width() - 20), float(s.height() - 40)};
-            break;
         }
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseMove: {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            const CRectF &box = m_chart.m_rcDevice;
-            const float x = float(mouse->position().x());
-            if ((mouse->buttons() & Qt::LeftButton) && x >= box.left && x <= box.right) {
-                m_fCursor = std::clamp(m_chart.LogX(int(x)), m_chart.m_rcLogical.left, m_chart.m_rcLogical.right);
-                UpdateReadout();
-                m_chartArea->update();
-            }
-            break;
-        }
-        default:
-            break;
+        if (const std::optional<float> cursor = CursorChart::HandleEvent(m_chart, event)) {
+            m_fCursor = *cursor;
+            UpdateReadout();
+            m_chartArea->update();
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -368,8 +354,7 @@ bool CCaliPage::eventFilter(QObject *watched, QEvent *event)
 void CCaliPage::PaintChart()
 {
     QPainter painter(m_chartArea);
-    painter.fillRect(m_chartArea->rect(), Qt::black);
-    m_chart.DrawDC(&painter);
+    CursorChart::Begin(painter, m_chartArea, m_chart);
     if (m_pCali) {
         const int selected = SelectedStandard();
         for (int i = 0; i < m_pCali->GetStandardCount(); ++i)
@@ -378,8 +363,5 @@ void CCaliPage::PaintChart()
     painter.setPen(Qt::white);
     for (const CPointF &p : m_live)
         painter.drawPoint(QPointF(m_chart.DevX(p.x), m_chart.DevY(p.y)));
-    // The cursor inverts what lies under it.
-    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    const float cx = m_chart.DevX(m_fCursor);
-    painter.drawLine(QPointF(cx, m_chart.m_rcDevice.top), QPointF(cx, m_chart.m_rcDevice.bottom));
+    CursorChart::DrawCursor(painter, m_chart, m_fCursor);
 }

@@ -8,6 +8,7 @@
 #include "model/CHemraRecordset.h"
 #include "model/CShearRateSet.h"
 #include "model/ModelTable.h"
+#include "pages/CursorChart.h"
 #include "pages/MeasureRun.h"
 #include "pages/WaitCursor.h"
 #include "platform/CPrompter.h"
@@ -329,34 +330,19 @@ bool CManuTestDlg::eventFilter(QObject *watched, QEvent *event)
             PaintChart(m_chartArea);
             return true;
         }
-        if (event->type() == QEvent::Resize) {
-            const QSize s = m_chartArea->size();
-            m_chart.m_rcDevice = CRectF{50.0f, 20.0f, float(s.width() - 20), float(s.height() - 40)};
-        }
-        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->buttons() & Qt::LeftButton)
-                MoveCursor(m_chartArea, int(mouse->position().x()));
+        if (const std::optional<float> cursor = CursorChart::HandleEvent(m_chart, event)) {
+            m_fCursor = *cursor;
+            UpdateReadout();
+            m_chartArea->update();
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void CManuTestDlg::MoveCursor(QWidget *area, int x)
-{
-    const CRectF &box = m_chart.m_rcDevice;
-    if (x < box.left || x > box.right)
-        return;
-    m_fCursor = std::clamp(m_chart.LogX(x), m_chart.m_rcLogical.left, m_chart.m_rcLogical.right);
-    UpdateReadout();
-    area->update();
-}
-
 void CManuTestDlg::PaintChart(QWidget *area)
 {
     QPainter painter(area);
-    painter.fillRect(area->rect(), Qt::black);
-    m_chart.DrawDC(&painter);
+    CursorChart::Begin(painter, area, m_chart);
     if (m_pResult && m_nResult == 0)
         m_chart.DrawModelCurve(&painter, m_pResult.get(), Qt::green, 1);
     else if (m_pResult && m_nResult > 0) {
@@ -367,9 +353,5 @@ void CManuTestDlg::PaintChart(QWidget *area)
     painter.setPen(Qt::white);
     for (const CPointF &p : m_live)
         painter.drawPoint(QPointF(m_chart.DevX(p.x), m_chart.DevY(p.y)));
-    // The cursor inverts what lies under it.
-    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    painter.setPen(Qt::white);
-    const float cx = m_chart.DevX(m_fCursor);
-    painter.drawLine(QPointF(cx, m_chart.m_rcDevice.top), QPointF(cx, m_chart.m_rcDevice.bottom));
+    CursorChart::DrawCursor(painter, m_chart, m_fCursor);
 }

@@ -84,7 +84,6 @@ private:
     void ShowPoint(float x, float y);
     void UpdateReadout();
     void PaintChart(QWidget *area);
-    void MoveCursor(QWidget *area, int x);
     int Kind() const;
     bool CapillaryPlasma() const;
 

@@ -3,6 +3,7 @@
 #include "analyser/CCmd485.h"
 #include "calibration/CCaliTesmar.h"
 #include "model/LeastSquares.h"
+#include "pages/CursorChart.h"
 #include "pages/MeasureRun.h"
 #include "platform/Clock.h"
 #include "widgets/CWaitDlg.h"
@@ -221,30 +222,15 @@ bool CRepeatPage::OnStart()
 bool CRepeatPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_chartArea) {
-        switch (event->type()) {
-        case QEvent::Paint:
+        if (event->type() == QEvent::Paint) {
             PaintChart();
             return true;
-        case QEvent::Resize: {
-            const QSize s = m_chartArea->size();
-            m_chart.m_rcDevice = CRectF{50.0f, 20.0f, float(s.width() - 20), float(s.height() - 40)};
-            break;
         }
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseMove: {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            const CRectF &box = m_chart.m_rcDevice;
-            const float x = float(mouse->position().x());
-            if ((mouse->buttons() & Qt::LeftButton) && x >= box.left && x <= box.right) {
-                m_fCursor = std::clamp(m_chart.LogX(int(x)), m_chart.m_rcLogical.left, m_chart.m_rcLogical.right);
-                for (int i = 0; i < m_list->topLevelItemCount() && i < m_fits.GetSize(); ++i)
-                    m_list->topLevelItem(i)->setText(2, F3(Evaluate(m_fits[i], m_fCursor)));
-                m_chartArea->update();
-            }
-            break;
-        }
-        default:
-            break;
+        if (const std::optional<float> cursor = CursorChart::HandleEvent(m_chart, event)) {
+            m_fCursor = *cursor;
+            for (int i = 0; i < m_list->topLevelItemCount() && i < m_fits.GetSize(); ++i)
+                m_list->topLevelItem(i)->setText(2, F3(Evaluate(m_fits[i], m_fCursor)));
+            m_chartArea->update();
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -253,8 +239,7 @@ bool CRepeatPage::eventFilter(QObject *watched, QEvent *event)
 void CRepeatPage::PaintChart()
 {
     QPainter painter(m_chartArea);
-    painter.fillRect(m_chartArea->rect(), Qt::black);
-    m_chart.DrawDC(&painter);
+    CursorChart::Begin(painter, m_chartArea, m_chart);
     painter.setPen(Qt::red);
     for (int i = 0; i < m_fits.GetSize(); ++i) {
         QPolygonF line;
@@ -265,7 +250,5 @@ void CRepeatPage::PaintChart()
     painter.setPen(Qt::white);
     for (int i = 0; i < m_decay.GetSize(); ++i)
         painter.drawPoint(QPointF(m_chart.DevX(m_decay[i].x), m_chart.DevY(m_decay[i].y)));
-    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    const float cx = m_chart.DevX(m_fCursor);
-    painter.drawLine(QPointF(cx, m_chart.m_rcDevice.top), QPointF(cx, m_chart.m_rcDevice.bottom));
+    CursorChart::DrawCursor(painter, m_chart, m_fCursor);
 }
