@@ -37,7 +37,7 @@ bool CPageDialogs::RunCalibrationSheet()
     if (GetCurrentModel()->bConePlate) {
         cali = new CCaliPage(doc, doc->pCmd.get(), doc->pCalibration.get(), PageHost::CurrentLevel());
         tabs->addTab(cali, cali->windowTitle());
-        auto *repeat = new CRepeatPage(doc->pCmd.get(), doc->pCalibration.get());
+        auto *repeat = new CRepeatPage(doc->pCmd.get(), doc->pCalibration.get(), nullptr, PageHost::CurrentLevel());
         tabs->addTab(repeat, repeat->windowTitle());
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &sheet);
@@ -75,7 +75,7 @@ void CPageDialogs::RunSystemCheck()
     QDialog sheet(PageHost::MainWindow());
     sheet.setWindowTitle(QStringLiteral("系统检测"));
     auto *tabs = new QTabWidget(&sheet);
-    auto *page = new CRepeatPage(doc->pCmd.get(), doc->pCalibration.get());
+    auto *page = new CRepeatPage(doc->pCmd.get(), doc->pCalibration.get(), nullptr, PageHost::CurrentLevel());
     tabs->addTab(page, page->windowTitle());
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &sheet);
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));

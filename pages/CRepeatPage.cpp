@@ -5,10 +5,18 @@
 #include "model/LeastSquares.h"
 #include "pages/CursorChart.h"
 #include "pages/MeasureRun.h"
+#include "platform/CPrompter.h"
 #include "platform/Clock.h"
+#include "platform/Gbk.h"
+#include "platform/ProgramFolder.h"
 #include "widgets/CWaitDlg.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -29,7 +37,7 @@ QString F3(float v)
 
 } // namespace
 
-CRepeatPage::CRepeatPage(CCmd *cmd, CCaliTesmar *cali, QWidget *parent)
+CRepeatPage::CRepeatPage(CCmd *cmd, CCaliTesmar *cali, QWidget *parent, int level)
     : QWidget(parent), m_pCmd(cmd), m_pCali(cali)
 {
     setWindowTitle(QStringLiteral("系统检测"));
@@ -50,14 +58,28 @@ CRepeatPage::CRepeatPage(CCmd *cmd, CCaliTesmar *cali, QWidget *parent)
         testUnit = bus->TestUnit() != nullptr;
     m_start->setEnabled(testUnit && m_pCali);
 
+    auto *numberLabel = new QLabel(QStringLiteral("机芯编号"), this);
+    m_number = new QLineEdit(this);
+    m_auto = new QPushButton(QStringLiteral("自动测试(&A)"), this);
+    m_auto->setAutoDefault(false);
+    for (QWidget *w : std::initializer_list<QWidget *>{numberLabel, m_number, m_auto})
+        w->setVisible(level >= kAutoTestLevel);
+    m_auto->setEnabled(m_start->isEnabled());
+
     auto *side = new QVBoxLayout;
     side->addWidget(m_list, 2);
     side->addWidget(m_result, 1);
     side->addWidget(m_start);
+    auto *autoRow = new QHBoxLayout;
+    autoRow->addWidget(numberLabel);
+    autoRow->addWidget(m_number);
+    autoRow->addWidget(m_auto);
+    side->addLayout(autoRow);
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(m_chartArea, 3);
     layout->addLayout(side, 2);
     connect(m_start, &QPushButton::clicked, this, &CRepeatPage::OnStart);
+    connect(m_auto, &QPushButton::clicked, this, &CRepeatPage::OnAutoTest);
 
     m_chart.m_rcLogical.top = 60.0f;
     m_chart.m_rcLogical.bottom = 0.0f;
@@ -157,6 +179,7 @@ bool CRepeatPage::OnStart()
     m_decay.RemoveAll();
     m_deltas.clear();
     m_result->clear();
+    m_done = 0;
     m_chartArea->repaint();
 
     for (int c = 0; c < kRepetitions; ++c) {
@@ -199,6 +222,7 @@ bool CRepeatPage::OnStart()
             FitPolynomial(line.data(), int(line.size()), coefficients, 2);
         m_fits.Add(coefficients[0], coefficients[1]);
         m_curves[size_t(c)] = m_raw;
+        m_done = c + 1;
         ListFit(c, t240, t3, dt);
         m_chartArea->update();
         if (c + 1 < kRepetitions) {
@@ -251,4 +275,105 @@ void CRepeatPage::PaintChart()
     for (int i = 0; i < m_decay.GetSize(); ++i)
         painter.drawPoint(QPointF(m_chart.DevX(m_decay[i].x), m_chart.DevY(m_decay[i].y)));
     CursorChart::DrawCursor(painter, m_chart, m_fCursor);
+}
+
+QString CRepeatPage::LogPath(const QString &number)
+{
+    return QDir(ProgramFolder()).filePath(QStringLiteral("调试机芯数据/") + number + QStringLiteral(".txt"));
+}
+
+bool CRepeatPage::IsFileName(const QString &number)
+{
+    if (number.isEmpty() || number.startsWith(u'.'))
+        return false;
+    return std::none_of(number.begin(), number.end(), [](QChar c) {
+        return c == u'/' || c == u'\\' || c.category() == QChar::Other_Control;
+    });
+}
+
+namespace {
+
+// Written as the Windows text file it always was: GBK with CRLF line ends.
+void WriteText(QFile &file, const QString &text)
+{
+    QString crlf = text;
+    crlf.replace(u'\n', QStringLiteral("\r\n"));
+    file.write(Gbk::encode(crlf));
+}
+
+} // namespace
+
+void CRepeatPage::OnAutoTest()
+{
+    if (m_autoRunning) {
+        m_stop = true;
+        return;
+    }
+    const QString number = m_number->text().trimmed();
+    if (number.isEmpty()) {
+        AfxMessageBox(QStringLiteral("请填写机芯编号!"));
+        return;
+    }
+    // The number names a file in the log folder and nothing outside it.
+    if (!IsFileName(number)) {
+        AfxMessageBox(QStringLiteral("机芯编号不能作为文件名!"), MB_ICONSTOP);
+        return;
+    }
+    const QString path = LogPath(number);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        AfxMessageBox(QStringLiteral("无法创建文件: ") + path, MB_ICONSTOP);
+        return;
+    }
+    const QString rule(70, u'-');
+    WriteText(file, QStringLiteral("机芯编号: ") + number + "\n" + QStringLiteral("测试日期: ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
+                        + "\n" + rule + "\n\n");
+    m_autoRunning = true;
+    m_stop = false;
+    static const float kRates[4] = {1, 3, 10, 200};
+    for (int pass = 1; !m_stop; ++pass) {
+        m_auto->setText(QStringLiteral("结束"));
+        QString text = QString::asprintf("第 %3d 遍\n", pass) + QStringLiteral("时  间: ")
+                       + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + "\n" + QStringLiteral("序  号");
+        for (float rate : kRates)
+            text += QString::asprintf("%15.0f", double(rate));
+        text += "\n" + rule + "\n";
+        const bool completed = OnStart();
+        for (int c = 0; c < m_done; ++c) {
+            const CPointArray &curve = m_curves[size_t(c)];
+            text += QStringLiteral("时间");
+            for (int i = 0; i < curve.GetSize(); ++i)
+                text += QString::asprintf(",%g", double(curve[i].x));
+            text += "\n" + QStringLiteral("切变率");
+            for (int i = 0; i < curve.GetSize(); ++i)
+                text += QString::asprintf(",%g", double(curve[i].y));
+            text += "\n\n";
+        }
+        for (int c = 0; c < m_done; ++c) {
+            text += QString::asprintf("%6d", c + 1);
+            for (float rate : kRates)
+                text += QString::asprintf("%15.3f", double(Evaluate(m_fits[c], rate)));
+            text += "\n";
+        }
+        text += rule + "\n" + QStringLiteral("重复性");
+        for (float rate : kRates)
+            text += QString::asprintf("%14.2f%%", 100.0 * GetCV(rate));
+        text += "\n\n\n";
+        WriteText(file, text);
+        file.flush();
+        // A cancelled check ends the automatic test as well.
+        if (!completed)
+            break;
+        for (int left = 10; left > 0 && !m_stop; --left) {
+            m_auto->setText(QString::asprintf("结束...%d", left));
+            for (const quint64 start = tickMs(); tickMs() - start < 1000 && !m_stop;) {
+                QCoreApplication::processEvents();
+                sleepMs(50);
+            }
+        }
+    }
+    m_auto->setText(QStringLiteral("自动测试(&A)"));
+    m_autoRunning = false;
+    file.close();
 }

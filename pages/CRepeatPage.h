@@ -6,12 +6,14 @@
 
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <optional>
 #include <vector>
 
 class CCaliTesmar;
 class CCmd;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 
@@ -28,7 +30,10 @@ public:
     static constexpr int kRepetitions = 5;
     static constexpr float kNotFound = -1000.0f;
 
-    CRepeatPage(CCmd *cmd, CCaliTesmar *cali, QWidget *parent = nullptr);
+    static constexpr int kAutoTestLevel = 1000;
+
+    // level: the operator's; from 1000 on the automatic test is offered.
+    CRepeatPage(CCmd *cmd, CCaliTesmar *cali, QWidget *parent = nullptr, int level = 0);
     ~CRepeatPage() override;
 
     // s/m of the fits' values at x (a fraction); 0 with fewer than two pairs.
@@ -48,6 +53,12 @@ public:
     QTreeWidget *List() const { return m_list; }
     QLabel *ResultLabel() const { return m_result; }
     QPushButton *StartButton() const { return m_start; }
+    QPushButton *AutoButton() const { return m_auto; }
+    QLineEdit *NumberEdit() const { return m_number; }
+    // The log of a mechanism number: "调试机芯数据/<number>.txt" in the program folder.
+    static QString LogPath(const QString &number);
+    // A number that can name a file: no separators, control characters or leading '.'.
+    static bool IsFileName(const QString &number);
 
     CCmd *m_pCmd;
     CCaliTesmar *m_pCali;
@@ -58,10 +69,14 @@ public:
     std::vector<float> m_deltas;
     float m_fCursor = 10.0f;
     CHemraChart m_chart;
+    bool m_autoRunning = false;
+    std::atomic<bool> m_stop{false};
 
 public slots:
     // Five repetitions; false when cancelled.
     bool OnStart();
+    // "自动测试": passes of the check into the mechanism's log until pressed again.
+    void OnAutoTest();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -74,4 +89,7 @@ private:
     QTreeWidget *m_list = nullptr;
     QLabel *m_result = nullptr;
     QPushButton *m_start = nullptr;
+    QPushButton *m_auto = nullptr;
+    QLineEdit *m_number = nullptr;
+    int m_done = 0;   // repetitions of the last check that completed
 };

@@ -4,6 +4,14 @@
 
 #include "pages/CRepeatPage.h"
 #include "platform/CSettingsStore.h"
+#include "platform/Gbk.h"
+#include "platform/ProgramFolder.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
 
 #include <QLabel>
 #include <QPushButton>
@@ -69,4 +77,46 @@ TEST_F(RepeatRun, FiveRepetitions)
     EXPECT_TRUE(text.contains("时间标准偏差:")) << text.toStdString();
     EXPECT_GT(page.GetCV(3), 0.0f);
     Render(page, "calibration-repeatability");
+}
+
+// The automatic test: a number that is no file name is refused; one pass stopped during its
+// countdown leaves the GBK log with CRLF line ends, rewritten from the start at the next
+// start.
+TEST_F(RepeatRun, AutomaticTestLog)
+{
+    CRepeatPage page(doc->pCmd.get(), doc->pCalibration.get(), nullptr, 1000);
+    page.show();
+    ASSERT_FALSE(page.AutoButton()->isHidden());
+    for (const char *bad : {"../x", "a/b", "a\\b", ".x"}) {
+        prompter().clear();
+        page.NumberEdit()->setText(bad);
+        page.OnAutoTest();
+        EXPECT_EQ(prompter().messages().size(), 1) << bad;
+    }
+    EXPECT_FALSE(QFile::exists(QDir(ProgramFolder()).filePath("x.txt")));
+    EXPECT_EQ(ostrel->runs.load(), 0);
+
+    page.NumberEdit()->setText(" M-7 ");
+    ostrel->beforeRun = [&](int n) {
+        if (n % 5 == 0)
+            page.m_stop = true;   // pressed again while the pass runs
+    };
+    for (int start = 0; start < 2; ++start) {
+        page.OnAutoTest();
+        EXPECT_EQ(page.AutoButton()->text(), "自动测试(&A)");
+    }
+    EXPECT_EQ(ostrel->runs.load(), 10);
+    QFile log(CRepeatPage::LogPath("M-7"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = Gbk::decode(log.readAll());
+    const QString rule(70, u'-');
+    EXPECT_TRUE(text.startsWith("机芯编号: M-7\r\n测试日期: " + QDate::currentDate().toString("yyyy-MM-dd") + "\r\n" + rule
+                                + "\r\n\r\n第   1 遍\r\n时  间: "));
+    EXPECT_EQ(text.count("第   1 遍"), 1);   // rewritten, not appended
+    EXPECT_FALSE(text.contains("第   2 遍"));
+    EXPECT_EQ(text.count("\r\n时间,0"), 5);
+    EXPECT_TRUE(text.contains("序  号              1              3             10            200\r\n"));
+    EXPECT_TRUE(text.contains(QString::asprintf("\r\n     5%15.3f", double(CRepeatPage::Evaluate(page.m_fits[4], 1)))));
+    EXPECT_TRUE(text.endsWith(QString::asprintf("%14.2f%%\r\n\r\n\r\n", 100.0 * page.GetCV(200))));
+    EXPECT_FALSE(text.contains(QRegularExpression("[^\r]\n")));
 }
