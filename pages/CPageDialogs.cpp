@@ -5,6 +5,7 @@
 #include "model/ModelTable.h"
 #include "pages/CCaliPage.h"
 #include "pages/CManuTestDlg.h"
+#include "pages/CPlasmCaliPage.h"
 #include "pages/CRepeatPage.h"
 #include "pages/CVerifyDlg.h"
 #include "pages/IPageHost.h"
@@ -40,11 +41,16 @@ bool CPageDialogs::RunCalibrationSheet()
         auto *repeat = new CRepeatPage(doc->pCmd.get(), doc->pCalibration.get(), nullptr, PageHost::CurrentLevel());
         tabs->addTab(repeat, repeat->windowTitle());
     }
+    CPlasmCaliPage *plasma = nullptr;
+    if (GetCurrentModel()->bCapillary) {
+        plasma = new CPlasmCaliPage(doc, doc->pCmd.get(), doc->pCalibration.get(), PageHost::CurrentLevel());
+        tabs->insertTab(cali ? 1 : 0, plasma, plasma->windowTitle());
+    }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &sheet);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &sheet, [&] {
-        if (!cali || cali->OnApply())
+        if ((!cali || cali->OnApply()) && (!plasma || plasma->OnApply()))
             sheet.accept();
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);

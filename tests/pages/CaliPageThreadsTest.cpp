@@ -150,7 +150,7 @@ TEST_F(CaliPage, SheetOkAndCancel)
         return d.result();
     };
     EXPECT_TRUE(dialogs.RunCalibrationSheet());
-    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(pages, 3);
     pageHost.answer = nullptr;
     EXPECT_FALSE(dialogs.RunCalibrationSheet());
 }
