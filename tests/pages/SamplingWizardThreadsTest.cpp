@@ -13,7 +13,7 @@
 class SamplingWizardLine : public CmdFixture
 {
 protected:
-    TestPageHost pages;
+    ServicePageHost pages;
 
     SamplingWizardLine()
     {

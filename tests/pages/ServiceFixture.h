@@ -21,7 +21,7 @@
 // The application's side of the pages in a test: each modal dialog is answered by the
 // next of the test's functions (cancelled with 2 when none is left), so no dialog waits
 // for a person.
-struct TestPageHost : IPageHost
+struct ServicePageHost : IPageHost
 {
     QList<std::function<int(QDialog &)>> answers;
     QStringList shown;   // the object names of the dialogs run, in order
@@ -42,7 +42,7 @@ struct TestPageHost : IPageHost
 class ServiceFixture : public BusFixture
 {
 protected:
-    TestPageHost host;
+    ServicePageHost host;
 
     ServiceFixture() { PageHost::Set(&host); }
     ~ServiceFixture() override { PageHost::Set(nullptr); }
