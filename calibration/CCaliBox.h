@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "calibration/ICaliBlob.h"
 #include "model/CPointArray.h"
 #include "model/CViscData.h"
@@ -56,6 +58,8 @@ public:
 
     int GetStandardCount() const { return static_cast<int>(m_standards.size()); }
     const CViscData &GetStandard(int i) const;
+    // For editing a standard's coefficients by hand (kept until its next refit).
+    CViscData &GetStandard(int i) { return const_cast<CViscData &>(std::as_const(*this).GetStandard(i)); }
     const CViscData *GetZeroStandard() const { return m_zero; }
 
     // Decay-rate points (shear rate, decay rate) of a raw curve (time, shear rate).

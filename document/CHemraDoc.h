@@ -147,6 +147,8 @@ public:
 
     // The operator screens' services (null until the screens exist); not owned.
     void SetScreenServices(IScreenServices *screens) { pScreens = screens; }
+    // The application's records (the manual test stores through it).
+    IDocumentHost &Host() const { return m_host; }
     // The pages' dialogs (null until the pages exist); not owned.
     void SetPageDialogs(IPageDialogs *pages) { pPages = pages; }
     // The application's dialogs (null until the application sets them); not owned.

@@ -1,10 +1,21 @@
 #include "pages/CPageDialogs.h"
 
 #include "document/CHemraDoc.h"
+#include "document/IDocumentHost.h"
+#include "model/ModelTable.h"
+#include "pages/CCaliPage.h"
+#include "pages/CManuTestDlg.h"
+#include "pages/CPlasmCaliPage.h"
+#include "pages/CRepeatPage.h"
 #include "pages/CVerifyDlg.h"
 #include "pages/IPageHost.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLoggingCategory>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 namespace {
 Q_LOGGING_CATEGORY(lcPages, "hemra.pages")
@@ -17,18 +28,68 @@ void NotBuilt(const char *what)
 
 bool CPageDialogs::RunCalibrationSheet()
 {
-    NotBuilt("the calibration sheet");
-    return false;
+    CHemraDoc *doc = CHemraDoc::instance();
+    if (!doc || !doc->pCalibration)
+        return false;
+    QDialog sheet(PageHost::MainWindow());
+    sheet.setWindowTitle(QStringLiteral("标定"));
+    auto *tabs = new QTabWidget(&sheet);
+    CCaliPage *cali = nullptr;
+    if (GetCurrentModel()->bConePlate) {
+        cali = new CCaliPage(doc, doc->pCmd.get(), doc->pCalibration.get(), PageHost::CurrentLevel());
+        tabs->addTab(cali, cali->windowTitle());
+        auto *repeat = new CRepeatPage(doc->pCmd.get(), doc->pCalibration.get(), nullptr, PageHost::CurrentLevel());
+        tabs->addTab(repeat, repeat->windowTitle());
+    }
+    CPlasmCaliPage *plasma = nullptr;
+    if (GetCurrentModel()->bCapillary) {
+        plasma = new CPlasmCaliPage(doc, doc->pCmd.get(), doc->pCalibration.get(), PageHost::CurrentLevel());
+        tabs->insertTab(cali ? 1 : 0, plasma, plasma->windowTitle());
+    }
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &sheet);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &sheet, [&] {
+        if ((!cali || cali->OnApply()) && (!plasma || plasma->OnApply()))
+            sheet.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&sheet);
+    layout->addWidget(tabs);
+    layout->addWidget(buttons);
+    return PageHost::RunModal(sheet) == QDialog::Accepted;
 }
 
 void CPageDialogs::RunManualTest()
 {
-    NotBuilt("the manual test");
+    CHemraDoc *doc = CHemraDoc::instance();
+    if (!doc)
+        return;
+    IDocumentHost &host = doc->Host();
+    CManuTestDlg dialog(
+        doc, doc->pCmd.get(), doc->pCalibration.get(),
+        [&host](int serial) { return host.GetTestRecord(serial, QDate::currentDate(), true); },
+        PageHost::MainWindow());
+    PageHost::RunModal(dialog);
 }
 
 void CPageDialogs::RunSystemCheck()
 {
-    NotBuilt("the system check");
+    CHemraDoc *doc = CHemraDoc::instance();
+    if (!doc)
+        return;
+    QDialog sheet(PageHost::MainWindow());
+    sheet.setWindowTitle(QStringLiteral("系统检测"));
+    auto *tabs = new QTabWidget(&sheet);
+    auto *page = new CRepeatPage(doc->pCmd.get(), doc->pCalibration.get(), nullptr, PageHost::CurrentLevel());
+    tabs->addTab(page, page->windowTitle());
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &sheet);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&sheet);
+    layout->addWidget(tabs);
+    layout->addWidget(buttons);
+    PageHost::RunModal(sheet);
 }
 
 void CPageDialogs::RunWholeBloodControl()

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QtGlobal>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class CCmd;
+class CPointArray;
+class CSendTest;
+class CWaitDlg;
+
+// One measurement of the measuring dialogs: a worker calls CCmd::RunTest until a call
+// succeeds or Stop clears the flag, while the UI thread waits in 100 ms steps and keeps
+// its windows alive. The points array is the worker's until the run has ended.
+class MeasureRun
+{
+public:
+    MeasureRun(CCmd *cmd, CPointArray *points, quint32 code, CSendTest *sink);
+    // Stops and awaits the worker.
+    ~MeasureRun();
+    MeasureRun(const MeasureRun &) = delete;
+    MeasureRun &operator=(const MeasureRun &) = delete;
+
+    void Start();
+    // Clears the flag; the worker ends after its current call.
+    void Stop();
+    // Awaits the worker; true when a call succeeded.
+    bool Join();
+    bool Finished() const { return m_finished.load(); }
+    // Waits at most 100 ms for the worker to finish; true when it has.
+    bool WaitStep();
+
+    // The whole run behind a wait dialog: the progress is the time since the start over
+    // msPerPercent, clamped at 100. False when Cancel ended it (the run is stopped and
+    // awaited) or no call succeeded.
+    bool RunBehind(CWaitDlg &wait, int msPerPercent);
+
+private:
+    void Work();
+
+    CCmd *m_cmd;
+    CPointArray *m_points;
+    quint32 m_code;
+    CSendTest *m_sink;
+    std::atomic<bool> m_measuring{false};
+    std::atomic<bool> m_finished{false};
+    std::atomic<bool> m_succeeded{false};
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    std::thread m_thread;
+};

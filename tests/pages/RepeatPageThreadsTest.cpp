@@ -1,0 +1,122 @@
+// "系统检测": the crossing times, the coefficient of variation and five repetitions on the
+// simulated analyser.
+#include "MeasureFixture.h"
+
+#include "pages/CRepeatPage.h"
+#include "platform/CSettingsStore.h"
+#include "platform/Gbk.h"
+#include "platform/ProgramFolder.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+// A falling curve crosses 240 on the line through its straddling points; one that never
+// falls through a level gives -1000; with several crossings the last counts.
+TEST(RepeatTimes, Crossings)
+{
+    CPointArray raw;
+    raw.Add(0, 300);
+    raw.Add(1, 200);
+    EXPECT_FLOAT_EQ(CRepeatPage::CrossingTime(raw, 240), 0.6f);
+    EXPECT_EQ(CRepeatPage::CrossingTime(raw, 3), CRepeatPage::kNotFound);
+    raw.Add(2, 250);
+    raw.Add(3, 230);
+    EXPECT_FLOAT_EQ(CRepeatPage::CrossingTime(raw, 240), 2.5f);
+    EXPECT_FALSE(CRepeatPage::TimeSpread({1.5f}));
+    EXPECT_FLOAT_EQ(*CRepeatPage::TimeSpread({1, 2, 3}), 1.0f);
+}
+
+// GetCV: 0 for one pair and for identical pairs; a worked example for two.
+TEST(RepeatCV, Cases)
+{
+    CRepeatPage page(nullptr, nullptr);
+    page.m_fits.Add(2, 1);
+    EXPECT_EQ(page.GetCV(3), 0.0f);
+    page.m_fits.Add(2, 1);
+    EXPECT_EQ(page.GetCV(3), 0.0f);
+    // At x = 1: values 9 and 16, mean 12.5, s = sqrt(24.5) = 4.9497.
+    page.m_fits[1] = CPointF{3, 1};
+    EXPECT_NEAR(page.GetCV(1), 4.9497f / 12.5f, 1e-5);
+    EXPECT_FALSE(page.StartButton()->isEnabled());
+}
+
+class RepeatRun : public MeasureFixture
+{
+};
+
+// Five repetitions of the same sample: five rows, the result text with the measured CVs;
+// "Cheat" set to 1 changes nothing.
+TEST_F(RepeatRun, FiveRepetitions)
+{
+    CSettingsStore(CSettingsStore::kWorkstation).WriteProfileInt("Settings", "Cheat", 1);
+    int run = 0;
+    ostrel->beforeRun = [&](int n) {
+        run = n;
+        const double c0 = n == 3 ? 2.2 : 2.0;
+        sim.setTestScript(SimUnits::TestScript::cassonSample(c0, 1.0, {200, 150, 120, 100, 80, 60, 45, 30, 20, 10, 2}));
+    };
+    CRepeatPage page(doc->pCmd.get(), doc->pCalibration.get());
+    page.resize(800, 450);
+    page.show();
+    ASSERT_TRUE(page.StartButton()->isEnabled());
+    ASSERT_TRUE(page.OnStart());
+    EXPECT_EQ(run, 5);
+    ASSERT_EQ(page.List()->topLevelItemCount(), 5);
+    ASSERT_EQ(page.m_fits.GetSize(), 5);
+    // The third repetition keeps its own coefficients.
+    EXPECT_GT(std::abs(page.m_fits[2].x - page.m_fits[0].x), 0.05f);
+    const QString text = page.ResultLabel()->text();
+    EXPECT_TRUE(text.startsWith("重复性: \n  3: " + QString::asprintf("%.2f%%", 100.0 * page.GetCV(3)))) << text.toStdString();
+    EXPECT_TRUE(text.contains("时间标准偏差:")) << text.toStdString();
+    EXPECT_GT(page.GetCV(3), 0.0f);
+    Render(page, "calibration-repeatability");
+}
+
+// The automatic test: a number that is no file name is refused; one pass stopped during its
+// countdown leaves the GBK log with CRLF line ends, rewritten from the start at the next
+// start.
+TEST_F(RepeatRun, AutomaticTestLog)
+{
+    CRepeatPage page(doc->pCmd.get(), doc->pCalibration.get(), nullptr, 1000);
+    page.show();
+    ASSERT_FALSE(page.AutoButton()->isHidden());
+    for (const char *bad : {"../x", "a/b", "a\\b", ".x"}) {
+        prompter().clear();
+        page.NumberEdit()->setText(bad);
+        page.OnAutoTest();
+        EXPECT_EQ(prompter().messages().size(), 1) << bad;
+    }
+    EXPECT_FALSE(QFile::exists(QDir(ProgramFolder()).filePath("x.txt")));
+    EXPECT_EQ(ostrel->runs.load(), 0);
+
+    page.NumberEdit()->setText(" M-7 ");
+    ostrel->beforeRun = [&](int n) {
+        if (n % 5 == 0)
+            page.m_stop = true;   // pressed again while the pass runs
+    };
+    for (int start = 0; start < 2; ++start) {
+        page.OnAutoTest();
+        EXPECT_EQ(page.AutoButton()->text(), "自动测试(&A)");
+    }
+    EXPECT_EQ(ostrel->runs.load(), 10);
+    QFile log(CRepeatPage::LogPath("M-7"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = Gbk::decode(log.readAll());
+    const QString rule(70, u'-');
+    EXPECT_TRUE(text.startsWith("机芯编号: M-7\r\n测试日期: " + QDate::currentDate().toString("yyyy-MM-dd") + "\r\n" + rule
+                                + "\r\n\r\n第   1 遍\r\n时  间: "));
+    EXPECT_EQ(text.count("第   1 遍"), 1);   // rewritten, not appended
+    EXPECT_FALSE(text.contains("第   2 遍"));
+    EXPECT_EQ(text.count("\r\n时间,0"), 5);
+    EXPECT_TRUE(text.contains("序  号              1              3             10            200\r\n"));
+    EXPECT_TRUE(text.contains(QString::asprintf("\r\n     5%15.3f", double(CRepeatPage::Evaluate(page.m_fits[4], 1)))));
+    EXPECT_TRUE(text.endsWith(QString::asprintf("%14.2f%%\r\n\r\n\r\n", 100.0 * page.GetCV(200))));
+    EXPECT_FALSE(text.contains(QRegularExpression("[^\r]\n")));
+}
