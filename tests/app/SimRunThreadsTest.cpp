@@ -74,6 +74,8 @@ protected:
         }
     }
 
+    void runBatch(const char *model);
+
     VirtualClock clock{0};
     ClockOverride useClock{clock};
     TestApp app;
@@ -81,9 +83,10 @@ protected:
 
 } // namespace
 
-TEST_F(SimRun, BatchOnAnAutosamplerRunsToStoredRecords)
+// A whole-blood batch of positions 1 to 3 on the autosampler model runs to stored records.
+void SimRun::runBatch(const char *model)
 {
-    CMainFrame &frame = start("Bexani");
+    CMainFrame &frame = start(model);
     CHemraDoc &doc = *app.Document();
     ASSERT_NE(doc.pCmd, nullptr);
     EXPECT_TRUE(doc.bInitialised);
@@ -105,6 +108,17 @@ TEST_F(SimRun, BatchOnAnAutosamplerRunsToStoredRecords)
     })) << doc.holes[0].nState << doc.holes[1].nState << doc.holes[2].nState;
     EXPECT_TRUE(doc.bInitDone);
     expectStored({first, first + 1, first + 2});
+}
+
+TEST_F(SimRun, BatchOnAnAutosamplerRunsToStoredRecords)
+{
+    runBatch("Bexani");
+}
+
+// The autosampler with a capillary unit runs its whole-blood batch through its own command set.
+TEST_F(SimRun, BatchOnACapillaryAutosamplerRunsToStoredRecords)
+{
+    runBatch("BexanPlus");
 }
 
 TEST_F(SimRun, SingleTestOnASinglePositionModelRunsToAStoredRecord)
