@@ -1,0 +1,92 @@
+#pragma once
+
+#include "plugins/CPlugInApp.h"
+
+#include "platform/CObject.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class CClassRegistry;
+class CViscSet;
+
+namespace PlugIn {
+class CHemraRecordset;
+}
+
+namespace Odbc {
+class CConnection;
+}
+
+// Lomar: configured rows inserted into any ODBC source, one row per binding set.
+namespace Lomar {
+
+class CLomarApp;
+
+class CBindItem : public CObject
+{
+    DECLARE_SERIAL(CBindItem)
+
+public:
+    enum Kind { kColumn = 0, kShearRate = 1, kViscosity = 2 };
+    static constexpr int kSchema = 1;
+
+    std::unique_ptr<CBindItem> Clone() const;
+    void FetchValue(const CLomarApp &app);
+    void Serialize(CArchive &ar) override;
+
+    QString m_strRemoteField;
+    QString m_strLocalField;
+    QString m_strValue;   // not stored
+    qint32 m_nIndex = 0;
+    qint32 m_nKind = kColumn;
+};
+
+class CBindItems : public CObject
+{
+    DECLARE_SERIAL(CBindItems)
+
+public:
+    static constexpr int kSchema = 1;
+
+    std::unique_ptr<CBindItems> Clone() const;
+    void Serialize(CArchive &ar) override;
+    // The insertion with one '?' per binding and its values (an empty value as NULL);
+    // names quoted with quote, since they come from the operator.
+    QString BuildInsert(const QString &quote, QVariantList &values) const;
+
+    std::vector<std::unique_ptr<CBindItem>> m_items;
+    QString m_strTableName;
+};
+
+void RegisterClasses(CClassRegistry &registry);
+// The driver's identifier quote character of a connection handle; blank when it has none.
+QString IdentifierQuote(void *connection);
+// A name quoted with quote, an inner quote doubled; no quoting when quote is blank.
+QString QuoteName(const QString &name, const QString &quote);
+// Each dot-separated part quoted, unless already written in brackets or quotes.
+QString QuoteTableName(const QString &table, const QString &quote);
+
+class CLomarApp : public PlugIn::CPlugInApp
+{
+public:
+    void InitInstance();
+    const char *GetDesc() const { return "ODBC 驱动程序"; }
+    // 1 done, 0 failed or cancelled; failures raise (the export reports them).
+    int UploadBindings(int testDataId);
+
+    bool ReadSettings(const QByteArray &bytes);
+    QByteArray SettingsBytes() const;
+    void SaveSettings() const;
+    QString TextOf(const class DaoValue &value) const;
+
+    QString m_strConnect;
+    int m_bSexAsNumber = 0;
+    std::vector<std::unique_ptr<CBindItems>> m_sets;
+    QString m_strSettingsPath;
+    PlugIn::CHemraRecordset *m_pRecord = nullptr;
+    CViscSet *m_pVisc = nullptr;
+};
+
+} // namespace Lomar
