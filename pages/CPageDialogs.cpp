@@ -7,6 +7,7 @@
 #include "pages/CManuTestDlg.h"
 #include "pages/CPlasmCaliPage.h"
 #include "pages/CRepeatPage.h"
+#include "pages/CStableTestDlg.h"
 #include "pages/CVerifyDlg.h"
 #include "pages/IPageHost.h"
 
@@ -114,5 +115,9 @@ bool CPageDialogs::RunCapillaryCalibration()
 
 void CPageDialogs::RunSteadyState()
 {
-    NotBuilt("the steady-state measurement");
+    CHemraDoc *doc = CHemraDoc::instance();
+    if (!doc)
+        return;
+    CStableTestDlg dialog(doc, doc->pCmd.get(), doc->pCalibration.get(), PageHost::MainWindow());
+    PageHost::RunModal(dialog);
 }
