@@ -208,11 +208,7 @@ bool CCaliPage::AskFloat(const QString &prompt, float &value)
 void CCaliPage::AddPoint(float, float)
 {
     // The worker owns the raw curve while it runs; only the result goes to the UI thread.
-    if (m_raw.GetSize() < 2 || !m_pCali)
-        return;
-    CPointArray raw = m_raw;
-    CPointArray decay;
-    m_pCali->DecayRate(raw, decay);
+    const CPointArray decay = DecaySoFar(m_raw, m_pCali);
     if (decay.GetSize() == 0)
         return;
     const CPointF last = decay[decay.GetSize() - 1];

@@ -142,11 +142,7 @@ std::optional<float> CRepeatPage::TimeSpread(const std::vector<float> &deltas)
 
 void CRepeatPage::AddPoint(float, float)
 {
-    if (m_raw.GetSize() < 2 || !m_pCali)
-        return;
-    CPointArray raw = m_raw;
-    CPointArray decay;
-    m_pCali->DecayRate(raw, decay);
+    const CPointArray decay = DecaySoFar(m_raw, m_pCali);
     if (decay.GetSize() == 0)
         return;
     const CPointF last = decay[decay.GetSize() - 1];

@@ -1,6 +1,7 @@
 #include "pages/MeasureRun.h"
 
 #include "analyser/CCmd.h"
+#include "calibration/CCaliBox.h"
 #include "platform/Clock.h"
 #include "widgets/CWaitDlg.h"
 
@@ -78,4 +79,14 @@ bool MeasureRun::RunBehind(CWaitDlg &wait, int msPerPercent)
     Stop();
     const bool ok = Join();
     return ok && !cancelled;
+}
+
+CPointArray DecaySoFar(const CPointArray &raw, const CCaliBox *cali)
+{
+    CPointArray decay;
+    if (raw.GetSize() < 2 || !cali)
+        return decay;
+    CPointArray copy = raw;
+    cali->DecayRate(copy, decay);
+    return decay;
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+class CCaliBox;
 class CCmd;
 class CPointArray;
 class CSendTest;
@@ -51,3 +52,7 @@ private:
     std::condition_variable m_done;
     std::thread m_thread;
 };
+
+// The decay rates of the raw curve measured so far, worked out on a copy because the
+// worker keeps filling the curve; empty without a calibration or before two points.
+CPointArray DecaySoFar(const CPointArray &raw, const CCaliBox *cali);
