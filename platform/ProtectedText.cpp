@@ -239,6 +239,19 @@ QString MaskConnectString(const QString &connect)
     return result;
 }
 
+QString UnmaskConnectString(const QString &shown, const QString &stored)
+{
+    QString password = ConnectStringValue(stored, QStringLiteral("PWD"));
+    if (password.isEmpty())
+        password = ConnectStringValue(stored, QStringLiteral("Password"));
+    QString result, error;
+    MapPasswords(shown, result, error, [&](const QString &value, QString &out, QString &) {
+        out = value == QStringLiteral("******") ? password : value;
+        return true;
+    });
+    return result;
+}
+
 QString ConnectStringValue(const QString &connect, const QString &key)
 {
     for (const Pair &pair : SplitConnect(connect))

@@ -2,6 +2,8 @@
 
 #include "model/CViscSet.h"
 #include "model/NormalRange.h"
+#include "plugins/lomar/CConfigDlg.h"
+
 #include "platform/CArchive.h"
 #include "platform/CArchiveException.h"
 #include "platform/CClassRegistry.h"
@@ -11,7 +13,9 @@
 #include "plugins/PlugInRecords.h"
 #include "plugins/odbc/OdbcConnection.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <stdexcept>
@@ -206,14 +210,28 @@ QByteArray CLomarApp::SettingsBytes() const
 void CLomarApp::SaveSettings() const
 {
     try {
+        const QByteArray bytes = SettingsBytes();
+        // The settings folder does not exist yet on a fresh account.
+        QDir().mkpath(QFileInfo(m_strSettingsPath).absolutePath());
         QSaveFile file(m_strSettingsPath);
         if (!file.open(QIODevice::WriteOnly))
             return;
-        file.write(SettingsBytes());
+        file.write(bytes);
         file.commit();
     } catch (...) {
         // Written without a message, as the configuration's OK does.
     }
+}
+
+void CLomarApp::DoConfig(HWND parent)
+{
+    CConfigDlg dialog(*this, WidgetOf(parent));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_strConnect = dialog.ConnectString();
+    m_sets = dialog.TakeSets();
+    m_bSexAsNumber = dialog.SexAsNumber() ? 1 : 0;
+    SaveSettings();
 }
 
 int CLomarApp::UploadBindings(int testDataId)
