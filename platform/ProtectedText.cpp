@@ -239,14 +239,17 @@ QString MaskConnectString(const QString &connect)
     return result;
 }
 
-QString UnmaskConnectString(const QString &shown, const QString &stored)
+QString KeepMaskedPassword(const QString &edited, const QString &stored)
 {
-    QString password = ConnectStringValue(stored, QStringLiteral("PWD"));
-    if (password.isEmpty())
-        password = ConnectStringValue(stored, QStringLiteral("Password"));
+    if (edited == MaskConnectString(stored))
+        return stored;
+    QString storedPassword;
+    for (const Pair &pair : SplitConnect(stored))
+        if (IsPasswordKey(pair.key))
+            storedPassword = Unbrace(pair.value);
     QString result, error;
-    MapPasswords(shown, result, error, [&](const QString &value, QString &out, QString &) {
-        out = value == QStringLiteral("******") ? password : value;
+    MapPasswords(edited, result, error, [&storedPassword](const QString &value, QString &out, QString &) {
+        out = value == QStringLiteral("******") ? storedPassword : value;
         return true;
     });
     return result;

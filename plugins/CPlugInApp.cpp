@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QWidget>
 #include <new>
 
@@ -67,6 +68,20 @@ QWidget *CPlugInApp::WidgetOf(HWND window)
 QWidget *CPlugInApp::ActiveWindow()
 {
     return QApplication::activeWindow();
+}
+
+void SaveSettingsFile(const QString &path, const std::function<QByteArray()> &bytes)
+{
+    try {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(bytes());
+        file.commit();
+    } catch (...) {
+        // As the configuration's OK does: no message.
+    }
 }
 
 QString ExceptionMessage(std::exception_ptr error)

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <exception>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -63,6 +64,10 @@ public:
 private:
     QString m_message;
 };
+
+// Rewrites a settings file whole with the bytes made (its folder made when missing); any
+// failure is dropped, leaving the settings in memory only.
+void SaveSettingsFile(const QString &path, const std::function<QByteArray()> &bytes);
 
 // The message of an exception caught at the module boundary.
 QString ExceptionMessage(std::exception_ptr error);

@@ -66,7 +66,7 @@ CConfigDlg::~CConfigDlg() = default;
 
 QString CConfigDlg::ConnectString() const
 {
-    return UnmaskConnectString(Odbc::CConnection::StripOdbcPrefix(m_connect->text()), m_strStored);
+    return KeepMaskedPassword(Odbc::CConnection::StripOdbcPrefix(m_connect->text()), m_strStored);
 }
 
 bool CConfigDlg::SexAsNumber() const

@@ -13,10 +13,7 @@
 #include "plugins/PlugInRecords.h"
 #include "plugins/odbc/OdbcConnection.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -209,18 +206,7 @@ QByteArray CLomarApp::SettingsBytes() const
 
 void CLomarApp::SaveSettings() const
 {
-    try {
-        const QByteArray bytes = SettingsBytes();
-        // The settings folder does not exist yet on a fresh account.
-        QDir().mkpath(QFileInfo(m_strSettingsPath).absolutePath());
-        QSaveFile file(m_strSettingsPath);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write(bytes);
-        file.commit();
-    } catch (...) {
-        // Written without a message, as the configuration's OK does.
-    }
+    PlugIn::SaveSettingsFile(m_strSettingsPath, [this] { return SettingsBytes(); });
 }
 
 void CLomarApp::DoConfig(HWND parent)
