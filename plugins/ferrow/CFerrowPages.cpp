@@ -4,6 +4,8 @@
 #include "platform/DaoException.h"
 #include "platform/ProtectedText.h"
 #include "plugins/odbc/OdbcConnection.h"
+#include "plugins/sitelink/CBindLisDlg.h"
+#include "plugins/sitelink/CBindRowDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -500,10 +502,21 @@ void CFerrowApp::DoConfig(HWND parent)
     SaveSettings();
 }
 
-bool OpenBindingDialog(QWidget *, BindTarget, const QString &, const QString &, const QString &,
-                       SiteLink::CBindItems &)
+bool OpenBindingDialog(QWidget *parent, BindTarget target, const QString &dbName, const QString &lisConnect,
+                       const QString &itemCode, SiteLink::CBindItems &set)
 {
-    return false;
+    std::unique_ptr<SiteLink::CBindDlg> dialog;
+    if (target == BindTarget::His)
+        dialog = std::make_unique<SiteLink::CBindRowDlg>(set.Clone(), lisConnect, itemCode, dbName, parent);
+    else
+        dialog = std::make_unique<SiteLink::CBindLisDlg>(set.Clone(), lisConnect, itemCode, dbName, parent);
+    if (dialog->exec() != QDialog::Accepted)
+        return false;
+    auto result = dialog->Bindings().Clone();
+    set.m_items = std::move(result->m_items);
+    set.m_strTableName = result->m_strTableName;
+    set.m_nTestKind = result->m_nTestKind;
+    return true;
 }
 
 } // namespace Ferrow

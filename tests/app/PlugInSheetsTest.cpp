@@ -4,6 +4,8 @@
 
 #include "app/CNetDeviceProp.h"
 #include "app/CSettingsSheet.h"
+#include "platformgui/CDataSourceDlg.h"
+#include "support/RenderingPath.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -15,6 +17,30 @@ namespace {
 
 class PlugInSheets : public ModuleHostFixture
 {
+protected:
+    // The built plug-ins copied into the program folder's "NetDevices/".
+    void installBuilt(const QStringList &names)
+    {
+        install(QStringLiteral("NetDevices/"), names, QStringLiteral(HEMRA_BINARY_DIR "/NetDevices/"));
+    }
+
+    // Runs "属性" for the page's row of that description while the plug-in page is open.
+    void clickProperties(const QString &description)
+    {
+        app.onDialog = [description](QDialog &dialog) {
+            auto *page = dialog.findChild<CNetDeviceProp *>();
+            if (!page)
+                return int(QDialog::Rejected);
+            const auto rows = page->List()->findItems(description, Qt::MatchExactly);
+            EXPECT_EQ(rows.size(), 1) << description.toStdString();
+            if (rows.isEmpty())
+                return int(QDialog::Rejected);
+            page->List()->setCurrentItem(rows.first());
+            page->PropertiesButton()->click();
+            return int(QDialog::Rejected);
+        };
+        frame().RouteCommand(ID_NET_DEVICES);
+    }
 };
 
 TEST_F(PlugInSheets, PropertiesOpensEachPlugInsOwnSheet)
@@ -54,6 +80,23 @@ TEST_F(PlugInSheets, PropertiesOpensEachPlugInsOwnSheet)
     EXPECT_EQ(sheets, (QStringList {QStringLiteral("Ferrow医院联网程序:配置:HIS,LIS"),
                                     QStringLiteral("Ivren医院数据导入导出程序:配置:导入病人信息,导出结果"),
                                     QStringLiteral("文本导出程序:配置:导出结果")}));
+}
+
+// Harnet's configuration is the data-source chooser; cancelling it stores nothing.
+TEST_F(PlugInSheets, PropertiesOpensHarnetsDataSourceChooser)
+{
+    installBuilt({QStringLiteral("Harnet")});
+    start();
+    prompter().clear();
+    clickProperties(QStringLiteral("Harnet体检中心"));
+    const auto calls = prompter().calls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.first().kind, CScriptedPrompter::Kind::DataSource);
+    EXPECT_FALSE(QFile::exists(home() + QStringLiteral("NetDevices/Harnet.Config")));
+
+    // The chooser as the operator sees it, with the sources the driver manager offered.
+    CDataSourceDlg chooser(prompter().offeredDataSources(), QString());
+    EXPECT_TRUE(SaveRendering(chooser, QStringLiteral("HarnetChooser")));
 }
 
 } // namespace
