@@ -4,6 +4,8 @@
 #include "platform/DaoException.h"
 #include "platform/ProtectedText.h"
 #include "plugins/odbc/OdbcConnection.h"
+#include "plugins/sitelink/CBindLisDlg.h"
+#include "plugins/sitelink/CBindRowDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,7 +103,7 @@ CSetsPage::CSetsPage(const QString &name, const QString &dbName, QWidget *parent
 
 CSetsPage::~CSetsPage() = default;
 
-QString CSetsPage::LineOf(const SiteLink::CBindItems &set)
+QString CSetsPage::LineOf(const SiteLink::CBindItems &set) const
 {
     return set.m_strTableName
            + (set.m_nTestKind == kSedimentation ? QStringLiteral(" - 血沉") : QStringLiteral(" - 血流变"));
@@ -130,16 +132,24 @@ void CSetsPage::ShowValues()
     m_showing = false;
 }
 
-void CSetsPage::OnNew()
+bool CSetsPage::ChooseTestKind(int &testKind)
 {
-    TakeValues();
     QMenu menu(this);
     menu.addAction(QStringLiteral("血流变项目"))->setData(int(ID_HEMORHEOLOGY));
     menu.addAction(QStringLiteral("血沉项目"))->setData(int(ID_SEDIMENTATION));
     const int chosen = m_runMenu(menu, m_new->mapToGlobal(m_new->rect().topRight()));
     if (chosen != ID_HEMORHEOLOGY && chosen != ID_SEDIMENTATION)
+        return false;
+    testKind = chosen == ID_SEDIMENTATION ? kSedimentation : kHemorheology;
+    return true;
+}
+
+void CSetsPage::OnNew()
+{
+    TakeValues();
+    int testKind = kHemorheology;
+    if (!ChooseTestKind(testKind))
         return;
-    const int testKind = chosen == ID_SEDIMENTATION ? kSedimentation : kHemorheology;
     SiteLink::CBindItems set;
     set.m_nTestKind = testKind;
     if (!m_editBindings(this, Target(), m_strDBName, LisConnect(), ItemCode(testKind), set))
@@ -492,10 +502,21 @@ void CFerrowApp::DoConfig(HWND parent)
     SaveSettings();
 }
 
-bool OpenBindingDialog(QWidget *, BindTarget, const QString &, const QString &, const QString &,
-                       SiteLink::CBindItems &)
+bool OpenBindingDialog(QWidget *parent, BindTarget target, const QString &dbName, const QString &lisConnect,
+                       const QString &itemCode, SiteLink::CBindItems &set)
 {
-    return false;
+    std::unique_ptr<SiteLink::CBindDlg> dialog;
+    if (target == BindTarget::His)
+        dialog = std::make_unique<SiteLink::CBindRowDlg>(set.Clone(), lisConnect, itemCode, dbName, parent);
+    else
+        dialog = std::make_unique<SiteLink::CBindLisDlg>(set.Clone(), lisConnect, itemCode, dbName, parent);
+    if (dialog->exec() != QDialog::Accepted)
+        return false;
+    auto result = dialog->Bindings().Clone();
+    set.m_items = std::move(result->m_items);
+    set.m_strTableName = result->m_strTableName;
+    set.m_nTestKind = result->m_nTestKind;
+    return true;
 }
 
 } // namespace Ferrow
