@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QWidget>
 #include <new>
 
@@ -57,6 +58,19 @@ std::unique_ptr<Database> CPlugInApp::OpenDatabase(Database::Mode mode) const
     auto db = std::make_unique<Database>();
     db->Open(m_strDBName, mode);
     return db;
+}
+
+void CPlugInApp::SaveQuietly(const QString &path, const std::function<QByteArray()> &bytes)
+{
+    try {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(bytes());
+        file.commit();
+    } catch (...) {
+        // Written without a message, as the configurations' OK does.
+    }
 }
 
 QWidget *CPlugInApp::WidgetOf(HWND window)

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <exception>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -41,6 +42,10 @@ public:
     // Opens Data.mdb by the stored path; read-only for calls that only read. Failures
     // raise DaoException (an empty path too).
     std::unique_ptr<Database> OpenDatabase(Database::Mode mode) const;
+
+    // Rewrites a settings file whole with the bytes made; any failure (the bytes cannot
+    // be made, the file cannot be written) is dropped, so the settings hold in memory only.
+    static void SaveQuietly(const QString &path, const std::function<QByteArray()> &bytes);
 
     // The widget of a window handle, for parenting the plug-in's dialogs.
     static QWidget *WidgetOf(HWND window);

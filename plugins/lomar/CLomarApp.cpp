@@ -12,7 +12,6 @@
 #include "plugins/odbc/OdbcConnection.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -205,15 +204,7 @@ QByteArray CLomarApp::SettingsBytes() const
 
 void CLomarApp::SaveSettings() const
 {
-    try {
-        QSaveFile file(m_strSettingsPath);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write(SettingsBytes());
-        file.commit();
-    } catch (...) {
-        // Written without a message, as the configuration's OK does.
-    }
+    SaveQuietly(m_strSettingsPath, [this] { return SettingsBytes(); });
 }
 
 int CLomarApp::UploadBindings(int testDataId)
