@@ -239,6 +239,22 @@ QString MaskConnectString(const QString &connect)
     return result;
 }
 
+QString KeepMaskedPassword(const QString &edited, const QString &stored)
+{
+    if (edited == MaskConnectString(stored))
+        return stored;
+    QString storedPassword;
+    for (const Pair &pair : SplitConnect(stored))
+        if (IsPasswordKey(pair.key))
+            storedPassword = Unbrace(pair.value);
+    QString result, error;
+    MapPasswords(edited, result, error, [&storedPassword](const QString &value, QString &out, QString &) {
+        out = value == QStringLiteral("******") ? storedPassword : value;
+        return true;
+    });
+    return result;
+}
+
 QString ConnectStringValue(const QString &connect, const QString &key)
 {
     for (const Pair &pair : SplitConnect(connect))

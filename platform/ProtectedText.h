@@ -19,6 +19,9 @@ bool ProtectConnectString(const QString &connect, QString &result, QString &erro
 bool UnprotectConnectString(const QString &connect, QString &result, QString &error);
 // The connect string with its password shown as "******", for display.
 QString MaskConnectString(const QString &connect);
+// The connect string an operator edited from the masked form of stored: a password still
+// masked stands for the stored one (protected or not), a typed one replaces it.
+QString KeepMaskedPassword(const QString &edited, const QString &stored);
 // The value of key (without case) in a connect string, braces removed; empty when absent.
 QString ConnectStringValue(const QString &connect, const QString &key);
 // A value as a connect string holds it: braced, '}' doubled, when it has ';' or braces.

@@ -60,19 +60,6 @@ std::unique_ptr<Database> CPlugInApp::OpenDatabase(Database::Mode mode) const
     return db;
 }
 
-void CPlugInApp::SaveQuietly(const QString &path, const std::function<QByteArray()> &bytes)
-{
-    try {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write(bytes());
-        file.commit();
-    } catch (...) {
-        // Written without a message, as the configurations' OK does.
-    }
-}
-
 QWidget *CPlugInApp::WidgetOf(HWND window)
 {
     return qobject_cast<QWidget *>(CMailbox::objectOf(window));
@@ -81,6 +68,20 @@ QWidget *CPlugInApp::WidgetOf(HWND window)
 QWidget *CPlugInApp::ActiveWindow()
 {
     return QApplication::activeWindow();
+}
+
+void SaveSettingsFile(const QString &path, const std::function<QByteArray()> &bytes)
+{
+    try {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(bytes());
+        file.commit();
+    } catch (...) {
+        // As the configuration's OK does: no message.
+    }
 }
 
 QString ExceptionMessage(std::exception_ptr error)

@@ -43,10 +43,6 @@ public:
     // raise DaoException (an empty path too).
     std::unique_ptr<Database> OpenDatabase(Database::Mode mode) const;
 
-    // Rewrites a settings file whole with the bytes made; any failure (the bytes cannot
-    // be made, the file cannot be written) is dropped, so the settings hold in memory only.
-    static void SaveQuietly(const QString &path, const std::function<QByteArray()> &bytes);
-
     // The widget of a window handle, for parenting the plug-in's dialogs.
     static QWidget *WidgetOf(HWND window);
     // The window a dialog without an owner handle stands over: the active one.
@@ -68,6 +64,10 @@ public:
 private:
     QString m_message;
 };
+
+// Rewrites a settings file whole with the bytes made (its folder made when missing); any
+// failure is dropped, leaving the settings in memory only.
+void SaveSettingsFile(const QString &path, const std::function<QByteArray()> &bytes);
 
 // The message of an exception caught at the module boundary.
 QString ExceptionMessage(std::exception_ptr error);

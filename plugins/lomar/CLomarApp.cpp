@@ -2,6 +2,8 @@
 
 #include "model/CViscSet.h"
 #include "model/NormalRange.h"
+#include "plugins/lomar/CConfigDlg.h"
+
 #include "platform/CArchive.h"
 #include "platform/CArchiveException.h"
 #include "platform/CClassRegistry.h"
@@ -204,7 +206,18 @@ QByteArray CLomarApp::SettingsBytes() const
 
 void CLomarApp::SaveSettings() const
 {
-    SaveQuietly(m_strSettingsPath, [this] { return SettingsBytes(); });
+    PlugIn::SaveSettingsFile(m_strSettingsPath, [this] { return SettingsBytes(); });
+}
+
+void CLomarApp::DoConfig(HWND parent)
+{
+    CConfigDlg dialog(*this, WidgetOf(parent));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_strConnect = dialog.ConnectString();
+    m_sets = dialog.TakeSets();
+    m_bSexAsNumber = dialog.SexAsNumber() ? 1 : 0;
+    SaveSettings();
 }
 
 int CLomarApp::UploadBindings(int testDataId)

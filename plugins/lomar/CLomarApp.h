@@ -73,6 +73,8 @@ class CLomarApp : public PlugIn::CPlugInApp
 public:
     void InitInstance();
     const char *GetDesc() const { return "ODBC 驱动程序"; }
+    // "ODBC配置" over parent; OK replaces the configuration and writes "Lomar.config".
+    void DoConfig(HWND parent);
     // 1 done, 0 failed or cancelled; failures raise (the export reports them).
     int UploadBindings(int testDataId);
 

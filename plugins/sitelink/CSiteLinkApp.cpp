@@ -45,7 +45,7 @@ QByteArray CSiteLinkApp::SettingsBytes() const
 
 void CSiteLinkApp::SaveSettings() const
 {
-    SaveQuietly(m_strSettingsPath, [this] { return SettingsBytes(); });
+    PlugIn::SaveSettingsFile(m_strSettingsPath, [this] { return SettingsBytes(); });
 }
 
 void CSiteLinkApp::ProtectedConnects(QString &his, QString &lis) const

@@ -1,7 +1,9 @@
+#include "LomarSets.h"
 #include "PlugInFixture.h"
 
 #include "plugins/lomar/CLomarApp.h"
 #include "plugins/odbc/OdbcConnection.h"
+#include "support/PgServer.h"
 
 #include <QTemporaryDir>
 
@@ -10,19 +12,18 @@ namespace {
 using Lomar::CBindItem;
 using Lomar::CBindItems;
 
-std::unique_ptr<CBindItems> Set(const QString &table, const QList<std::tuple<QString, QString, int, int>> &bindings)
+QStringList Rows(Odbc::CConnection &connection, const QString &sql)
 {
-    auto set = std::make_unique<CBindItems>();
-    set->m_strTableName = table;
-    for (const auto &[remote, local, kind, index] : bindings) {
-        auto item = std::make_unique<CBindItem>();
-        item->m_strRemoteField = remote;
-        item->m_strLocalField = local;
-        item->m_nKind = kind;
-        item->m_nIndex = index;
-        set->m_items.push_back(std::move(item));
+    Odbc::CStatement st(connection, sql);
+    st.Execute();
+    QStringList result;
+    while (st.Fetch()) {
+        QStringList values;
+        for (const QString &column : st.Columns())
+            values << (st.Value(column).isNull() ? QStringLiteral("NULL") : st.Text(column));
+        result << values.join(QLatin1Char('|'));
     }
-    return set;
+    return result;
 }
 
 class LomarTest : public PlugInFixture
@@ -36,19 +37,7 @@ protected:
         outside.Open(app.m_strConnect);
     }
 
-    QStringList rows(const QString &sql)
-    {
-        Odbc::CStatement st(outside, sql);
-        st.Execute();
-        QStringList result;
-        while (st.Fetch()) {
-            QStringList values;
-            for (const QString &column : st.Columns())
-                values << (st.Value(column).isNull() ? QStringLiteral("NULL") : st.Text(column));
-            result << values.join(QLatin1Char('|'));
-        }
-        return result;
-    }
+    QStringList rows(const QString &sql) { return Rows(outside, sql); }
 
     QTemporaryDir site;
     Odbc::CConnection outside;
@@ -62,7 +51,7 @@ TEST_F(LomarTest, InsertsBoundValuesWithQuotedNamesAndNullForMissingOnes)
                               {QStringLiteral("性别"), DaoValue(true)}});
     addVisc(id, 200.0f, 4.0f);
     addVisc(id, 1.0f, 20.5f);
-    app.m_sets.push_back(Set(QStringLiteral("main.out res"),
+    app.m_sets.push_back(LomarSet(QStringLiteral("main.out res"),
                              {{QStringLiteral("pat\"name"), QStringLiteral("姓名"), 0, 0},
                               {QStringLiteral("SEX"), QStringLiteral("性别"), 0, 0},
                               {QStringLiteral("V1"), QStringLiteral("全血粘度1"), 2, 0},
@@ -81,8 +70,8 @@ TEST_F(LomarTest, SetsRunInOrderAndAFailureKeepsTheRowsBefore)
 {
     outside.Execute(QStringLiteral("CREATE TABLE first (A TEXT)"));
     const int id = addRecord({{QStringLiteral("姓名"), DaoValue(QStringLiteral("张三"))}});
-    app.m_sets.push_back(Set(QStringLiteral("first"), {{QStringLiteral("A"), QStringLiteral("姓名"), 0, 0}}));
-    app.m_sets.push_back(Set(QStringLiteral("missing"), {{QStringLiteral("A"), QStringLiteral("姓名"), 0, 0}}));
+    app.m_sets.push_back(LomarSet(QStringLiteral("first"), {{QStringLiteral("A"), QStringLiteral("姓名"), 0, 0}}));
+    app.m_sets.push_back(LomarSet(QStringLiteral("missing"), {{QStringLiteral("A"), QStringLiteral("姓名"), 0, 0}}));
     EXPECT_ANY_THROW(app.UploadBindings(id));
     EXPECT_EQ(rows(QStringLiteral("SELECT * FROM first")), QStringList({QStringLiteral("张三")}));
     EXPECT_EQ(app.m_pRecord, nullptr);
@@ -92,7 +81,7 @@ TEST_F(LomarTest, SettingsRoundTripWithThePasswordProtected)
 {
     app.m_strConnect = QStringLiteral("DSN=lab;UID=u;PWD=se'cret");
     app.m_bSexAsNumber = 1;
-    app.m_sets.push_back(Set(QStringLiteral("[dbo].t"), {{QStringLiteral("V"), QStringLiteral("全血切变率3"), 1, 2}}));
+    app.m_sets.push_back(LomarSet(QStringLiteral("[dbo].t"), {{QStringLiteral("V"), QStringLiteral("全血切变率3"), 1, 2}}));
     const QByteArray bytes = app.SettingsBytes();
     EXPECT_FALSE(bytes.contains("cret"));
 
@@ -109,6 +98,64 @@ TEST_F(LomarTest, SettingsRoundTripWithThePasswordProtected)
     // A cut file drops the binding sets and keeps what was read before them.
     EXPECT_FALSE(back.ReadSettings(bytes.left(bytes.size() - 3)));
     EXPECT_TRUE(back.m_sets.empty());
+}
+
+// The same insertions into a server database, where names are case-sensitive once quoted.
+class LomarPgTest : public PlugInFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlugInFixture::SetUp();
+        PgServer &server = PgServer::Shared();
+        if (!server.IsRunning())
+            GTEST_SKIP() << server.Reason().toStdString();
+        const QString database = server.FreshDatabase();
+        ASSERT_FALSE(database.isEmpty()) << server.Reason().toStdString();
+        app.SetDBName(dbPath.toUtf8().constData());
+        app.m_strConnect = server.ConnectString(database);
+        outside.Open(app.m_strConnect);
+    }
+
+    Odbc::CConnection outside;
+    Lomar::CLomarApp app;
+};
+
+TEST_F(LomarPgTest, InsertsIntoQuotedNamesWithNullForEmptyValuesAndQuotesUnchanged)
+{
+    outside.Execute(QStringLiteral("CREATE SCHEMA \"Lab\""));
+    outside.Execute(QStringLiteral("CREATE TABLE \"Lab\".\"Result Rows\" (\"PatName\" TEXT, \"it\"\"s\" TEXT, "
+                                   "\"V1\" NUMERIC, \"V3\" NUMERIC, \"Age\" TEXT)"));
+    const int id = addRecord({{QStringLiteral("姓名"), DaoValue(QStringLiteral("O'Brien \"Jr\"; --"))},
+                              {QStringLiteral("性别"), DaoValue(false)}});
+    addVisc(id, 200.0f, 4.0f);
+    addVisc(id, 1.0f, 20.5f);
+    app.m_sets.push_back(LomarSet(QStringLiteral("Lab.Result Rows"),
+                             {{QStringLiteral("PatName"), QStringLiteral("姓名"), 0, 0},
+                              {QStringLiteral("it\"s"), QStringLiteral("性别"), 0, 0},
+                              {QStringLiteral("V1"), QStringLiteral("全血粘度1"), 2, 0},
+                              {QStringLiteral("V3"), QStringLiteral("全血粘度3"), 2, 2},
+                              {QStringLiteral("Age"), QStringLiteral("年龄"), 0, 0}}));
+    ASSERT_EQ(app.UploadBindings(id), 1);
+    EXPECT_EQ(Rows(outside, QStringLiteral("SELECT * FROM \"Lab\".\"Result Rows\"")),
+              QStringList(QStringLiteral("O'Brien \"Jr\"; --|女|20.50|NULL|NULL")));
+}
+
+TEST_F(LomarPgTest, TwoSetsRunInOrderAndTheFirstRowStaysWhenTheSecondFails)
+{
+    outside.Execute(QStringLiteral("CREATE TABLE one (seq SERIAL, name TEXT)"));
+    outside.Execute(QStringLiteral("CREATE TABLE two (seq SERIAL, name TEXT NOT NULL)"));
+    const int named = addRecord({{QStringLiteral("姓名"), DaoValue(QStringLiteral("张三"))}});
+    const int unnamed = addRecord({{QStringLiteral("年龄"), DaoValue(40)}});
+    app.m_sets.push_back(LomarSet(QStringLiteral("one"), {{QStringLiteral("name"), QStringLiteral("姓名"), 0, 0}}));
+    app.m_sets.push_back(LomarSet(QStringLiteral("two"), {{QStringLiteral("name"), QStringLiteral("姓名"), 0, 0}}));
+    ASSERT_EQ(app.UploadBindings(named), 1);
+    // The second set's NOT NULL column refuses the empty name: the first row is kept.
+    EXPECT_ANY_THROW(app.UploadBindings(unnamed));
+    EXPECT_EQ(Rows(outside, QStringLiteral("SELECT seq, name FROM one ORDER BY seq")),
+              QStringList({QStringLiteral("1|张三"), QStringLiteral("2|NULL")}));
+    EXPECT_EQ(Rows(outside, QStringLiteral("SELECT seq, name FROM two ORDER BY seq")),
+              QStringList(QStringLiteral("1|张三")));
 }
 
 } // namespace
