@@ -4,6 +4,8 @@
 #include "plugins/sitelink/CBindItem.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <functional>
 #include <QString>
 
 class CArchive;
@@ -49,11 +51,21 @@ public:
 
     QString m_strSettingsPath;
 
+    // The time of a report without "核对日期" (and of Ferrow's bill lines); tests fix it.
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
+
     // Published for the bindings while an upload runs.
     PlugIn::CHemraRecordset *m_pRecord = nullptr;
     CViscSet *m_pVisc = nullptr;
 
 protected:
+    // Withdraws the published record sets on every way out of an upload.
+    struct Publication
+    {
+        CSiteLinkApp &app;
+        ~Publication() { app.m_pRecord = nullptr; app.m_pVisc = nullptr; }
+    };
+
     // The classes the settings file's archives create.
     virtual const CClassRegistry &Registry() const = 0;
     // The two connect strings as the file stores them (passwords protected).

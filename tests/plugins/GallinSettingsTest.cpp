@@ -5,21 +5,13 @@
 #include "platform/CArchive.h"
 #include "platform/CClassRegistry.h"
 #include "platform/ProtectedText.h"
+#include "plugins/ferrow/CFerrowApp.h"
 #include "plugins/gallin/CGallinApp.h"
 
 namespace {
 
 using Gallin::CGallinApp;
 using SiteLink::CBindItems;
-
-// The registry the HIS and LIS link reads its sets with: schema 2, with the test kind.
-const CClassRegistry &WithTestKind()
-{
-    static CClassRegistry registry;
-    static const bool registered = (SiteLink::RegisterClasses(registry), true);
-    (void)registered;
-    return registry;
-}
 
 TEST(GallinBindings, GoldenArchiveOfSchemaOne)
 {
@@ -31,8 +23,8 @@ TEST(GallinBindings, GoldenArchiveOfSchemaOne)
     }
     EXPECT_EQ(bytes.toHex(), SiteLinkGolden::Read("GallinBindings.bin").toHex());
 
-    // Gallin reads its own set back and writes it as it was; the other link reads it as
-    // hemorheology (test kind 0) and would store it with its own schema.
+    // Gallin reads its own set back and writes it as it was (Ferrow's tests read the
+    // same file as hemorheology).
     CArchive in(bytes, &Gallin::SettingsRegistry());
     const auto own = in.ReadNewObject<CBindItems>();
     ASSERT_TRUE(own);
@@ -41,18 +33,11 @@ TEST(GallinBindings, GoldenArchiveOfSchemaOne)
     EXPECT_EQ(own->m_items[1]->m_strItemCode, QStringLiteral("XJ'1"));
     EXPECT_EQ(own->Clone()->GetRuntimeClass()->schema(), 1);
 
-    CArchive other(bytes, &WithTestKind());
-    const auto read = other.ReadNewObject<CBindItems>();
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->m_nTestKind, 0);
-    EXPECT_EQ(read->m_strTableName, QStringLiteral("LAB_RESULT"));
-    EXPECT_EQ(read->GetRuntimeClass()->schema(), 2);
-
     // A schema-2 set read by Gallin takes its test kind off the stream, so whatever
     // follows it still reads.
     QByteArray two;
     {
-        CArchive ar(&two, &WithTestKind());
+        CArchive ar(&two, &Ferrow::SettingsRegistry());
         ar.WriteObject(SiteLinkGolden::Set(true).get());
         ar << QStringLiteral("after");
         ar.Flush();
