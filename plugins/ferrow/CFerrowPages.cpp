@@ -101,7 +101,7 @@ CSetsPage::CSetsPage(const QString &name, const QString &dbName, QWidget *parent
 
 CSetsPage::~CSetsPage() = default;
 
-QString CSetsPage::LineOf(const SiteLink::CBindItems &set)
+QString CSetsPage::LineOf(const SiteLink::CBindItems &set) const
 {
     return set.m_strTableName
            + (set.m_nTestKind == kSedimentation ? QStringLiteral(" - 血沉") : QStringLiteral(" - 血流变"));
@@ -130,16 +130,24 @@ void CSetsPage::ShowValues()
     m_showing = false;
 }
 
-void CSetsPage::OnNew()
+bool CSetsPage::ChooseTestKind(int &testKind)
 {
-    TakeValues();
     QMenu menu(this);
     menu.addAction(QStringLiteral("血流变项目"))->setData(int(ID_HEMORHEOLOGY));
     menu.addAction(QStringLiteral("血沉项目"))->setData(int(ID_SEDIMENTATION));
     const int chosen = m_runMenu(menu, m_new->mapToGlobal(m_new->rect().topRight()));
     if (chosen != ID_HEMORHEOLOGY && chosen != ID_SEDIMENTATION)
+        return false;
+    testKind = chosen == ID_SEDIMENTATION ? kSedimentation : kHemorheology;
+    return true;
+}
+
+void CSetsPage::OnNew()
+{
+    TakeValues();
+    int testKind = kHemorheology;
+    if (!ChooseTestKind(testKind))
         return;
-    const int testKind = chosen == ID_SEDIMENTATION ? kSedimentation : kHemorheology;
     SiteLink::CBindItems set;
     set.m_nTestKind = testKind;
     if (!m_editBindings(this, Target(), m_strDBName, LisConnect(), ItemCode(testKind), set))

@@ -70,7 +70,10 @@ protected:
     virtual QString ItemCode(int testKind) const = 0;
     virtual QString LisConnect() const = 0;
     virtual BindTarget Target() const = 0;
-    static QString LineOf(const SiteLink::CBindItems &set);
+    // A set's line in the list: its table name and test kind.
+    virtual QString LineOf(const SiteLink::CBindItems &set) const;
+    // The test kind a new set answers, from the "新建" menu; false when none was chosen.
+    virtual bool ChooseTestKind(int &testKind);
     // Chooses a data source for the page's connect string: the connection stays open
     // for refilling lists, then closes.
     void Choose(const std::function<void(Odbc::CConnection &)> &fill);
