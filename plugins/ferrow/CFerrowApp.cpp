@@ -4,14 +4,9 @@
 #include "platform/CArchive.h"
 #include "platform/CArchiveException.h"
 #include "platform/DaoException.h"
-#include "platform/ProtectedText.h"
 #include "plugins/PlugInRecords.h"
 #include "plugins/odbc/OdbcConnection.h"
 #include "plugins/sitelink/SiteLinkCalls.h"
-
-#include <QFile>
-
-#include <stdexcept>
 
 namespace Ferrow {
 
@@ -20,31 +15,16 @@ namespace {
 const QString kSignature = QStringLiteral("ferrow.config");
 constexpr qint32 kVersion = 3;
 
-void ReadSets(CArchive &ar, BindSets &sets)
-{
-    qint32 count = 0;
-    ar >> count;
-    if (count < 0)
-        throw std::range_error("bad count");
-    for (qint32 i = 0; i < count; ++i) {
-        auto set = ar.ReadNewObject<SiteLink::CBindItems>();
-        if (set)
-            sets.push_back(std::move(set));
-    }
-}
-
-void WriteSets(CArchive &ar, const BindSets &sets)
-{
-    ar << qint32(sets.size());
-    for (const auto &set : sets)
-        ar.WriteObject(set.get());
-}
-
 } // namespace
 
 const CClassRegistry &SettingsRegistry()
 {
     return SiteLink::Registry();
+}
+
+const CClassRegistry &CFerrowApp::Registry() const
+{
+    return SettingsRegistry();
 }
 
 CFerrowApp::CFerrowApp() = default;
@@ -57,26 +37,19 @@ const QString &CFerrowApp::ItemCode(int testKind) const
 
 void CFerrowApp::InitInstance()
 {
-    m_strSettingsPath = SystemFolder() + QStringLiteral("Ferrow.config");
-    QFile file(m_strSettingsPath);
-    if (file.open(QIODevice::ReadOnly))
-        ReadSettings(file.readAll());
-    m_pRecord = nullptr;
-    m_pVisc = nullptr;
+    LoadSettings(QStringLiteral("Ferrow.config"));
 }
 
 void CFerrowApp::Serialize(CArchive &ar)
 {
     if (ar.IsStoring()) {
-        QString his, lis, error;
-        if (!ProtectConnectString(m_strHisConnect, his, error)
-            || !ProtectConnectString(m_strLisConnect, lis, error))
-            throw PlugIn::PlugInError(error);
+        QString his, lis;
+        ProtectedConnects(his, lis);
         ar << kSignature << kVersion << his << m_strHemoItemName << m_strHemoItemCode
            << m_bUploadHis;
-        WriteSets(ar, m_hisSets);
+        SiteLink::WriteBindSets(ar, m_hisSets);
         ar << lis << m_strInstrumentName << m_strInstrumentCode << m_bUploadLis;
-        WriteSets(ar, m_lisSets);
+        SiteLink::WriteBindSets(ar, m_lisSets);
         ar << m_strDeptName << m_strDeptCode << m_strSedItemName << m_strSedItemCode;
         return;
     }
@@ -87,42 +60,15 @@ void CFerrowApp::Serialize(CArchive &ar)
         return;
     ar >> version >> m_strHisConnect >> m_strHemoItemName >> m_strHemoItemCode >> m_bUploadHis;
     BindSets his;
-    ReadSets(ar, his);
+    SiteLink::ReadBindSets(ar, his);
     m_hisSets = std::move(his);
     ar >> m_strLisConnect >> m_strInstrumentName >> m_strInstrumentCode >> m_bUploadLis;
     m_lisSets.clear();
-    ReadSets(ar, m_lisSets);
+    SiteLink::ReadBindSets(ar, m_lisSets);
     if (version > 1)
         ar >> m_strDeptName >> m_strDeptCode;
     if (version > 2)
         ar >> m_strSedItemName >> m_strSedItemCode;
-}
-
-bool CFerrowApp::ReadSettings(const QByteArray &bytes)
-{
-    try {
-        CArchive ar(bytes, &SettingsRegistry());
-        Serialize(ar);
-        return true;
-    } catch (...) {
-        // A file cut short: the HIS sets go, the LIS sets read whole stay.
-        m_hisSets.clear();
-        return false;
-    }
-}
-
-QByteArray CFerrowApp::SettingsBytes() const
-{
-    QByteArray bytes;
-    CArchive ar(&bytes, &SettingsRegistry());
-    const_cast<CFerrowApp *>(this)->Serialize(ar);
-    ar.Flush();
-    return bytes;
-}
-
-void CFerrowApp::SaveSettings() const
-{
-    PlugIn::SaveSettingsFile(m_strSettingsPath, [this] { return SettingsBytes(); });
 }
 
 int CFerrowApp::Download(int testDataId, int showErrors)

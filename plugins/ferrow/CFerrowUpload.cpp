@@ -4,7 +4,6 @@
 #include "plugins/ferrow/CFerrowApp.h"
 
 #include "model/CViscSet.h"
-#include "platform/DaoException.h"
 #include "plugins/PlugInRecords.h"
 #include "plugins/odbc/OdbcConnection.h"
 #include "plugins/sitelink/SiteLinkCalls.h"
@@ -76,11 +75,7 @@ struct Sample
 
 int CFerrowApp::Upload(int testDataId, int showErrors)
 {
-    struct Publication
-    {
-        CFerrowApp &app;
-        ~Publication() { app.m_pRecord = nullptr; app.m_pVisc = nullptr; }
-    } publication{*this};
+    const Publication publication{*this};
     return PlugIn::Guarded(showErrors, 0, [&] { return UploadRecord(testDataId); });
 }
 
@@ -198,38 +193,10 @@ int CFerrowApp::UploadRecord(int testDataId)
                     {reportTime, QStringLiteral("4"), examiner, verifier, m_strDeptCode, pass.requestNo});
 
         for (const auto &set : m_hisSets) {
-            if (set->m_nTestKind != pass.kind)
-                continue;
-            set->RefreshAll(published);
-            for (const auto &item : set->m_items) {
-                item->m_strTestNo = pass.requestNo;
-                item->m_strItemNo = itemNo;
-                const QVariantList key = {pass.requestNo, itemNo, item->m_strPrintOrder};
-                bool exists = false;
-                try {
-                    exists = Exists(his, QStringLiteral("SELECT TEST_NO FROM LAB_RESULT"
-                                                        " WHERE TEST_NO = ? AND ITEM_NO = ? AND PRINT_ORDER = ?"),
-                                    key);
-                } catch (const DaoException &) {
-                    return 0;
-                }
-                const QVariantList values = {item->m_strItemName, item->m_strItemCode, item->m_strResult,
-                                             item->m_strUnits,    item->m_strFlag,     m_strInstrumentCode,
-                                             item->m_strResultTime, item->m_strRange};
-                if (exists) {
-                    his.Execute(Sql("UPDATE LAB_RESULT SET REPORT_ITEM_NAME = ?, REPORT_ITEM_CODE = ?,"
-                                    " RESULT = ?, UNITS = ?, ABNORMAL_INDICATOR = ?, INSTRUMENT_ID = ?,"
-                                    " RESULT_DATE_TIME = %DT, PRINT_CONTEXT = ?"
-                                    " WHERE TEST_NO = ? AND ITEM_NO = ? AND PRINT_ORDER = ?"),
-                                values + key);
-                } else {
-                    his.Execute(Sql("INSERT INTO LAB_RESULT (TEST_NO, ITEM_NO, PRINT_ORDER,"
-                                    " REPORT_ITEM_NAME, REPORT_ITEM_CODE, RESULT, UNITS,"
-                                    " ABNORMAL_INDICATOR, INSTRUMENT_ID, RESULT_DATE_TIME, PRINT_CONTEXT)"
-                                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, %DT, ?)"),
-                                key + values);
-                }
-            }
+            if (set->m_nTestKind == pass.kind
+                && !SiteLink::WriteLabResults(his, *set, published, pass.requestNo, itemNo,
+                                              m_strInstrumentCode, true))
+                return 0;
         }
 
         if (billing.isEmpty() || billing == QStringLiteral("0"))

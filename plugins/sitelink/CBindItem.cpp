@@ -4,6 +4,7 @@
 #include "model/CViscSet.h"
 #include "model/NormalRange.h"
 #include "platform/CArchive.h"
+#include "platform/CArchiveException.h"
 #include "platform/CClassRegistry.h"
 #include "platform/DaoException.h"
 #include "platform/NumberText.h"
@@ -12,7 +13,33 @@
 namespace SiteLink {
 
 IMPLEMENT_SERIAL(CBindItem, CObject, CBindItem::kSchema | VERSIONABLE_SCHEMA)
-IMPLEMENT_SERIAL(CBindItems, CObject, CBindItems::kSchema | VERSIONABLE_SCHEMA)
+
+// By hand rather than IMPLEMENT_SERIAL: a set names the class it is stored as, and
+// Gallin's sets are stored under the same name with schema 1.
+CObject *CBindItems::CreateObject()
+{
+    return new CBindItems;
+}
+
+const CRuntimeClass CBindItems::runtimeClass = {"CBindItems", CBindItems::kSchema | VERSIONABLE_SCHEMA,
+                                                &CBindItems::CreateObject, RUNTIME_CLASS(CObject)};
+
+namespace {
+CObject *CreateWithoutTestKind()
+{
+    auto *set = new CBindItems;
+    set->m_bWithTestKind = false;
+    return set;
+}
+} // namespace
+
+const CRuntimeClass CBindItems::withoutTestKindClass = {"CBindItems", 1 | VERSIONABLE_SCHEMA,
+                                                        &CreateWithoutTestKind, RUNTIME_CLASS(CBindItems)};
+
+const CRuntimeClass *CBindItems::GetRuntimeClass() const
+{
+    return m_bWithTestKind ? &runtimeClass : &withoutTestKindClass;
+}
 
 namespace {
 
@@ -33,10 +60,30 @@ QString TextOf(const DaoValue &value, const QString &format)
 
 } // namespace
 
-void RegisterClasses(CClassRegistry &registry)
+void RegisterClasses(CClassRegistry &registry, bool withTestKind)
 {
     registry.add(RUNTIME_CLASS(CBindItem));
-    registry.add(RUNTIME_CLASS(CBindItems));
+    registry.add(withTestKind ? RUNTIME_CLASS(CBindItems) : &CBindItems::withoutTestKindClass);
+}
+
+void WriteBindSets(CArchive &ar, const BindSets &sets)
+{
+    ar << qint32(sets.size());
+    for (const auto &set : sets)
+        ar.WriteObject(set.get());
+}
+
+void ReadBindSets(CArchive &ar, BindSets &sets)
+{
+    qint32 count = 0;
+    ar >> count;
+    if (count < 0)
+        throw CArchiveException(CArchiveException::badLength, QStringLiteral("绑定的数目无效"));
+    for (qint32 i = 0; i < count; ++i) {
+        auto set = ar.ReadNewObject<CBindItems>();
+        if (set)
+            sets.push_back(std::move(set));
+    }
 }
 
 std::unique_ptr<CBindItem> CBindItem::Clone() const
@@ -199,8 +246,9 @@ void CBindItems::Serialize(CArchive &ar)
         if (item)
             m_items.push_back(std::move(item));
     ar >> m_strTableName >> m_nType;
+    // A set stored with the test kind carries it, whichever link reads it.
     m_nTestKind = 0;
-    if (m_bWithTestKind && ar.GetObjectSchema() > 1)
+    if (ar.GetObjectSchema() > 1)
         ar >> m_nTestKind;
 }
 

@@ -72,6 +72,8 @@ class CBindItems : public CObject
 public:
     // Ferrow stores schema 2 with the test kind; Gallin schema 1 without it.
     static constexpr int kSchema = 2;
+    // The class of Gallin's sets: stored under the same name with schema 1.
+    static const CRuntimeClass withoutTestKindClass;
 
     std::unique_ptr<CBindItems> Clone() const;
     void RefreshAll(const Published &source);
@@ -86,7 +88,14 @@ public:
     bool m_bWithTestKind = true;
 };
 
-// The registry of these classes, for the archives of the plug-in that links them.
-void RegisterClasses(CClassRegistry &registry);
+// The registry of these classes, for the archives of the plug-in that links them; Gallin
+// registers its sets without the test kind.
+void RegisterClasses(CClassRegistry &registry, bool withTestKind = true);
+
+// The binding sets of a settings file: a count, then each set as an object.
+using BindSets = std::vector<std::unique_ptr<CBindItems>>;
+void WriteBindSets(CArchive &ar, const BindSets &sets);
+// Appends each set as it is read whole, so a file cut short keeps the sets before the cut.
+void ReadBindSets(CArchive &ar, BindSets &sets);
 
 } // namespace SiteLink

@@ -70,4 +70,47 @@ QString ReportTime(const PlugIn::CHemraRecordset &record, const QDateTime &now)
     return DateTimeText(when.isValid() ? when : now);
 }
 
+bool WriteLabResults(Odbc::CConnection &his, CBindItems &set, const Published &published,
+                     const QString &testNo, const QString &itemNo, const QString &instrument,
+                     bool withPrintContext)
+{
+    const QString at = QString::fromLatin1(kDateTimeSql);
+    set.RefreshAll(published);
+    for (const auto &item : set.m_items) {
+        item->m_strTestNo = testNo;
+        item->m_strItemNo = itemNo;
+        const QVariantList key = {testNo, itemNo, item->m_strPrintOrder};
+        bool exists = false;
+        try {
+            Odbc::CStatement select(his, QStringLiteral("SELECT TEST_NO FROM LAB_RESULT"
+                                                        " WHERE TEST_NO = ? AND ITEM_NO = ? AND PRINT_ORDER = ?"));
+            select.Execute(key);
+            exists = select.Fetch();
+        } catch (const DaoException &) {
+            return false;
+        }
+        QVariantList values = {item->m_strItemName, item->m_strItemCode, item->m_strResult, item->m_strUnits,
+                               item->m_strFlag,     instrument,          item->m_strResultTime};
+        const QString context = withPrintContext ? QStringLiteral(", PRINT_CONTEXT") : QString();
+        if (withPrintContext)
+            values << item->m_strRange;
+        if (exists) {
+            his.Execute(QStringLiteral("UPDATE LAB_RESULT SET REPORT_ITEM_NAME = ?, REPORT_ITEM_CODE = ?,"
+                                       " RESULT = ?, UNITS = ?, ABNORMAL_INDICATOR = ?, INSTRUMENT_ID = ?,"
+                                       " RESULT_DATE_TIME = %1%2"
+                                       " WHERE TEST_NO = ? AND ITEM_NO = ? AND PRINT_ORDER = ?")
+                            .arg(at, withPrintContext ? QStringLiteral(", PRINT_CONTEXT = ?") : QString()),
+                        values + key);
+        } else {
+            his.Execute(QStringLiteral("INSERT INTO LAB_RESULT (TEST_NO, ITEM_NO, PRINT_ORDER,"
+                                       " REPORT_ITEM_NAME, REPORT_ITEM_CODE, RESULT, UNITS,"
+                                       " ABNORMAL_INDICATOR, INSTRUMENT_ID, RESULT_DATE_TIME%1)"
+                                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, %2%3)")
+                            .arg(context, at, withPrintContext ? QStringLiteral(", ?") : QString()),
+                        key + values);
+        }
+    }
+    return true;
+}
+
 } // namespace SiteLink

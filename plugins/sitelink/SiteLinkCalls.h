@@ -50,4 +50,15 @@ QString RecordText(const PlugIn::CHemraRecordset &record, const QString &column)
 // column is missing.
 QString ReportTime(const PlugIn::CHemraRecordset &record, const QDateTime &now);
 
+class CBindItems;
+struct Published;
+
+// Answers a HIS request in LAB_RESULT with a set's bindings, refreshed first: one row a
+// binding keyed by TEST_NO, ITEM_NO and PRINT_ORDER, inserted or else updated, with the
+// instrument as INSTRUMENT_ID. Ferrow writes the reference range as PRINT_CONTEXT too.
+// False when the lookup of a row cannot be run.
+bool WriteLabResults(Odbc::CConnection &his, CBindItems &set, const Published &published,
+                     const QString &testNo, const QString &itemNo, const QString &instrument,
+                     bool withPrintContext);
+
 } // namespace SiteLink

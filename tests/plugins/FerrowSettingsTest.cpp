@@ -1,5 +1,6 @@
 // "Ferrow.config" and the binding sets inside it, byte for byte where the format is fixed.
 #include "PlugInFixture.h"
+#include "SiteLinkGolden.h"
 
 #include "platform/CArchive.h"
 #include "platform/ProtectedText.h"
@@ -14,41 +15,8 @@ using Ferrow::CFerrowApp;
 using SiteLink::CBindItem;
 using SiteLink::CBindItems;
 
-QByteArray Golden(const char *name)
-{
-    QFile file(QStringLiteral(HEMRA_SOURCE_DIR "/tests/plugins/golden/") + QString::fromLatin1(name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return file.readAll();
-}
-
-// The set the golden files hold.
-std::unique_ptr<CBindItems> GoldenSet()
-{
-    auto set = std::make_unique<CBindItems>();
-    set->m_strTableName = QStringLiteral("LAB_RESULT");
-    set->m_nTestKind = 1;
-    auto first = std::make_unique<CBindItem>();
-    first->m_strLocalField = QStringLiteral("全血粘度1");
-    first->ApplyLocalField();
-    first->m_strItemNo = QStringLiteral("2");
-    first->m_strPrintOrder = QStringLiteral("1");
-    first->m_strItemName = QStringLiteral("低切");
-    first->m_strItemCode = QStringLiteral("DQ");
-    first->m_strResult = QStringLiteral("3.00");
-    first->m_strUnits = QStringLiteral("mPa.s");
-    first->m_strFlag = QStringLiteral("N");
-    first->m_strInstrument = QStringLiteral("I1");
-    first->m_strResultTime = QStringLiteral("2024-05-20 09:08:07");
-    first->m_strValue = QStringLiteral("3.00");   // not stored
-    auto second = std::make_unique<CBindItem>();
-    second->m_strLocalField = QStringLiteral("血浆粘度");
-    second->m_strPrintOrder = QStringLiteral("2");
-    second->m_strItemName = QStringLiteral("血浆");
-    second->m_strItemCode = QStringLiteral("XJ'1");
-    set->m_items.push_back(std::move(first));
-    set->m_items.push_back(std::move(second));
-    return set;
-}
+using SiteLinkGolden::Read;
+constexpr auto GoldenSet = [] { return SiteLinkGolden::Set(); };
 
 TEST(FerrowBindings, GoldenArchives)
 {
@@ -58,12 +26,12 @@ TEST(FerrowBindings, GoldenArchives)
         ar.WriteObject(GoldenSet().get());
         ar.Flush();
     }
-    EXPECT_EQ(bytes.toHex(), Golden("FerrowBindings.bin").toHex());
+    EXPECT_EQ(bytes.toHex(), Read("FerrowBindings.bin").toHex());
 
     // Ferrow reads its own set back, and a set of the outpatient link (schema 1, no
     // test kind) as hemorheology.
     for (const auto &[file, kind] : {std::pair{"FerrowBindings.bin", 1}, std::pair{"GallinBindings.bin", 0}}) {
-        CArchive in(Golden(file), &SiteLink::Registry());
+        CArchive in(Read(file), &SiteLink::Registry());
         const auto set = in.ReadNewObject<CBindItems>();
         ASSERT_TRUE(set) << file;
         EXPECT_EQ(set->m_nTestKind, kind) << file;
