@@ -128,6 +128,14 @@ PgServer::PgServer()
 PgServer::~PgServer()
 {
     Stop();
+    // Debian registers psqlODBC with CommLog=1, which no connect string turns off: the
+    // driver's trace file of this process goes with the server.
+    if (const passwd *user = ::getpwuid(::geteuid())) {
+        const std::string name = std::string("psqlodbc_") + program_invocation_short_name + "_" + user->pw_name
+                                 + std::to_string(::getpid()) + ".log";
+        std::error_code ec;
+        fs::remove(fs::path("/tmp") / name, ec);
+    }
 }
 
 PgServer &PgServer::Shared()
