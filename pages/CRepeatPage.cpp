@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -41,10 +40,13 @@ CRepeatPage::CRepeatPage(CCmd *cmd, CCaliTesmar *cali, QWidget *parent, int leve
     : QWidget(parent), m_pCmd(cmd), m_pCali(cali)
 {
     setWindowTitle(QStringLiteral("系统检测"));
-    m_chartArea = new QWidget(this);
+    m_chartArea = new CursorChart(m_chart, [this](QPainter &painter) { PaintChart(painter); }, this);
     m_chartArea->setMinimumSize(420, 300);
-    m_chartArea->setAttribute(Qt::WA_OpaquePaintEvent);
-    m_chartArea->installEventFilter(this);
+    connect(m_chartArea, &CursorChart::CursorMoved, this, [this](float rate) {
+        m_fCursor = rate;
+        for (int i = 0; i < m_list->topLevelItemCount() && i < m_fits.GetSize(); ++i)
+            m_list->topLevelItem(i)->setText(2, F3(Evaluate(m_fits[i], m_fCursor)));
+    });
     m_list = new QTreeWidget(this);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -149,7 +151,7 @@ void CRepeatPage::AddPoint(float, float)
     QMetaObject::invokeMethod(this, [this, decay, last] {
         m_decay = decay;
         m_result->setText(QString::asprintf("切变率:%6.2f\n定标值:%6.2f", double(last.x), double(last.y)));
-        m_chartArea->update();
+        m_chartArea->AddPixel(last.x, last.y);
     }, Qt::QueuedConnection);
 }
 
@@ -176,6 +178,7 @@ bool CRepeatPage::OnStart()
     m_deltas.clear();
     m_result->clear();
     m_done = 0;
+    m_chartArea->Invalidate();
     m_chartArea->repaint();
 
     for (int c = 0; c < kRepetitions; ++c) {
@@ -220,7 +223,7 @@ bool CRepeatPage::OnStart()
         m_curves[size_t(c)] = m_raw;
         m_done = c + 1;
         ListFit(c, t240, t3, dt);
-        m_chartArea->update();
+        m_chartArea->Invalidate();
         if (c + 1 < kRepetitions) {
             wait.SetStatus(QStringLiteral("等待5秒钟..."));
             for (const quint64 start = tickMs(); tickMs() - start < 5000;) {
@@ -239,27 +242,8 @@ bool CRepeatPage::OnStart()
     return true;
 }
 
-bool CRepeatPage::eventFilter(QObject *watched, QEvent *event)
+void CRepeatPage::PaintChart(QPainter &painter)
 {
-    if (watched == m_chartArea) {
-        if (event->type() == QEvent::Paint) {
-            PaintChart();
-            return true;
-        }
-        if (const std::optional<float> cursor = CursorChart::HandleEvent(m_chart, event)) {
-            m_fCursor = *cursor;
-            for (int i = 0; i < m_list->topLevelItemCount() && i < m_fits.GetSize(); ++i)
-                m_list->topLevelItem(i)->setText(2, F3(Evaluate(m_fits[i], m_fCursor)));
-            m_chartArea->update();
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void CRepeatPage::PaintChart()
-{
-    QPainter painter(m_chartArea);
-    CursorChart::Begin(painter, m_chartArea, m_chart);
     painter.setPen(Qt::red);
     for (int i = 0; i < m_fits.GetSize(); ++i) {
         QPolygonF line;
@@ -270,7 +254,6 @@ void CRepeatPage::PaintChart()
     painter.setPen(Qt::white);
     for (int i = 0; i < m_decay.GetSize(); ++i)
         painter.drawPoint(QPointF(m_chart.DevX(m_decay[i].x), m_chart.DevY(m_decay[i].y)));
-    CursorChart::DrawCursor(painter, m_chart, m_fCursor);
 }
 
 QString CRepeatPage::LogPath(const QString &number)

@@ -12,8 +12,10 @@
 
 class CCaliTesmar;
 class CCmd;
+class CursorChart;
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QPushButton;
 class QTreeWidget;
 
@@ -55,6 +57,7 @@ public:
     QPushButton *StartButton() const { return m_start; }
     QPushButton *AutoButton() const { return m_auto; }
     QLineEdit *NumberEdit() const { return m_number; }
+    CursorChart *ChartArea() const { return m_chartArea; }
     // The log of a mechanism number: "调试机芯数据/<number>.txt" in the program folder.
     static QString LogPath(const QString &number);
     // A number that can name a file: no separators, control characters or leading '.'.
@@ -78,14 +81,11 @@ public slots:
     // "自动测试": passes of the check into the mechanism's log until pressed again.
     void OnAutoTest();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void ListFit(int row, float t240, float t3, float dt);
-    void PaintChart();
+    void PaintChart(QPainter &painter);
 
-    QWidget *m_chartArea = nullptr;
+    CursorChart *m_chartArea = nullptr;
     QTreeWidget *m_list = nullptr;
     QLabel *m_result = nullptr;
     QPushButton *m_start = nullptr;

@@ -5,6 +5,7 @@
 #include "calibration/CCaliTesmar.h"
 #include "pages/CCaliPage.h"
 #include "pages/CPageDialogs.h"
+#include "pages/CursorChart.h"
 #include "support/WidgetInput.h"
 #include "widgets/CInputDlg.h"
 
@@ -120,19 +121,21 @@ TEST_F(CaliPage, LevelsAndEdits)
     EXPECT_EQ(doc->pCalibration->GetParam(2), 0.25f);
 }
 
-// Dragging in the plot moves the cursor; the readout gives the selected standard's decay
-// rate there.
+// Dragging in the plot moves the cursor over the cached chart; the readout gives the
+// selected standard's decay rate there.
 TEST_F(CaliPage, CursorReadout)
 {
     auto page = open(0);
     page->List()->setCurrentItem(page->List()->topLevelItem(0));
-    QWidget *area = page->findChildren<QWidget *>().first();
-    for (QWidget *w : page->findChildren<QWidget *>())
-        if (w->testAttribute(Qt::WA_OpaquePaintEvent) && w->minimumWidth() == 420)
-            area = w;
+    CursorChart *area = page->ChartArea();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    area->repaint();
+    const int builds = area->CacheBuilds();
     const int x = int(page->m_chart.DevX(100.0f));
     QTest::mousePress(area, Qt::LeftButton, {}, QPoint(x, area->height() / 2));
+    area->repaint();
     EXPECT_NEAR(page->m_fCursor, 100.0f, 3.0f);
+    EXPECT_EQ(area->CacheBuilds(), builds);
     const float decay = doc->pCalibration->GetStandard(0).Evaluate(page->m_fCursor);
     EXPECT_EQ(page->Readout()->text(),
               QString::asprintf("切变率:%8.2f     定标值:%8.2f", double(page->m_fCursor), double(decay)));
