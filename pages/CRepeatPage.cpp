@@ -19,6 +19,7 @@
 #include <QTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -280,6 +281,34 @@ void WriteText(QFile &file, const QString &text)
     file.write(Gbk::encode(crlf));
 }
 
+// While it lives, the window's close box and Escape do nothing: the automatic test's
+// countdown processes messages, and a sheet closed then would leave the test running on
+// unseen with no button to stop it.
+class CloseDropper : public QObject
+{
+public:
+    explicit CloseDropper(QWidget *window) : m_window(window) { QCoreApplication::instance()->installEventFilter(this); }
+    ~CloseDropper() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close && watched == m_window) {
+            event->ignore();
+            return true;
+        }
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            return widget && widget->window() == m_window;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+
 } // namespace
 
 void CRepeatPage::OnAutoTest()
@@ -344,6 +373,7 @@ void CRepeatPage::OnAutoTest()
         // A cancelled check ends the automatic test as well.
         if (!completed)
             break;
+        const CloseDropper keepOpen(window());
         for (int left = 10; left > 0 && !m_stop; --left) {
             m_auto->setText(QString::asprintf("结束...%d", left));
             for (const quint64 start = tickMs(); tickMs() - start < 1000 && !m_stop;) {

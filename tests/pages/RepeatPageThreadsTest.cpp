@@ -2,6 +2,7 @@
 // simulated analyser.
 #include "MeasureFixture.h"
 
+#include "pages/CPageDialogs.h"
 #include "pages/CRepeatPage.h"
 #include "platform/CSettingsStore.h"
 #include "platform/Gbk.h"
@@ -15,6 +16,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 // A falling curve crosses 240 on the line through its straddling points; one that never
@@ -119,4 +122,38 @@ TEST_F(RepeatRun, AutomaticTestLog)
     EXPECT_TRUE(text.contains(QString::asprintf("\r\n     5%15.3f", double(CRepeatPage::Evaluate(page.m_fits[4], 1)))));
     EXPECT_TRUE(text.endsWith(QString::asprintf("%14.2f%%\r\n\r\n\r\n", 100.0 * page.GetCV(200))));
     EXPECT_FALSE(text.contains(QRegularExpression("[^\r]\n")));
+}
+
+// In the "系统检测" sheet, Escape and the close box do nothing while the automatic test
+// counts down to its next pass; afterwards Escape closes the sheet again.
+TEST_F(RepeatRun, CountdownIgnoresClosingTheSheet)
+{
+    pageHost.level = 1000;
+    bool openDuringCountdown = false;
+    bool closedAfterwards = false;
+    pageHost.answer = [&](QDialog &sheet) {
+        sheet.show();
+        auto *page = sheet.findChild<CRepeatPage *>();
+        page->NumberEdit()->setText("M-8");
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!page->AutoButton()->text().startsWith("结束..."))
+                return;
+            QTest::keyClick(&sheet, Qt::Key_Escape);
+            QTest::keyClick(page->NumberEdit(), Qt::Key_Escape);
+            sheet.close();
+            openDuringCountdown = sheet.isVisible();
+            page->m_stop = true;
+        });
+        poll.start(0);
+        page->OnAutoTest();
+        poll.stop();
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+        closedAfterwards = !sheet.isVisible();
+        return sheet.result();
+    };
+    CPageDialogs().RunSystemCheck();
+    EXPECT_EQ(ostrel->runs.load(), 5);
+    EXPECT_TRUE(openDuringCountdown);
+    EXPECT_TRUE(closedAfterwards);
 }
