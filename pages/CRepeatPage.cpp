@@ -4,6 +4,7 @@
 #include "calibration/CCaliTesmar.h"
 #include "model/LeastSquares.h"
 #include "pages/CursorChart.h"
+#include "pages/IPageHost.h"
 #include "pages/MeasureRun.h"
 #include "platform/CPrompter.h"
 #include "platform/Clock.h"
@@ -13,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -23,6 +26,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -161,6 +165,33 @@ void CRepeatPage::ListFit(int row, float t240, float t3, float dt)
     const CPointF &pair = m_fits[row];
     new QTreeWidgetItem(m_list, {F3(Evaluate(pair, 3)), F3(Evaluate(pair, 200)), F3(Evaluate(pair, m_fCursor)),
                                  F3(t240), F3(t3), F3(dt)});
+}
+
+void CRepeatPage::SetFits(const QList<std::array<float, 2>> &pairs)
+{
+    m_fits.RemoveAll();
+    m_list->clear();
+    for (const std::array<float, 2> &pair : pairs) {
+        m_fits.Add(pair[0], pair[1]);
+        const CPointF &fit = m_fits[m_fits.GetSize() - 1];
+        new QTreeWidgetItem(m_list, {F3(Evaluate(fit, 3)), F3(Evaluate(fit, 200)), F3(Evaluate(fit, m_fCursor))});
+    }
+    m_chartArea->Invalidate();
+}
+
+void CRepeatPage::RunSheet(CRepeatPage *page, QWidget *parent)
+{
+    QDialog sheet(parent);
+    sheet.setWindowTitle(QStringLiteral("系统检测"));
+    auto *tabs = new QTabWidget(&sheet);
+    tabs->addTab(page, page->windowTitle());
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &sheet);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&sheet);
+    layout->addWidget(tabs);
+    layout->addWidget(buttons);
+    PageHost::RunModal(sheet);
 }
 
 bool CRepeatPage::OnStart()

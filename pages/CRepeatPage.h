@@ -4,6 +4,7 @@
 #include "model/CPointArray.h"
 #include "widgets/CHemraChart.h"
 
+#include <QList>
 #include <QWidget>
 #include <array>
 #include <atomic>
@@ -47,6 +48,12 @@ public:
     static float CrossingTime(const CPointArray &raw, float level);
     // The sample standard deviation of the Δt that have both crossings; none below two.
     static std::optional<float> TimeSpread(const std::vector<float> &deltas);
+
+    // Lists pairs (c0, c1) measured elsewhere (the record list's whole-blood models) as
+    // the fit list, each row with f(3), f(200) and f(cursor).
+    void SetFits(const QList<std::array<float, 2>> &pairs);
+    // Shows the page alone in the modal "系统检测" sheet, which owns it from then on.
+    static void RunSheet(CRepeatPage *page, QWidget *parent);
 
     // CSendTest, on the measuring worker.
     void AddPoint(float x, float y) override;
