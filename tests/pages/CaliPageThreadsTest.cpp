@@ -8,7 +8,9 @@
 #include "pages/CursorChart.h"
 #include "support/WidgetInput.h"
 #include "widgets/CInputDlg.h"
+#include "widgets/CWaitDlg.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTest>
+#include <future>
 
 class CaliPage : public MeasureFixture
 {
@@ -83,6 +86,31 @@ TEST_F(CaliPage, NominalsAndCurves)
     EXPECT_EQ(ostrel->runs.load(), 2);
     EXPECT_EQ(nominals(*page).size(), 6);
     Render(*page, "calibration-cone-plate");
+}
+
+// Cancelling the wait while the standard is measured discards the run: no curve, no change.
+TEST_F(CaliPage, CancelledMeasurementAddsNothing)
+{
+    auto page = open(0);
+    doc->SetModifiedFlag(false);
+    const int curves = doc->pCalibration->GetCurveCount();
+    std::promise<void> pressed;
+    ostrel->beforeRun = [&](int) {
+        QMetaObject::invokeMethod(page.get(), [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *wait = qobject_cast<CWaitDlg *>(w))
+                    for (QPushButton *b : wait->findChildren<QPushButton *>())
+                        b->click();
+            pressed.set_value();
+        }, Qt::QueuedConnection);
+        pressed.get_future().wait();
+    };
+    answerPrompts({"20"});
+    page->OnAdd();
+    EXPECT_EQ(ostrel->runs.load(), 1);
+    EXPECT_EQ(doc->pCalibration->GetCurveCount(), curves);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(nominals(*page), (QStringList{"2", "5", "10", "20", "40"}));
 }
 
 // Below level 1000 the parameters are hidden and nothing measured can be overwritten; at
