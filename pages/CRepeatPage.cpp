@@ -331,7 +331,11 @@ protected:
         if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
             && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             auto *widget = qobject_cast<QWidget *>(watched);
-            return widget && widget->window() == m_window;
+            if (!widget || widget->window() != m_window)
+                return false;
+            // Taken as a key press, so no shortcut sees it, and the press is dropped.
+            event->accept();
+            return true;
         }
         return false;
     }
