@@ -79,18 +79,9 @@ void CPageDialogs::RunSystemCheck()
     CHemraDoc *doc = CHemraDoc::instance();
     if (!doc)
         return;
-    QDialog sheet(PageHost::MainWindow());
-    sheet.setWindowTitle(QStringLiteral("系统检测"));
-    auto *tabs = new QTabWidget(&sheet);
-    auto *page = new CRepeatPage(doc->pCmd.get(), doc->pCalibration.get(), nullptr, PageHost::CurrentLevel());
-    tabs->addTab(page, page->windowTitle());
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &sheet);
-    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
-    auto *layout = new QVBoxLayout(&sheet);
-    layout->addWidget(tabs);
-    layout->addWidget(buttons);
-    PageHost::RunModal(sheet);
+    CRepeatPage::RunSheet(
+        new CRepeatPage(doc->pCmd.get(), doc->pCalibration.get(), nullptr, PageHost::CurrentLevel()),
+        PageHost::MainWindow());
 }
 
 void CPageDialogs::RunWholeBloodControl()

@@ -7,6 +7,7 @@
 #include "app/FrameCommands.h"
 #include "document/CHemraDoc.h"
 #include "model/AppSettings.h"
+#include "model/CUser.h"
 #include "platform/Clock.h"
 #include "screens/CGroupInputDlg.h"
 #include "support/RenderingPath.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <chrono>
 #include <thread>
 
@@ -167,4 +169,62 @@ TEST_F(SimRun, MaintenanceDialogsAreReachable)
     clock.setSleepHook(nullptr);
     EXPECT_EQ(shown, "浸泡中(剩余1分)...");
     EXPECT_NE(doc.pCmd, nullptr);
+}
+
+// On a model with every calibration and check, "/Sim" opens the calibration sheet, the
+// manual test, the system check and (from level 2000) the steady-state measurement from
+// the menus, each shown and closed again.
+TEST_F(SimRun, CalibrationAndSystemChecksAreReachable)
+{
+    CMainFrame &frame = start("BexanPlus");
+    CHemraDoc &doc = *app.Document();
+    ASSERT_NE(doc.pCmd, nullptr);
+    static CUser debugger(QStringLiteral("debugger"), QString(), 2000);
+    app.SetCurrentUser(&debugger);
+    prompter().clear();   // the fresh folder's uncalibrated instrument, said at start
+    struct Shown
+    {
+        bool visible = false;
+        bool closed = false;
+        int pages = 0;
+    };
+    QMap<QString, Shown> shown;
+    app.onDialog = [&](QDialog &dialog) {
+        Shown &s = shown[dialog.windowTitle()];
+        dialog.show();
+        QApplication::processEvents();
+        s.visible = dialog.isVisible();
+        if (auto *tabs = dialog.findChild<QTabWidget *>())
+            s.pages = tabs->count();
+        dialog.reject();
+        s.closed = !dialog.isVisible();
+        return dialog.result();
+    };
+    const struct
+    {
+        int id;
+        const char *title;
+        int pages;
+    } commands[] = {
+        {ID_CALIBRATE, "标定", 3},
+        {ID_MANUAL_TEST, "手动测试", 0},
+        {ID_SYSTEM_CHECK, "系统检测", 1},
+        {ID_STEADY_STATE, "稳态测量", 0},
+    };
+    frame.UpdateCommandUI();
+    for (const auto &c : commands) {
+        QAction *action = frame.Action(c.id);
+        ASSERT_NE(action, nullptr) << c.id;
+        EXPECT_TRUE(action->isVisible()) << c.id;
+        ASSERT_TRUE(action->isEnabled()) << c.id;
+        action->trigger();
+        ASSERT_TRUE(shown.contains(c.title)) << c.id;
+        EXPECT_TRUE(shown[c.title].visible) << c.id;
+        EXPECT_TRUE(shown[c.title].closed) << c.id;
+        EXPECT_EQ(shown[c.title].pages, c.pages) << c.id;
+    }
+    EXPECT_EQ(app.dialogs, (QStringList{"标定", "手动测试", "系统检测", "稳态测量"}));
+    EXPECT_TRUE(prompter().messages().isEmpty()) << prompter().messages().join('|').toStdString();
+    EXPECT_NE(doc.pCmd, nullptr);
+    app.SetCurrentUser(nullptr);
 }
