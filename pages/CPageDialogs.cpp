@@ -6,6 +6,7 @@
 #include "pages/CCaliPage.h"
 #include "pages/CManuTestDlg.h"
 #include "pages/CPlasmCaliPage.h"
+#include "pages/CPlasmVerifyDlg.h"
 #include "pages/CRepeatPage.h"
 #include "pages/CStableTestDlg.h"
 #include "pages/CVerifyDlg.h"
@@ -95,7 +96,12 @@ void CPageDialogs::RunWholeBloodControl()
 
 void CPageDialogs::RunPlasmaControl()
 {
-    NotBuilt("the plasma control run");
+    CHemraDoc *doc = CHemraDoc::instance();
+    if (!doc || !doc->pCmd || !doc->pCalibration)
+        return;
+    CPlasmVerifyDlg dialog(doc, doc->pCmd.get(), doc->pCalibration.get(), PageHost::CurrentLevel(),
+                           PageHost::MainWindow());
+    PageHost::RunModal(dialog);
 }
 
 bool CPageDialogs::RunCapillaryCalibration()

@@ -8,14 +8,17 @@
 #include "document/CHemraDoc.h"
 #include "model/AppSettings.h"
 #include "model/CUser.h"
+#include "pages/CPlasmVerifyDlg.h"
 #include "platform/Clock.h"
 #include "screens/CGroupInputDlg.h"
 #include "support/RenderingPath.h"
 #include "widgets/CWaitDlg.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <chrono>
 #include <thread>
 
@@ -227,4 +230,39 @@ TEST_F(SimRun, CalibrationAndSystemChecksAreReachable)
     EXPECT_TRUE(prompter().messages().isEmpty()) << prompter().messages().join('|').toStdString();
     EXPECT_NE(doc.pCmd, nullptr);
     app.SetCurrentUser(nullptr);
+}
+
+// The plasma control run (32923) opens on the model with both measuring places and runs
+// a position in the cone-plate cell inside the dialog.
+TEST_F(SimRun, PlasmaControlRunsAPosition)
+{
+    CMainFrame &frame = start("BexanPlus");
+    CHemraDoc &doc = *app.Document();
+    ASSERT_NE(doc.pCmd, nullptr);
+    int listed = -1;
+    bool plateShown = false;
+    app.onDialog = [&](QDialog &dialog) {
+        auto *plasma = dynamic_cast<CPlasmVerifyDlg *>(&dialog);
+        if (!plasma)
+            return int(QDialog::Rejected);
+        plasma->show();
+        plateShown = plasma->UsePlateBox()->isVisible();
+        plasma->UsePlateBox()->setChecked(true);
+        plasma->Edit(CPlasmVerifyDlg::IDC_FIRST)->setText("2");
+        plasma->Edit(CPlasmVerifyDlg::IDC_LAST)->setText("2");
+        plasma->OnRun();
+        listed = plasma->List()->topLevelItemCount();
+        plasma->grab().save(RenderingPath("plasma-control-sim.png"));
+        plasma->reject();
+        return plasma->result();
+    };
+    prompter().clear();   // the start's notice of a fresh folder without calibration
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.Action(ID_PLASMA_VERIFY)->isEnabled());
+    frame.Action(ID_PLASMA_VERIFY)->trigger();
+    EXPECT_EQ(app.dialogs, QStringList{"牛顿质控"});
+    EXPECT_TRUE(plateShown);
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(doc.holes[1].nState, 0);
+    EXPECT_TRUE(prompter().messages().isEmpty()) << prompter().messages().join(",").toStdString();
 }
