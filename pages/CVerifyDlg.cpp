@@ -23,7 +23,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -201,11 +200,7 @@ CVerifyDlg::CVerifyDlg(CHemraDoc *doc, CCmd *cmd, CCaliTesmar *cali, int level, 
     m_batchBox->lineEdit()->installEventFilter(this);
 }
 
-CVerifyDlg::~CVerifyDlg()
-{
-    for (; m_abandoned > 0 && m_window; --m_abandoned)
-        m_window->PopInterceptor();
-}
+CVerifyDlg::~CVerifyDlg() = default;
 
 QLineEdit *CVerifyDlg::Edit(int id) const { return findChild<QLineEdit *>(ControlName(id)); }
 QPushButton *CVerifyDlg::Button(int id) const { return findChild<QPushButton *>(ControlName(id)); }
@@ -317,27 +312,13 @@ bool CVerifyDlg::Intercept(unsigned message, quintptr wParam, qintptr lParam)
         // Held and handed to the command layer once the run is over (the drain fault).
         return false;
     }
-    m_woken = true;
-    if (m_loop)
-        m_loop->quit();
+    m_wait.Wake();
     return true;
 }
 
 bool CVerifyDlg::Wait(const std::function<bool()> &done)
 {
-    while (!done()) {
-        if (m_stopped || !m_window)
-            return false;
-        QEventLoop loop;
-        m_loop = &loop;
-        m_woken = false;
-        loop.exec();
-        m_loop = nullptr;
-        // Ended by anything but a message of the run: the application is closing.
-        if (!m_woken)
-            return false;
-    }
-    return true;
+    return m_wait.Wait(done, [this] { return m_stopped; }) == CmdWindowWait::Result::Done;
 }
 
 void CVerifyDlg::ResetHole(int position)
@@ -447,28 +428,17 @@ void CVerifyDlg::OnRun()
 {
     if (m_running || !m_pCmd || !m_pCali || !m_doc)
         return;
-    m_window = m_pCmd->pWnd.get();
-    if (!m_window)
-        return;
     m_running = true;
     m_stopped = false;
     {
         RunScope scope(this);
-        auto abandoned = std::make_shared<bool>(false);
-        m_window->PushInterceptor([this, abandoned](UINT message, WPARAM wParam, LPARAM lParam) {
+        if (m_wait.Begin(m_pCmd->pWnd.get(),
+                         [this](UINT message, WPARAM wParam, LPARAM lParam) { return Intercept(message, wParam, lParam); },
+                         IsRunMessage)) {
+            const bool complete = GetCurrentModel()->bAutoSampler ? RunPositions() : RunOnce(-1);
             // What a run left behind when it ended early reaches nobody: the command
             // layer must not take up positions the dialog has reset.
-            if (*abandoned)
-                return IsRunMessage(message);
-            return Intercept(message, wParam, lParam);
-        });
-        const bool complete = GetCurrentModel()->bAutoSampler ? RunPositions() : RunOnce(-1);
-        if (complete) {
-            if (m_window)
-                m_window->PopInterceptor();
-        } else {
-            *abandoned = true;
-            ++m_abandoned;
+            m_wait.End(!complete);
         }
     }
     m_running = false;

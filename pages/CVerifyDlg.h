@@ -1,21 +1,19 @@
 #pragma once
 
 #include "model/CViscDataTesmar.h"
+#include "pages/CmdWindowWait.h"
 
 #include <QDate>
 #include <QDialog>
-#include <QPointer>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class CCaliTesmar;
 class CCmd;
-class CCmdWnd;
 class CHemraDoc;
 class Database;
 class QComboBox;
-class QEventLoop;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -100,16 +98,13 @@ private:
     int m_level;
     bool m_initialised = false;
     bool m_running = false;
-    // The run in progress: the nested loop, what arrived, and whether it has to end.
-    QEventLoop *m_loop = nullptr;
-    bool m_woken = false;
+    // The run in progress: what arrived, and whether it has to end.
+    CmdWindowWait m_wait;
     bool m_sampleAdded = false;
     bool m_testDone = false;
     bool m_cleaned = false;
     bool m_stopped = false;
     CViscDataTesmar *m_current = nullptr;
-    QPointer<CCmdWnd> m_window;
-    int m_abandoned = 0;   // interceptors of runs that ended early, popped at the end
 
     QComboBox *m_batchBox = nullptr;
     QTreeWidget *m_list = nullptr;
