@@ -1,6 +1,6 @@
 // "毛细管标定" on the simulated capillary autosampler over a pseudo-terminal: the dialog
 // samples each standard, measures it in the capillary, cleans, and fits the map.
-#include "PageFixture.h"
+#include "LineFixture.h"
 
 #include "analyser/CCmdQuenvaPlus.h"
 #include "analyser/CDeviceMotor.h"
@@ -10,7 +10,6 @@
 #include "calibration/CCaliTesmar.h"
 #include "pages/CCalibrateCapillaryDlg.h"
 #include "platform/CSettingsStore.h"
-#include "sim/SimAnalyser.h"
 #include "widgets/DialogButtons.h"
 
 #include <QCloseEvent>
@@ -57,44 +56,26 @@ QWidget *findWidget(const Dlg &dlg, int id)
 
 } // namespace
 
-class CapillaryCali : public PageFixture
+class CapillaryCali : public LineFixture
 {
 protected:
+    CapillaryCali() : LineFixture("ABCD") {}
     void SetUp() override
     {
-        PageFixture::SetUp();
-        for (char u : QByteArray("ABCD"))
-            units.setMemory(u, SimUnits::configuredImage(u));
-        units.install(line);
-        line.start();
-        options.bFixedPort = true;
-        options.strPort = line.portPath();
+        LineFixture::SetUp();
         makeDoc("BexanPlus", false);
         auto owned = std::make_unique<RecordingQuenva>(options, calls);
         owned->Connect();
         quenva = owned.get();
         doc->SetCommand(std::move(owned));
         quenva->bNeedleRinseDue = false;
-        CMotorParams &m = quenva->MotorUnit()->MotorParams();
-        m.plasmaUseSensor = 0;
+        quenva->MotorUnit()->MotorParams().plasmaUseSensor = 0;
         CPumpParams &p = quenva->PumpUnit()->PumpParams();
         p.aspirateUlPerStep = p.dispenseUlPerStep = p.samplingUlPerStep = 0.5f;
         p.capillarySampleVolume = 100;
         p.capillaryRinseSteps = 1000;
         cali().SetModified(false);
         units.clearJournal();
-        // A measuring that never ends fails the test instead of hanging it.
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-        watchdog.start(60000);
-    }
-    void TearDown() override
-    {
-        watchdog.stop();
-        if (doc)
-            doc->SetCommand(nullptr);
-        line.stop();
-        PageFixture::TearDown();
     }
     CCaliBox &cali() { return *doc->pCalibration; }
     std::unique_ptr<Dlg> open(int level = 1000)
@@ -137,11 +118,8 @@ protected:
         }
     }
 
-    SimAnalyser line{"ABCD"};
-    SimUnits units{"ABCD"};
     QStringList calls;
     RecordingQuenva *quenva = nullptr;
-    QTimer watchdog;
     float before[4] = {};
 };
 

@@ -1,6 +1,6 @@
 // The whole-blood control run on the simulated analyser over a pseudo-terminal: the
 // dialog drives mixing, sampling, testing and cleaning through the command window.
-#include "PageFixture.h"
+#include "LineFixture.h"
 #include "QcHints.h"
 
 #include "analyser/CCmdOstrel.h"
@@ -10,7 +10,6 @@
 #include "analyser/CMotorParams.h"
 #include "analyser/CPumpParams.h"
 #include "pages/CVerifyDlg.h"
-#include "sim/SimAnalyser.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,19 +54,14 @@ struct OrderedPimbra : CCmdPimbra
 
 } // namespace
 
-class VerifyRun : public PageFixture
+class VerifyRun : public LineFixture
 {
 protected:
+    VerifyRun() : LineFixture("ABC") {}
     void SetUp() override
     {
-        PageFixture::SetUp();
-        for (char u : QByteArray("ABC"))
-            units.setMemory(u, SimUnits::configuredImage(u));
+        LineFixture::SetUp();
         units.setTestScript(Script::cassonSample(2.0, 1.0, {200, 150, 120, 100, 80, 60, 45, 30, 20, 10}));
-        units.install(line);
-        line.start();
-        options.bFixedPort = true;
-        options.strPort = line.portPath();
         makeDoc("Bexan", false);
         auto owned = std::make_unique<OrderedPimbra>(options, order);
         owned->Connect();
@@ -80,18 +74,6 @@ protected:
         p.wholeBloodCleanRounds = 1;
         pimbra->MotorUnit()->MotorParams().plasmaUseSensor = 0;
         units.clearJournal();
-        // A run that never ends fails the test instead of hanging it.
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-        watchdog.start(60000);
-    }
-    void TearDown() override
-    {
-        watchdog.stop();
-        if (doc)
-            doc->SetCommand(nullptr);
-        line.stop();
-        PageFixture::TearDown();
     }
     std::unique_ptr<CVerifyDlg> open(int level)
     {
@@ -109,12 +91,9 @@ protected:
         return texts;
     }
 
-    SimAnalyser line{"ABC"};
-    SimUnits units{"ABC"};
     QStringList order;
     OrderedPimbra *pimbra = nullptr;
     QcHintView hints;
-    QTimer watchdog;
 };
 
 // Positions 3 to 1 run as 1, 2 and 3; position 2 mixes while 1 is tested; each run is
