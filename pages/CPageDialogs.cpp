@@ -4,6 +4,7 @@
 #include "document/IDocumentHost.h"
 #include "model/ModelTable.h"
 #include "pages/CCaliPage.h"
+#include "pages/CCalibrateCapillaryDlg.h"
 #include "pages/CManuTestDlg.h"
 #include "pages/CPlasmCaliPage.h"
 #include "pages/CPlasmVerifyDlg.h"
@@ -106,8 +107,12 @@ void CPageDialogs::RunPlasmaControl()
 
 bool CPageDialogs::RunCapillaryCalibration()
 {
-    NotBuilt("the capillary calibration");
-    return false;
+    CHemraDoc *doc = CHemraDoc::instance();
+    if (!doc || !doc->pCmd || !doc->pCalibration)
+        return false;
+    CCalibrateCapillaryDlg dialog(doc, doc->pCmd.get(), doc->pCalibration.get(), PageHost::CurrentLevel(),
+                                  PageHost::MainWindow());
+    return PageHost::RunModal(dialog) == QDialog::Accepted;
 }
 
 void CPageDialogs::RunSteadyState()

@@ -19,7 +19,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,11 +79,7 @@ ControlRunDialog::ControlRunDialog(CHemraDoc *doc, CCmd *cmd, CCaliTesmar *cali,
 {
 }
 
-ControlRunDialog::~ControlRunDialog()
-{
-    for (; m_abandoned > 0 && m_window; --m_abandoned)
-        m_window->PopInterceptor();
-}
+ControlRunDialog::~ControlRunDialog() = default;
 
 QLineEdit *ControlRunDialog::Edit(int id) const { return findChild<QLineEdit *>(ControlName(id)); }
 QPushButton *ControlRunDialog::Button(int id) const { return findChild<QPushButton *>(ControlName(id)); }
@@ -279,27 +274,13 @@ bool ControlRunDialog::Intercept(unsigned message, quintptr wParam, qintptr lPar
         // Held and handed to the command layer once the run is over (the drain fault).
         return false;
     }
-    m_woken = true;
-    if (m_loop)
-        m_loop->quit();
+    m_wait.Wake();
     return true;
 }
 
 bool ControlRunDialog::Wait(const std::function<bool()> &done)
 {
-    while (!done()) {
-        if (m_stopped || !m_window)
-            return false;
-        QEventLoop loop;
-        m_loop = &loop;
-        m_woken = false;
-        loop.exec();
-        m_loop = nullptr;
-        // Ended by anything but a message of the run: the application is closing.
-        if (!m_woken)
-            return false;
-    }
-    return true;
+    return m_wait.Wait(done, [this] { return m_stopped; }) == CmdWindowWait::Result::Done;
 }
 
 void ControlRunDialog::ResetHole(int position)
@@ -405,28 +386,19 @@ void ControlRunDialog::OnRun()
 {
     if (m_running || !m_pCmd || !m_pCali || !m_doc)
         return;
-    m_window = m_pCmd->pWnd.get();
-    if (!m_window)
+    if (!m_pCmd->pWnd)
         return;
     m_running = true;
     m_stopped = false;
     {
         RunScope scope(this);
-        auto abandoned = std::make_shared<bool>(false);
-        m_window->PushInterceptor([this, abandoned](UINT message, WPARAM wParam, LPARAM lParam) {
+        if (m_wait.Begin(m_pCmd->pWnd.get(),
+                         [this](UINT message, WPARAM wParam, LPARAM lParam) { return Intercept(message, wParam, lParam); },
+                         IsRunMessage)) {
+            const bool complete = GetCurrentModel()->bAutoSampler ? RunPositions() : RunOnce(-1, TestCode(false));
             // What a run left behind when it ended early reaches nobody: the command
             // layer must not take up positions the dialog has reset.
-            if (*abandoned)
-                return IsRunMessage(message);
-            return Intercept(message, wParam, lParam);
-        });
-        const bool complete = GetCurrentModel()->bAutoSampler ? RunPositions() : RunOnce(-1, TestCode(false));
-        if (complete) {
-            if (m_window)
-                m_window->PopInterceptor();
-        } else {
-            *abandoned = true;
-            ++m_abandoned;
+            m_wait.End(!complete);
         }
     }
     m_running = false;

@@ -2,10 +2,10 @@
 
 #include "analyser/CHole.h"
 #include "model/CViscDataTesmar.h"
+#include "pages/CmdWindowWait.h"
 
 #include <QDate>
 #include <QDialog>
-#include <QPointer>
 #include <functional>
 #include <memory>
 #include <span>
@@ -17,7 +17,6 @@ class CCmdWnd;
 class CHemraDoc;
 class Database;
 class QComboBox;
-class QEventLoop;
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
@@ -146,16 +145,13 @@ private:
 
     bool m_initialised = false;
     bool m_running = false;
-    // The run in progress: the nested loop, what arrived, and whether it has to end.
-    QEventLoop *m_loop = nullptr;
-    bool m_woken = false;
+    // The run in progress: what arrived, and whether it has to end.
+    CmdWindowWait m_wait;
     bool m_sampleAdded = false;
     bool m_testDone = false;
     bool m_cleaned = false;
     bool m_stopped = false;
     CViscDataTesmar *m_current = nullptr;
-    QPointer<CCmdWnd> m_window;
-    int m_abandoned = 0;   // interceptors of runs that ended early, popped at the end
 
     QComboBox *m_batchBox = nullptr;
     QTreeWidget *m_list = nullptr;
