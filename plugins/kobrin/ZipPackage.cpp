@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 #include <zip.h>
@@ -43,9 +45,22 @@ zip_t *OpenOver(const QByteArray &bytes, int flags, zip_source_t **kept, QString
 {
     zip_error_t zerror;
     zip_error_init(&zerror);
-    zip_source_t *source = zip_source_buffer_create(bytes.isEmpty() ? nullptr : bytes.constData(),
-                                                    zip_uint64_t(bytes.size()), 0, &zerror);
+    // A source that libzip writes into frees the buffer it started from: it gets a copy
+    // of its own, from malloc as libzip frees it.
+    const void *data = bytes.isEmpty() ? nullptr : bytes.constData();
+    void *copy = nullptr;
+    if (kept && !bytes.isEmpty()) {
+        copy = std::malloc(size_t(bytes.size()));
+        if (!copy) {
+            *error = QStringLiteral("内存不足.");
+            return nullptr;
+        }
+        std::memcpy(copy, bytes.constData(), size_t(bytes.size()));
+        data = copy;
+    }
+    zip_source_t *source = zip_source_buffer_create(data, zip_uint64_t(bytes.size()), copy ? 1 : 0, &zerror);
     if (!source) {
+        std::free(copy);
         *error = ZipErrorText(&zerror);
         zip_error_fini(&zerror);
         return nullptr;
