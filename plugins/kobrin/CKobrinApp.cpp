@@ -16,7 +16,9 @@ namespace Kobrin {
 
 namespace {
 
-const QString kSignature = QStringLiteral("Kobrin.config");
+// A literal, not a QString object: the module's load reads the settings before the
+// namespace-scope objects of this file may have been constructed.
+constexpr char16_t kSignature[] = u"Kobrin.config";
 const QString kWholeBlood = QStringLiteral("全血粘度");
 const QString kAnalysis = QStringLiteral("结果分析");
 const QString kBasicInfo = QStringLiteral("基本信息");
@@ -63,7 +65,7 @@ CKobrinApp::~CKobrinApp() = default;
 
 void CKobrinApp::InitInstance()
 {
-    m_strSettingsPath = SystemFolder() + kSignature;
+    m_strSettingsPath = SystemFolder() + QString::fromUtf16(kSignature);
     LoadSettings();
 }
 
@@ -75,7 +77,7 @@ void CKobrinApp::LoadSettings()
     // Field by field: what was read before a fault stays, the rest keeps its default.
     try {
         CArchive ar(file.readAll());
-        if (ar.ReadString() != kSignature)
+        if (ar.ReadString() != QStringView(kSignature))
             return;
         qint32 version = 0;
         qint32 mode = 0;
@@ -93,7 +95,7 @@ bool CKobrinApp::SaveSettings() const
     QByteArray bytes;
     {
         CArchive ar(&bytes);
-        ar << kSignature << qint32(1) << qint32(m_nMode) << m_strFolder << m_strFile;
+        ar << QString::fromUtf16(kSignature) << qint32(1) << qint32(m_nMode) << m_strFolder << m_strFile;
         ar.WriteStringArray(m_strItems);
     }
     QSaveFile file(m_strSettingsPath);

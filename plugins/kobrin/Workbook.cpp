@@ -277,8 +277,6 @@ bool Workbook::readStructure()
     if (!part.setBytes(*workbook))
         return fail(notWorkbook.arg(QStringLiteral("工作簿不是 UTF-8 编码")));
     QXmlStreamReader book(part.text());
-    m_mainNamespace = kMain;
-    m_relationshipNamespace = kRelations;
     bool sheets = false;
     const bool ok = WalkWorkbook(book, [&](WorkbookNode node) {
         if (node == WorkbookNode::Sheets)

@@ -77,8 +77,6 @@ private:
     QString m_error;
     QString m_workbookPart;
     QString m_relationshipsPart;
-    QString m_mainNamespace;
-    QString m_relationshipNamespace;
     QStringList m_relationshipIds;
     QList<Sheet> m_sheets;
     int m_original = 0;   // sheets the package held when opened

@@ -1,5 +1,7 @@
 // Kobrin's backup workbooks, read back with openpyxl, its settings file and its dialogs.
+#include "app/CNetDevice.h"
 #include "platform/CArchive.h"
+#include "platform/CSettingsStore.h"
 #include "plugins/kobrin/CConfigDlg.h"
 #include "plugins/kobrin/CKobrinApp.h"
 #include "plugins/uploaddlg/CUploadDlg.h"
@@ -361,6 +363,36 @@ TEST_F(KobrinTest, ConfigurationChecksItsNamesAndOkRewritesTheSettingsFile)
     EXPECT_EQ(read.m_nMode, 1);
     EXPECT_EQ(read.m_strFolder, folder);
     EXPECT_EQ(read.m_strItems, QStringList{QStringLiteral("血沉")});
+}
+
+TEST_F(KobrinTest, TheBuiltModuleRunsABatchFromItsSettingsFile)
+{
+    {
+        QByteArray bytes;
+        CArchive ar(&bytes);
+        ar << QStringLiteral("Kobrin.config") << qint32(1) << qint32(1) << folder << QString();
+        ar.WriteStringArray({QStringLiteral("血浆粘度")});
+        ar.Flush();
+        writeFile(CSettingsStore::folderPath() + QStringLiteral("Kobrin.config"), bytes);
+    }
+    CNetDevice device;
+    ASSERT_TRUE(device.Load(installPlugIn(QStringLiteral("Kobrin")))) << qPrintable(device.errorString());
+    EXPECT_EQ(device.Description(), QStringLiteral("导出到Kobrin"));
+    EXPECT_EQ(device.GetDirect(), NETDEVICE_UPLOAD);
+    EXPECT_FALSE(device.AutoUpdate());   // manual batches only
+    device.SetDBName(dbPath);
+    const int id = addRecord({{QStringLiteral("姓名"), DaoValue(QStringLiteral("赵六"))},
+                              {QStringLiteral("血浆粘度"), DaoValue(1.4f)}});
+    ASSERT_TRUE(device.BeginUpload(1));
+    EXPECT_TRUE(device.Upload(id, 1));
+    EXPECT_FALSE(device.Upload(id + 100, 0));   // no such record, and no message without the flag
+    EXPECT_TRUE(device.EndUpload());
+    EXPECT_TRUE(prompter().messages().isEmpty());
+
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const XlsxContent book = ReadXlsx(folder + today + QStringLiteral(".xlsx"));
+    ASSERT_TRUE(book.error.isEmpty()) << book.error.toStdString();
+    EXPECT_EQ(resultRows(book, today), QList<QStringList>{row({"血浆粘度", "1.40", "mPa·s", "1.26-1.66", ""})});
 }
 
 TEST_F(KobrinTest, DialogRenderings)

@@ -88,3 +88,43 @@ TEST(Workbook, TextsAreKeptAsWrittenAndTheSaveIsAWorkbookAgain)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Workbook, ASheetListWrittenWithPrefixesGetsTheNewSheetInTheSamePrefix)
+{
+    // openpyxl's workbook with every element of workbook.xml under the prefix "x:".
+    const QString path = TestEnv::root() + QStringLiteral("prefixed.xlsx");
+    const QString script = QStringLiteral(R"py(
+import re, sys, zipfile, openpyxl
+wb = openpyxl.Workbook()
+wb.active.title = "Data"
+wb.active["A1"] = "kept"
+wb.save(sys.argv[1] + ".in")
+src = zipfile.ZipFile(sys.argv[1] + ".in")
+out = zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED)
+for name in src.namelist():
+    data = src.read(name)
+    if name == "xl/workbook.xml":
+        text = data.decode()
+        text = text.replace('<workbook xmlns="', '<x:workbook xmlns:x="')
+        text = re.sub(r"<(/?)(?!x:)(\w+)", r"<\1x:\2", text)
+        data = text.encode()
+    out.writestr(name, data)
+out.close()
+)py");
+    ASSERT_EQ(RunOpenpyxl(script, {path}), "");
+    Workbook book;
+    ASSERT_TRUE(book.openFile(path)) << book.errorString().toStdString();
+    ASSERT_TRUE(book.addSheet(QStringLiteral("New")));
+    ASSERT_TRUE(book.setCell(0, 1, 1, QStringLiteral("new")));
+    ASSERT_TRUE(book.save(path));
+
+    const XlsxContent read = ReadXlsx(path);
+    ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+    EXPECT_EQ(read.sheets, (QStringList{QStringLiteral("New"), QStringLiteral("Data")}));
+    EXPECT_EQ(read.rowsOf(QStringLiteral("New")), QList<QStringList>{{QStringLiteral("new")}});
+    EXPECT_EQ(read.rowsOf(QStringLiteral("Data")), QList<QStringList>{{QStringLiteral("kept")}});
+}
+
+} // namespace
