@@ -23,10 +23,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <atomic>
 #include <cmath>
-#include <memory>
 #include <thread>
 
 namespace {
@@ -39,6 +40,8 @@ const QString kTimes = QStringLiteral("Times"), kCleanEachTime = QStringLiteral(
 
 constexpr float kMinValue = 0.2f, kMaxValue = 5.0f;
 constexpr int kMaxTimes = 10;
+// How often the dialog's loop looks whether the measuring worker has ended.
+constexpr int kPollMs = 20;
 
 // A value as text; an entry that is no number gives the default.
 float ReadValue(const CSettingsStore &store, const QString &entry, const char *defaultText)
@@ -223,23 +226,25 @@ CCalibrateCapillaryDlg::WaitResult CCalibrateCapillaryDlg::Wait(const std::funct
 
 CCalibrateCapillaryDlg::WaitResult CCalibrateCapillaryDlg::RunTest(float *reading, bool *ok)
 {
-    // The run goes on a worker so that the stop button and the close box answer meanwhile.
-    auto points = std::make_shared<CPointArray>();
-    m_testDone = false;
+    // The run goes on a worker so that the stop button and the close box answer meanwhile;
+    // the dialog's loop looks for its end every few milliseconds.
+    CPointArray points;
+    std::atomic<bool> finished{false};
     bool succeeded = false;
     CCmd *cmd = m_pCmd;
-    std::thread worker([this, cmd, points, &succeeded] {
-        succeeded = cmd->RunTest(points.get(), kCapillaryCode, nullptr, nullptr);
-        QMetaObject::invokeMethod(this, [this] {
-            m_testDone = true;
-            m_wait.Wake();
-        }, Qt::QueuedConnection);
+    std::thread worker([cmd, &points, &succeeded, &finished] {
+        succeeded = cmd->RunTest(&points, kCapillaryCode, nullptr, nullptr);
+        finished = true;
     });
-    const WaitResult result = Wait([this] { return m_testDone; });
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [this] { m_wait.Wake(); });
+    poll.start(kPollMs);
+    const WaitResult result = Wait([&finished] { return finished.load(); });
+    poll.stop();
     worker.join();
-    *ok = succeeded && points->GetSize() > 0;
+    *ok = succeeded && points.GetSize() > 0;
     if (*ok)
-        *reading = (*points)[0].x;
+        *reading = points[0].x;
     // The run itself is over either way; only closing ends the measuring here.
     return result == WaitResult::Closing ? result : WaitResult::Done;
 }

@@ -100,7 +100,6 @@ private:
     CmdWindowWait m_wait;
     bool m_sampleAdded = false;
     bool m_cleaned = false;
-    bool m_testDone = false;
     bool m_failed = false;
 
     QProgressBar *m_progress = nullptr;
