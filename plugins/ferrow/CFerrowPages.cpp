@@ -241,6 +241,32 @@ void CSetsPage::OnChoice(Choice &choice)
     choice.code->setText(row >= 0 && row < choice.codes.size() ? choice.codes[row] : QString());
 }
 
+void CSetsPage::TakeChoice(const Choice &choice, QString &name, QString &code)
+{
+    name = choice.names->currentText();
+    code = choice.code->text();
+}
+
+void CSetsPage::ShowChoice(Choice &choice, const QString &name, const QString &code)
+{
+    choice.names->setEditText(name);
+    choice.code->setText(code);
+}
+
+void CSetsPage::FillFromSource(const std::function<void(Odbc::CConnection &)> &fill)
+{
+    if (m_strConnect.isEmpty())
+        return;
+    try {
+        Odbc::CConnection connection;
+        connection.Open(m_strConnect);
+        fill(connection);
+    } catch (const DaoException &e) {
+        ShowDatabaseError(e);
+    }
+    ShowValues();
+}
+
 void CSetsPage::Connect(Choice &choice)
 {
     connect(choice.names, &QComboBox::currentTextChanged, this, [this, &choice] { OnChoice(choice); });
@@ -287,24 +313,18 @@ QString CHisProp::LisConnect() const
 void CHisProp::TakeValues()
 {
     CSetsPage::TakeValues();
-    m_strDeptName = m_dept.names->currentText();
-    m_strDeptCode = m_dept.code->text();
-    m_strHemoItemName = m_hemo.names->currentText();
-    m_strHemoItemCode = m_hemo.code->text();
-    m_strSedItemName = m_sed.names->currentText();
-    m_strSedItemCode = m_sed.code->text();
+    TakeChoice(m_dept, m_strDeptName, m_strDeptCode);
+    TakeChoice(m_hemo, m_strHemoItemName, m_strHemoItemCode);
+    TakeChoice(m_sed, m_strSedItemName, m_strSedItemCode);
 }
 
 void CHisProp::ShowValues()
 {
     CSetsPage::ShowValues();
     m_showing = true;
-    m_dept.names->setEditText(m_strDeptName);
-    m_dept.code->setText(m_strDeptCode);
-    m_hemo.names->setEditText(m_strHemoItemName);
-    m_hemo.code->setText(m_strHemoItemCode);
-    m_sed.names->setEditText(m_strSedItemName);
-    m_sed.code->setText(m_strSedItemCode);
+    ShowChoice(m_dept, m_strDeptName, m_strDeptCode);
+    ShowChoice(m_hemo, m_strHemoItemName, m_strHemoItemCode);
+    ShowChoice(m_sed, m_strSedItemName, m_strSedItemCode);
     m_showing = false;
 }
 
@@ -378,16 +398,14 @@ QString CLisProp::ItemCode(int testKind) const
 void CLisProp::TakeValues()
 {
     CSetsPage::TakeValues();
-    m_strInstrumentName = m_instrument.names->currentText();
-    m_strInstrumentCode = m_instrument.code->text();
+    TakeChoice(m_instrument, m_strInstrumentName, m_strInstrumentCode);
 }
 
 void CLisProp::ShowValues()
 {
     CSetsPage::ShowValues();
     m_showing = true;
-    m_instrument.names->setEditText(m_strInstrumentName);
-    m_instrument.code->setText(m_strInstrumentCode);
+    ShowChoice(m_instrument, m_strInstrumentName, m_strInstrumentCode);
     m_showing = false;
 }
 
@@ -399,16 +417,7 @@ void CLisProp::FillInstruments(Odbc::CConnection &connection)
 
 void CLisProp::FillInstruments()
 {
-    if (m_strConnect.isEmpty())
-        return;
-    try {
-        Odbc::CConnection lis;
-        lis.Open(m_strConnect);
-        FillInstruments(lis);
-    } catch (const DaoException &e) {
-        ShowDatabaseError(e);
-    }
-    ShowValues();
+    FillFromSource([this](Odbc::CConnection &lis) { FillInstruments(lis); });
 }
 
 void CLisProp::OnChoose()
@@ -428,36 +437,31 @@ void CLisProp::showEvent(QShowEvent *event)
 
 // ---- The sheet ------------------------------------------------------------------------
 
-CFerrowSheet::CFerrowSheet(const CFerrowApp &app, QWidget *parent)
+CSiteLinkSheet::CSiteLinkSheet(const QString &name, QWidget *parent)
     : QDialog(parent)
+    , m_tabs(new QTabWidget(this))
 {
     setWindowTitle(QStringLiteral("配置"));
-    setObjectName(QStringLiteral("CFerrowSheet"));
-    m_tabs = new QTabWidget(this);
-    m_his = new CHisProp(app.GetDBName(), m_tabs);
-    m_lis = new CLisProp(app.GetDBName(), m_tabs);
-    m_his->m_pLisPage = m_lis;
-    m_lis->m_pHisPage = m_his;
-    m_tabs->addTab(m_his, QStringLiteral("HIS"));
-    m_tabs->addTab(m_lis, QStringLiteral("LIS"));
+    setObjectName(name);
+}
 
-    m_his->m_strConnect = app.m_strHisConnect;
-    m_his->m_strHemoItemName = app.m_strHemoItemName;
-    m_his->m_strHemoItemCode = app.m_strHemoItemCode;
-    m_his->m_strSedItemName = app.m_strSedItemName;
-    m_his->m_strSedItemCode = app.m_strSedItemCode;
-    m_his->m_strDeptName = app.m_strDeptName;
-    m_his->m_strDeptCode = app.m_strDeptCode;
-    m_his->m_bUpload = app.m_bUploadHis;
+void CSiteLinkSheet::Load(CSetsPage *his, CLisProp *lis, const SiteLink::CSiteLinkApp &app)
+{
+    m_hisPage = his;
+    m_lisPage = lis;
+    m_tabs->addTab(his, QStringLiteral("HIS"));
+    m_tabs->addTab(lis, QStringLiteral("LIS"));
+    his->m_strConnect = app.m_strHisConnect;
+    his->m_bUpload = app.m_bUploadHis;
     for (const auto &set : app.m_hisSets)
-        m_his->m_sets.push_back(set->Clone());
-    m_lis->m_strConnect = app.m_strLisConnect;
-    m_lis->m_strInstrumentName = app.m_strInstrumentName;
-    m_lis->m_strInstrumentCode = app.m_strInstrumentCode;
-    m_lis->m_bUpload = app.m_bUploadLis;
+        his->m_sets.push_back(set->Clone());
+    lis->m_strConnect = app.m_strLisConnect;
+    lis->m_strInstrumentName = app.m_strInstrumentName;
+    lis->m_strInstrumentCode = app.m_strInstrumentCode;
+    lis->m_bUpload = app.m_bUploadLis;
     for (const auto &set : app.m_lisSets)
-        m_lis->m_sets.push_back(set->Clone());
-    for (CSetsPage *page : {static_cast<CSetsPage *>(m_his), static_cast<CSetsPage *>(m_lis)}) {
+        lis->m_sets.push_back(set->Clone());
+    for (CSetsPage *page : {his, static_cast<CSetsPage *>(lis)}) {
         page->ShowValues();
         page->ShowSets();
     }
@@ -473,33 +477,50 @@ CFerrowSheet::CFerrowSheet(const CFerrowApp &app, QWidget *parent)
     resize(560, 480);
 }
 
+void CSiteLinkSheet::Store(SiteLink::CSiteLinkApp &app)
+{
+    m_hisPage->TakeValues();
+    m_lisPage->TakeValues();
+    app.m_strHisConnect = Odbc::CConnection::StripOdbcPrefix(m_hisPage->m_strConnect);
+    app.m_bUploadHis = m_hisPage->m_bUpload;
+    app.m_hisSets = std::move(m_hisPage->m_sets);
+    app.m_strLisConnect = Odbc::CConnection::StripOdbcPrefix(m_lisPage->m_strConnect);
+    app.m_strInstrumentName = m_lisPage->m_strInstrumentName;
+    app.m_strInstrumentCode = m_lisPage->m_strInstrumentCode;
+    app.m_bUploadLis = m_lisPage->m_bUpload;
+    app.m_lisSets = std::move(m_lisPage->m_sets);
+}
+
+CFerrowSheet::CFerrowSheet(const CFerrowApp &app, QWidget *parent)
+    : CSiteLinkSheet(QStringLiteral("CFerrowSheet"), parent)
+{
+    m_his = new CHisProp(app.GetDBName(), m_tabs);
+    m_lis = new CLisProp(app.GetDBName(), m_tabs);
+    m_his->m_pLisPage = m_lis;
+    m_lis->m_pHisPage = m_his;
+    m_his->m_strHemoItemName = app.m_strHemoItemName;
+    m_his->m_strHemoItemCode = app.m_strHemoItemCode;
+    m_his->m_strSedItemName = app.m_strSedItemName;
+    m_his->m_strSedItemCode = app.m_strSedItemCode;
+    m_his->m_strDeptName = app.m_strDeptName;
+    m_his->m_strDeptCode = app.m_strDeptCode;
+    Load(m_his, m_lis, app);
+}
+
 void CFerrowSheet::Apply(CFerrowApp &app)
 {
-    m_his->TakeValues();
-    m_lis->TakeValues();
-    app.m_strHisConnect = Odbc::CConnection::StripOdbcPrefix(m_his->m_strConnect);
+    Store(app);
     app.m_strHemoItemName = m_his->m_strHemoItemName;
     app.m_strHemoItemCode = m_his->m_strHemoItemCode;
     app.m_strSedItemName = m_his->m_strSedItemName;
     app.m_strSedItemCode = m_his->m_strSedItemCode;
     app.m_strDeptName = m_his->m_strDeptName;
     app.m_strDeptCode = m_his->m_strDeptCode;
-    app.m_bUploadHis = m_his->m_bUpload;
-    app.m_hisSets = std::move(m_his->m_sets);
-    app.m_strLisConnect = Odbc::CConnection::StripOdbcPrefix(m_lis->m_strConnect);
-    app.m_strInstrumentName = m_lis->m_strInstrumentName;
-    app.m_strInstrumentCode = m_lis->m_strInstrumentCode;
-    app.m_bUploadLis = m_lis->m_bUpload;
-    app.m_lisSets = std::move(m_lis->m_sets);
 }
 
 void CFerrowApp::DoConfig(HWND parent)
 {
-    CFerrowSheet sheet(*this, WidgetOf(parent));
-    if (sheet.exec() != QDialog::Accepted)
-        return;
-    sheet.Apply(*this);
-    SaveSettings();
+    RunSheet<CFerrowSheet>(*this, WidgetOf(parent));
 }
 
 bool OpenBindingDialog(QWidget *parent, BindTarget target, const QString &dbName, const QString &lisConnect,

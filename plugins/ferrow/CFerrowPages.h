@@ -86,6 +86,12 @@ protected:
         QStringList codes;
     };
     void OnChoice(Choice &choice);
+    // A choice's name and code into texts, and back (inside m_showing).
+    static void TakeChoice(const Choice &choice, QString &name, QString &code);
+    static void ShowChoice(Choice &choice, const QString &name, const QString &code);
+    // Fills lists on a connection of the page's own connect string (none without one); a
+    // database error is shown. Then shows the values.
+    void FillFromSource(const std::function<void(Odbc::CConnection &)> &fill);
     static void Fill(Choice &choice, Odbc::CConnection &connection, const QString &sql,
                      const QString &nameColumn, const QString &codeColumn);
     void Connect(Choice &choice);
@@ -162,8 +168,44 @@ private:
     bool m_filled = false;
 };
 
-// The sheet "配置": the HIS and LIS pages on clones of the application's settings.
-class CFerrowSheet : public QDialog
+// The sheet "配置" of a site link: its HIS page and a LIS page on clones of the
+// application's settings. Each link fills and takes its HIS page's own fields.
+class CSiteLinkSheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    QTabWidget *Tabs() const { return m_tabs; }
+
+protected:
+    CSiteLinkSheet(const QString &name, QWidget *parent);
+    // Shows the pages as tabs "HIS" and "LIS" with what both links keep alike taken from
+    // app; the HIS page's own fields are set before.
+    void Load(CSetsPage *his, CLisProp *lis, const SiteLink::CSiteLinkApp &app);
+    // Takes the pages' values and stores what both links keep alike into app.
+    void Store(SiteLink::CSiteLinkApp &app);
+
+    QTabWidget *m_tabs;
+
+private:
+    CSetsPage *m_hisPage = nullptr;
+    CLisProp *m_lisPage = nullptr;
+};
+
+// Runs a link's sheet over parent; OK takes its values into app and rewrites the
+// settings file.
+template <class Sheet, class App>
+void RunSheet(App &app, QWidget *parent)
+{
+    Sheet sheet(app, parent);
+    if (sheet.exec() != QDialog::Accepted)
+        return;
+    sheet.Apply(app);
+    app.SaveSettings();
+}
+
+// Ferrow's sheet.
+class CFerrowSheet : public CSiteLinkSheet
 {
     Q_OBJECT
 
@@ -174,10 +216,8 @@ public:
 
     CHisProp *HisPage() const { return m_his; }
     CLisProp *LisPage() const { return m_lis; }
-    QTabWidget *Tabs() const { return m_tabs; }
 
 private:
-    QTabWidget *m_tabs;
     CHisProp *m_his;
     CLisProp *m_lis;
 };

@@ -35,6 +35,10 @@ void CGallinApp::InitInstance()
 void CGallinApp::Serialize(CArchive &ar)
 {
     if (ar.IsStoring()) {
+        // Every set goes out in Gallin's form, new ones made by the shared pages too.
+        for (const auto *sets : {&m_hisSets, &m_lisSets})
+            for (const auto &set : *sets)
+                set->m_bWithTestKind = false;
         QString his, lis;
         ProtectedConnects(his, lis);
         ar << kSignature << kVersion << his << m_strItemName << m_strItemCode << m_bUploadHis;

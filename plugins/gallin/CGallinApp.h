@@ -14,6 +14,10 @@ public:
 
     // Reads "Gallin.config" from the settings folder when it is there.
     void InitInstance();
+    void DoConfig(HWND parent);
+    // 1 for done or nothing to do, 0 for a failure.
+    int Download(int testDataId, int showErrors);
+    int Upload(int testDataId, int showErrors);
 
     // "Gallin.config": version 2, the binding sets stored as schema 1.
     void Serialize(CArchive &ar) override;

@@ -157,6 +157,17 @@ CBindDlg::CBindDlg(Flavour flavour, std::unique_ptr<CBindItems> set, const QStri
 
 CBindDlg::~CBindDlg() = default;
 
+bool CBindDlg::ExecInto(CBindItems &set)
+{
+    if (exec() != QDialog::Accepted)
+        return false;
+    auto result = m_set->Clone();
+    set.m_items = std::move(result->m_items);
+    set.m_strTableName = result->m_strTableName;
+    set.m_nTestKind = result->m_nTestKind;
+    return true;
+}
+
 void CBindDlg::showEvent(QShowEvent *event)
 {
     OnInitDialog();

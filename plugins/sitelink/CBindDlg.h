@@ -43,6 +43,9 @@ public:
     ~CBindDlg() override;
 
     const CBindItems &Bindings() const { return *m_set; }
+    // Runs the dialog; on OK a clone of the working set replaces set's bindings, table
+    // name and test kind. False when cancelled.
+    bool ExecInto(CBindItems &set);
 
     // Fills the lists and shows the set; runs once, on the first show.
     void OnInitDialog();

@@ -47,7 +47,7 @@ TEST_F(PlugInSheets, PropertiesOpensEachPlugInsOwnSheet)
 {
     const QString folder = home() + QStringLiteral("NetDevices/");
     QDir().mkpath(folder);
-    for (const char *name : {"Jastel", "Ivren", "Ferrow"}) {
+    for (const char *name : {"Jastel", "Ivren", "Ferrow", "Gallin"}) {
         const QString path = folder + QString::fromLatin1(name) + QStringLiteral(".so");
         ASSERT_TRUE(QFile::copy(QStringLiteral(HEMRA_BINARY_DIR "/NetDevices/") + name + ".so", path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
@@ -69,6 +69,8 @@ TEST_F(PlugInSheets, PropertiesOpensEachPlugInsOwnSheet)
                 for (int i = 0; pages && i < pages->count(); ++i)
                     tabs << pages->tabText(i);
                 sheets << text + u':' + sheet->windowTitle() + u':' + tabs.join(u',');
+                if (text.startsWith(QStringLiteral("Gallin")))
+                    EXPECT_TRUE(SaveRendering(*sheet, QStringLiteral("GallinSheetFromPlugInPage")));
                 static_cast<QDialog *>(sheet)->reject();
             });
             page->PropertiesButton()->click();
@@ -78,6 +80,7 @@ TEST_F(PlugInSheets, PropertiesOpensEachPlugInsOwnSheet)
     frame().RouteCommand(ID_NET_DEVICES);
     sheets.sort();
     EXPECT_EQ(sheets, (QStringList {QStringLiteral("Ferrow医院联网程序:配置:HIS,LIS"),
+                                    QStringLiteral("Gallin门诊部联网程序:配置:HIS,LIS"),
                                     QStringLiteral("Ivren医院数据导入导出程序:配置:导入病人信息,导出结果"),
                                     QStringLiteral("文本导出程序:配置:导出结果")}));
 }
