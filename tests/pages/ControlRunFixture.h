@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PageFixture.h"
+#include "LineFixture.h"
 
 #include "analyser/CCmdOstrel.h"
 #include "analyser/CDeviceMotor.h"
@@ -8,8 +8,6 @@
 #include "analyser/CMotorParams.h"
 #include "analyser/CPumpParams.h"
 #include "pages/ControlRunDialog.h"
-#include "sim/SimAnalyser.h"
-#include "sim/SimUnits.h"
 
 #include <QTimer>
 #include <QTreeWidget>
@@ -54,31 +52,15 @@ struct OrderedCmd : Cmd
 // The control-run dialogs against the simulated analyser on a pseudo-terminal: a sample
 // of known Casson coefficients, one mixing and one cleaning round, and a watchdog that
 // fails a run that never ends instead of hanging the test.
-class ControlRunFixture : public PageFixture
+class ControlRunFixture : public LineFixture
 {
 protected:
+    ControlRunFixture() : LineFixture("ABCD") {}
     void SetUp() override
     {
-        PageFixture::SetUp();
-        for (char u : QByteArray("ABC"))
-            units.setMemory(u, SimUnits::configuredImage(u));
+        LineFixture::SetUp();
         units.setTestScript(
             SimUnits::TestScript::cassonSample(2.0, 1.0, {200, 150, 120, 100, 80, 60, 45, 30, 20, 10}));
-        units.install(line);
-        line.start();
-        options.bFixedPort = true;
-        options.strPort = line.portPath();
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-        watchdog.start(60000);
-    }
-    void TearDown() override
-    {
-        watchdog.stop();
-        if (doc)
-            doc->SetCommand(nullptr);
-        line.stop();
-        PageFixture::TearDown();
     }
     // The document of the model with its command set connected on the line.
     template <class Cmd>
@@ -124,10 +106,7 @@ protected:
         QCoreApplication::exec();
     }
 
-    SimAnalyser line{"ABCD"};
-    SimUnits units{"ABCD"};
     QStringList order;
-    QTimer watchdog;
 };
 
 // The control-run dialogs on a single-position model: the analyser simulated in process,
