@@ -95,11 +95,19 @@ void CCmdQuenvaPlus::Clean(int position, bool capillary, bool async)
         CleanCapillary(false, -1, -1);
         return;
     }
-    StartWorker([this, position](std::stop_token) { CleanCapillary(true, position, 1); });
+    StartWorker([this, position](std::stop_token) {
+        // A rinse that fails before its completion message ends the position's sequence
+        // without one; whoever waits for it must learn so.
+        bool posted = false;
+        if (!CleanCapillary(true, position, 1, &posted) && !posted)
+            PostStopped(position);
+    });
 }
 
-bool CCmdQuenvaPlus::CleanCapillary(bool post, int position, LPARAM lParam)
+bool CCmdQuenvaPlus::CleanCapillary(bool post, int position, LPARAM lParam, bool *posted)
 {
+    if (posted)
+        *posted = false;
     std::unique_lock arm(lockArm);
     std::unique_lock syringe(lockSyringe);
     std::unique_lock wash(lockWash);
@@ -139,8 +147,11 @@ bool CCmdQuenvaPlus::CleanCapillary(bool post, int position, LPARAM lParam)
         wash.unlock();
         syringe.unlock();
         arm.unlock();
-        if (post)
+        if (post) {
             PostToWindow(WM_CMD_CLEANED, WPARAM(qint64(position)), lParam);
+            if (posted)
+                *posted = true;
+        }
         Raise(capillary->WaitReady(100));
     });
 }

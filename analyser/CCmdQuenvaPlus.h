@@ -31,9 +31,9 @@ public:
     void Clean(int position, bool capillary, bool async) override;
     // The capillary rinse: the needle at the capillary inlet pushes the rinse fillings
     // through it, the arm goes back to the wash station, then the capillary unit is
-    // awaited. post: WM_CMD_CLEANED (position, lParam) once the arm is back. False after
-    // a caught failure.
-    virtual bool CleanCapillary(bool post, int position, LPARAM lParam);
+    // awaited. post: WM_CMD_CLEANED (position, lParam) once the arm is back; posted tells
+    // whether it went. False after a caught failure.
+    virtual bool CleanCapillary(bool post, int position, LPARAM lParam, bool *posted = nullptr);
 
     // The capillary sampling's body on the calling thread (the worker runs it); exposed
     // for tests.

@@ -6,6 +6,9 @@
 class CSendTest
 {
 public:
+    // The shear rate that marks a point as a capillary reading.
+    static constexpr float kCapillaryMark = 9999.0f;
+
     virtual ~CSendTest() = default;
     // One measured point: time in s and shear rate in 1/s (a capillary reading: the
     // reading and 9999).

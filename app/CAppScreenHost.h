@@ -31,6 +31,8 @@ public:
     Database *LibraryDatabase() const override;
     int PrintRecords(CHemraRecordset *recordset, bool currentOnly) override;
     bool DownloadRecord(int testDataId, int flag) override;
+    // The record list's system check: the "系统检测" sheet with the records' models.
+    void ShowRepeatability(const QList<std::array<float, 2>> &models, const QString &text) override;
 
 private:
     CHemraApp &m_app;

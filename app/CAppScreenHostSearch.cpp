@@ -1,10 +1,14 @@
 // What the search screens use of the application: the central view, the operator, the
-// printing and export of records and the plug-ins' manual upload.
+// printing and export of records, the plug-ins' manual upload and the records' system check.
 #include "app/CAppScreenHost.h"
 
 #include "app/CHemraApp.h"
 #include "app/CMainFrame.h"
+#include "document/CHemraDoc.h"
+#include "pages/CRepeatPage.h"
 #include "templates/CPTDocTemplate.h"
+
+#include <QLabel>
 
 QWidget *CAppScreenHost::CreateCentralView(const QString &className, int id)
 {
@@ -59,4 +63,14 @@ int CAppScreenHost::UploadRecords(const QList<int> &testDataIds)
 {
     CMainFrame *frame = m_app.MainFrame();
     return frame ? frame->UploadRecords(testDataIds) : 0;
+}
+
+void CAppScreenHost::ShowRepeatability(const QList<std::array<float, 2>> &models, const QString &text)
+{
+    CHemraDoc *doc = m_app.Document();
+    auto *page = new CRepeatPage(doc ? doc->pCmd.get() : nullptr, doc ? doc->pCalibration.get() : nullptr, nullptr,
+                                 m_app.CurrentLevel());
+    page->SetFits(models);
+    page->ResultLabel()->setText(text);
+    CRepeatPage::RunSheet(page, MainWindow());
 }

@@ -18,7 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QThread>
@@ -51,10 +51,12 @@ CCaliPage::CCaliPage(CHemraDoc *doc, CCmd *cmd, CCaliTesmar *cali, int level, QW
     m_p1 = cali ? cali->GetParam(1) : 0.0f;
     m_p2 = cali ? cali->GetParam(2) : 0.0f;
 
-    m_chartArea = new QWidget(this);
+    m_chartArea = new CursorChart(m_chart, [this](QPainter &painter) { PaintChart(painter); }, this);
     m_chartArea->setMinimumSize(420, 300);
-    m_chartArea->setAttribute(Qt::WA_OpaquePaintEvent);
-    m_chartArea->installEventFilter(this);
+    connect(m_chartArea, &CursorChart::CursorMoved, this, [this](float rate) {
+        m_fCursor = rate;
+        UpdateReadout();
+    });
     m_readout = new QLabel(this);
     m_list = new QTreeWidget(this);
     m_list->setRootIsDecorated(false);
@@ -104,7 +106,7 @@ CCaliPage::CCaliPage(CHemraDoc *doc, CCmd *cmd, CCaliTesmar *cali, int level, QW
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &CCaliPage::OnModify);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] {
         UpdateReadout();
-        m_chartArea->update();
+        m_chartArea->Invalidate();
     });
 
     m_chart.m_rcLogical.top = 60.0f;
@@ -220,7 +222,7 @@ void CCaliPage::ShowPoint(float shearRate, float decay)
     m_paintedOffUi = m_paintedOffUi || QThread::currentThread() != thread();
     m_live.push_back(CPointF{shearRate, decay});
     m_readout->setText(QString::asprintf("切变率:%6.2f    定标值:%6.2f", double(shearRate), double(decay)));
-    m_chartArea->update();
+    m_chartArea->AddPixel(shearRate, decay);
 }
 
 void CCaliPage::UpdateReadout()
@@ -253,6 +255,7 @@ void CCaliPage::OnAdd()
     wait.move(wait.x(), mapToGlobal(QPoint(0, 0)).y() - wait.frameGeometry().height());
     m_raw.RemoveAll();
     m_live.clear();
+    m_chartArea->Invalidate();
     bool ok = false;
     {
         MeasureRun run(m_pCmd, &m_raw, 0, this);
@@ -275,7 +278,7 @@ void CCaliPage::OnAdd()
         const int index = m_pCali->FindStandard(nominal);
         if (index >= 0 && index < m_list->topLevelItemCount())
             m_list->setCurrentItem(m_list->topLevelItem(index));
-        m_chartArea->update();
+        m_chartArea->Invalidate();
     }
     wait.DestroyWindow();
 }
@@ -290,7 +293,7 @@ void CCaliPage::OnDelete()
     delete m_list->takeTopLevelItem(row);
     SetModified();
     UpdateReadout();
-    m_chartArea->update();
+    m_chartArea->Invalidate();
 }
 
 void CCaliPage::OnModify()
@@ -307,13 +310,13 @@ void CCaliPage::OnModify()
         standard.SetCoefficients(c);
         item->setText(1, G(c[0]));
         SetModified();
-        m_chartArea->update();
+        m_chartArea->Invalidate();
     }
     if (AskFloat(QStringLiteral("请输入参数2:"), c[1])) {
         standard.SetCoefficients(c);
         item->setText(2, G(c[1]));
         SetModified();
-        m_chartArea->update();
+        m_chartArea->Invalidate();
     }
     UpdateReadout();
 }
@@ -333,24 +336,11 @@ bool CCaliPage::eventFilter(QObject *watched, QEvent *event)
         OnDelete();
         return true;
     }
-    if (watched == m_chartArea) {
-        if (event->type() == QEvent::Paint) {
-            PaintChart();
-            return true;
-        }
-        if (const std::optional<float> cursor = CursorChart::HandleEvent(m_chart, event)) {
-            m_fCursor = *cursor;
-            UpdateReadout();
-            m_chartArea->update();
-        }
-    }
     return QWidget::eventFilter(watched, event);
 }
 
-void CCaliPage::PaintChart()
+void CCaliPage::PaintChart(QPainter &painter)
 {
-    QPainter painter(m_chartArea);
-    CursorChart::Begin(painter, m_chartArea, m_chart);
     if (m_pCali) {
         const int selected = SelectedStandard();
         for (int i = 0; i < m_pCali->GetStandardCount(); ++i)
@@ -359,5 +349,4 @@ void CCaliPage::PaintChart()
     painter.setPen(Qt::white);
     for (const CPointF &p : m_live)
         painter.drawPoint(QPointF(m_chart.DevX(p.x), m_chart.DevY(p.y)));
-    CursorChart::DrawCursor(painter, m_chart, m_fCursor);
 }

@@ -8,9 +8,11 @@
 
 class CCaliTesmar;
 class CCmd;
+class CursorChart;
 class CHemraDoc;
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QPushButton;
 class QTreeWidget;
 
@@ -46,6 +48,7 @@ public:
     // Live decay points drawn, as (shear rate, decay rate), and the threads they came from.
     const std::vector<CPointF> &LivePoints() const { return m_live; }
     bool PaintedOffUiThread() const { return m_paintedOffUi; }
+    CursorChart *ChartArea() const { return m_chartArea; }
 
     CCmd *m_pCmd;
     CCaliTesmar *m_pCali;
@@ -67,7 +70,7 @@ private:
     void FillList();
     void ShowPoint(float shearRate, float decay);
     void UpdateReadout();
-    void PaintChart();
+    void PaintChart(QPainter &painter);
     void SetModified();
     int SelectedStandard() const;
     bool AskFloat(const QString &prompt, float &value);
@@ -76,7 +79,7 @@ private:
     int m_level;
     QTreeWidget *m_list = nullptr;
     QLabel *m_readout = nullptr;
-    QWidget *m_chartArea = nullptr;
+    CursorChart *m_chartArea = nullptr;
     QLineEdit *m_edits[3] = {};   // p0, p1, p2
     QPushButton *m_add = nullptr, *m_delete = nullptr, *m_modify = nullptr, *m_clean = nullptr;
     std::vector<CPointF> m_live;

@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -54,10 +53,12 @@ CManuTestDlg::CManuTestDlg(CHemraDoc *doc, CCmd *cmd, CCaliTesmar *cali, RecordO
     setWindowTitle(QStringLiteral("手动测试"));
     const CModelInfo *model = GetCurrentModel();
 
-    m_chartArea = new QWidget(this);
+    m_chartArea = new CursorChart(m_chart, [this](QPainter &painter) { PaintChart(painter); }, this);
     m_chartArea->setMinimumSize(480, 320);
-    m_chartArea->installEventFilter(this);
-    m_chartArea->setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(m_chartArea, &CursorChart::CursorMoved, this, [this](float rate) {
+        m_fCursor = rate;
+        UpdateReadout();
+    });
     m_readout = new QLabel(this);
     m_list = new QTreeWidget(this);
     m_list->setRootIsDecorated(false);
@@ -160,7 +161,7 @@ void CManuTestDlg::ShowPoint(float, float y)
     const float visc = m_pResult->Evaluate(y);
     m_live.push_back(CPointF{y, visc});
     m_readout->setText(QString::asprintf("切变率:%6.2f    粘度:%6.2f", double(y), double(visc)));
-    m_chartArea->update();
+    m_chartArea->AddPixel(y, visc);
 }
 
 void CManuTestDlg::UpdateReadout()
@@ -197,7 +198,7 @@ void CManuTestDlg::OnStart()
     m_raw.RemoveAll();
     m_live.clear();
     m_save->setEnabled(false);
-    m_chartArea->update();
+    m_chartArea->Invalidate();
 
     CWaitDlg wait;
     m_wait = &wait;
@@ -208,7 +209,7 @@ void CManuTestDlg::OnStart()
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
         wait.DestroyWindow();
         m_wait = nullptr;
-        m_chartArea->update();
+        m_chartArea->Invalidate();
     };
 
     if (!Measure(code, capillary ? QStringLiteral("正在测试...") : QStringLiteral("正在预温..."))) {
@@ -243,6 +244,7 @@ void CManuTestDlg::OnStart()
         new QTreeWidgetItem(m_list, {QString(), QString::asprintf("%.2f", double(m_pResult->Evaluate(100.0f)))});
     }
     UpdateReadout();
+    m_chartArea->Invalidate();
     m_save->setEnabled(true);
 }
 
@@ -323,26 +325,8 @@ void CManuTestDlg::OnClean()
     hole->nCode = previous;
 }
 
-bool CManuTestDlg::eventFilter(QObject *watched, QEvent *event)
+void CManuTestDlg::PaintChart(QPainter &painter)
 {
-    if (watched == m_chartArea) {
-        if (event->type() == QEvent::Paint) {
-            PaintChart(m_chartArea);
-            return true;
-        }
-        if (const std::optional<float> cursor = CursorChart::HandleEvent(m_chart, event)) {
-            m_fCursor = *cursor;
-            UpdateReadout();
-            m_chartArea->update();
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void CManuTestDlg::PaintChart(QWidget *area)
-{
-    QPainter painter(area);
-    CursorChart::Begin(painter, area, m_chart);
     if (m_pResult && m_nResult == 0)
         m_chart.DrawModelCurve(&painter, m_pResult.get(), Qt::green, 1);
     else if (m_pResult && m_nResult > 0) {
@@ -353,5 +337,4 @@ void CManuTestDlg::PaintChart(QWidget *area)
     painter.setPen(Qt::white);
     for (const CPointF &p : m_live)
         painter.drawPoint(QPointF(m_chart.DevX(p.x), m_chart.DevY(p.y)));
-    CursorChart::DrawCursor(painter, m_chart, m_fCursor);
 }

@@ -12,11 +12,13 @@
 
 class CCaliTesmar;
 class CCmd;
+class CursorChart;
 class CHemraDoc;
 class CHemraRecordset;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
@@ -70,20 +72,18 @@ public:
     class CWaitDlg *WaitDialog() const { return m_wait; }
     // Live points shown during the second run, as (shear rate, viscosity).
     const std::vector<CPointF> &LivePoints() const { return m_live; }
+    CursorChart *ChartArea() const { return m_chartArea; }
 
 public slots:
     void OnStart();
     void OnSave();
     void OnClean();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     bool Measure(quint32 code, const QString &status);
     void ShowPoint(float x, float y);
     void UpdateReadout();
-    void PaintChart(QWidget *area);
+    void PaintChart(QPainter &painter);
     int Kind() const;
     bool CapillaryPlasma() const;
 
@@ -98,7 +98,7 @@ private:
     QPushButton *m_start = nullptr;
     QPushButton *m_save = nullptr;
     QPushButton *m_clean = nullptr;
-    QWidget *m_chartArea = nullptr;
+    CursorChart *m_chartArea = nullptr;
     class CWaitDlg *m_wait = nullptr;
     std::vector<CPointF> m_live;
 };

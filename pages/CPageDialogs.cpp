@@ -4,8 +4,10 @@
 #include "document/IDocumentHost.h"
 #include "model/ModelTable.h"
 #include "pages/CCaliPage.h"
+#include "pages/CCalibrateCapillaryDlg.h"
 #include "pages/CManuTestDlg.h"
 #include "pages/CPlasmCaliPage.h"
+#include "pages/CPlasmVerifyDlg.h"
 #include "pages/CRepeatPage.h"
 #include "pages/CStableTestDlg.h"
 #include "pages/CVerifyDlg.h"
@@ -79,18 +81,9 @@ void CPageDialogs::RunSystemCheck()
     CHemraDoc *doc = CHemraDoc::instance();
     if (!doc)
         return;
-    QDialog sheet(PageHost::MainWindow());
-    sheet.setWindowTitle(QStringLiteral("系统检测"));
-    auto *tabs = new QTabWidget(&sheet);
-    auto *page = new CRepeatPage(doc->pCmd.get(), doc->pCalibration.get(), nullptr, PageHost::CurrentLevel());
-    tabs->addTab(page, page->windowTitle());
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &sheet);
-    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
-    auto *layout = new QVBoxLayout(&sheet);
-    layout->addWidget(tabs);
-    layout->addWidget(buttons);
-    PageHost::RunModal(sheet);
+    CRepeatPage::RunSheet(
+        new CRepeatPage(doc->pCmd.get(), doc->pCalibration.get(), nullptr, PageHost::CurrentLevel()),
+        PageHost::MainWindow());
 }
 
 void CPageDialogs::RunWholeBloodControl()
@@ -104,13 +97,22 @@ void CPageDialogs::RunWholeBloodControl()
 
 void CPageDialogs::RunPlasmaControl()
 {
-    NotBuilt("the plasma control run");
+    CHemraDoc *doc = CHemraDoc::instance();
+    if (!doc || !doc->pCmd || !doc->pCalibration)
+        return;
+    CPlasmVerifyDlg dialog(doc, doc->pCmd.get(), doc->pCalibration.get(), PageHost::CurrentLevel(),
+                           PageHost::MainWindow());
+    PageHost::RunModal(dialog);
 }
 
 bool CPageDialogs::RunCapillaryCalibration()
 {
-    NotBuilt("the capillary calibration");
-    return false;
+    CHemraDoc *doc = CHemraDoc::instance();
+    if (!doc || !doc->pCmd || !doc->pCalibration)
+        return false;
+    CCalibrateCapillaryDlg dialog(doc, doc->pCmd.get(), doc->pCalibration.get(), PageHost::CurrentLevel(),
+                                  PageHost::MainWindow());
+    return PageHost::RunModal(dialog) == QDialog::Accepted;
 }
 
 void CPageDialogs::RunSteadyState()

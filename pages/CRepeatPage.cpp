@@ -4,6 +4,7 @@
 #include "calibration/CCaliTesmar.h"
 #include "model/LeastSquares.h"
 #include "pages/CursorChart.h"
+#include "pages/IPageHost.h"
 #include "pages/MeasureRun.h"
 #include "platform/CPrompter.h"
 #include "platform/Clock.h"
@@ -13,16 +14,19 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -41,10 +45,13 @@ CRepeatPage::CRepeatPage(CCmd *cmd, CCaliTesmar *cali, QWidget *parent, int leve
     : QWidget(parent), m_pCmd(cmd), m_pCali(cali)
 {
     setWindowTitle(QStringLiteral("系统检测"));
-    m_chartArea = new QWidget(this);
+    m_chartArea = new CursorChart(m_chart, [this](QPainter &painter) { PaintChart(painter); }, this);
     m_chartArea->setMinimumSize(420, 300);
-    m_chartArea->setAttribute(Qt::WA_OpaquePaintEvent);
-    m_chartArea->installEventFilter(this);
+    connect(m_chartArea, &CursorChart::CursorMoved, this, [this](float rate) {
+        m_fCursor = rate;
+        for (int i = 0; i < m_list->topLevelItemCount() && i < m_fits.GetSize(); ++i)
+            m_list->topLevelItem(i)->setText(2, F3(Evaluate(m_fits[i], m_fCursor)));
+    });
     m_list = new QTreeWidget(this);
     m_list->setRootIsDecorated(false);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -149,7 +156,7 @@ void CRepeatPage::AddPoint(float, float)
     QMetaObject::invokeMethod(this, [this, decay, last] {
         m_decay = decay;
         m_result->setText(QString::asprintf("切变率:%6.2f\n定标值:%6.2f", double(last.x), double(last.y)));
-        m_chartArea->update();
+        m_chartArea->AddPixel(last.x, last.y);
     }, Qt::QueuedConnection);
 }
 
@@ -158,6 +165,33 @@ void CRepeatPage::ListFit(int row, float t240, float t3, float dt)
     const CPointF &pair = m_fits[row];
     new QTreeWidgetItem(m_list, {F3(Evaluate(pair, 3)), F3(Evaluate(pair, 200)), F3(Evaluate(pair, m_fCursor)),
                                  F3(t240), F3(t3), F3(dt)});
+}
+
+void CRepeatPage::SetFits(const QList<std::array<float, 2>> &pairs)
+{
+    m_fits.RemoveAll();
+    m_list->clear();
+    for (const std::array<float, 2> &pair : pairs) {
+        m_fits.Add(pair[0], pair[1]);
+        const CPointF &fit = m_fits[m_fits.GetSize() - 1];
+        new QTreeWidgetItem(m_list, {F3(Evaluate(fit, 3)), F3(Evaluate(fit, 200)), F3(Evaluate(fit, m_fCursor))});
+    }
+    m_chartArea->Invalidate();
+}
+
+void CRepeatPage::RunSheet(CRepeatPage *page, QWidget *parent)
+{
+    QDialog sheet(parent);
+    sheet.setWindowTitle(QStringLiteral("系统检测"));
+    auto *tabs = new QTabWidget(&sheet);
+    tabs->addTab(page, page->windowTitle());
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &sheet);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&sheet);
+    layout->addWidget(tabs);
+    layout->addWidget(buttons);
+    PageHost::RunModal(sheet);
 }
 
 bool CRepeatPage::OnStart()
@@ -176,6 +210,7 @@ bool CRepeatPage::OnStart()
     m_deltas.clear();
     m_result->clear();
     m_done = 0;
+    m_chartArea->Invalidate();
     m_chartArea->repaint();
 
     for (int c = 0; c < kRepetitions; ++c) {
@@ -220,7 +255,7 @@ bool CRepeatPage::OnStart()
         m_curves[size_t(c)] = m_raw;
         m_done = c + 1;
         ListFit(c, t240, t3, dt);
-        m_chartArea->update();
+        m_chartArea->Invalidate();
         if (c + 1 < kRepetitions) {
             wait.SetStatus(QStringLiteral("等待5秒钟..."));
             for (const quint64 start = tickMs(); tickMs() - start < 5000;) {
@@ -239,27 +274,8 @@ bool CRepeatPage::OnStart()
     return true;
 }
 
-bool CRepeatPage::eventFilter(QObject *watched, QEvent *event)
+void CRepeatPage::PaintChart(QPainter &painter)
 {
-    if (watched == m_chartArea) {
-        if (event->type() == QEvent::Paint) {
-            PaintChart();
-            return true;
-        }
-        if (const std::optional<float> cursor = CursorChart::HandleEvent(m_chart, event)) {
-            m_fCursor = *cursor;
-            for (int i = 0; i < m_list->topLevelItemCount() && i < m_fits.GetSize(); ++i)
-                m_list->topLevelItem(i)->setText(2, F3(Evaluate(m_fits[i], m_fCursor)));
-            m_chartArea->update();
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void CRepeatPage::PaintChart()
-{
-    QPainter painter(m_chartArea);
-    CursorChart::Begin(painter, m_chartArea, m_chart);
     painter.setPen(Qt::red);
     for (int i = 0; i < m_fits.GetSize(); ++i) {
         QPolygonF line;
@@ -270,7 +286,6 @@ void CRepeatPage::PaintChart()
     painter.setPen(Qt::white);
     for (int i = 0; i < m_decay.GetSize(); ++i)
         painter.drawPoint(QPointF(m_chart.DevX(m_decay[i].x), m_chart.DevY(m_decay[i].y)));
-    CursorChart::DrawCursor(painter, m_chart, m_fCursor);
 }
 
 QString CRepeatPage::LogPath(const QString &number)
@@ -296,6 +311,38 @@ void WriteText(QFile &file, const QString &text)
     crlf.replace(u'\n', QStringLiteral("\r\n"));
     file.write(Gbk::encode(crlf));
 }
+
+// While it lives, the window's close box and Escape do nothing: the automatic test's
+// countdown processes messages, and a sheet closed then would leave the test running on
+// unseen with no button to stop it.
+class CloseDropper : public QObject
+{
+public:
+    explicit CloseDropper(QWidget *window) : m_window(window) { QCoreApplication::instance()->installEventFilter(this); }
+    ~CloseDropper() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close && watched == m_window) {
+            event->ignore();
+            return true;
+        }
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (!widget || widget->window() != m_window)
+                return false;
+            // Taken as a key press, so no shortcut sees it, and the press is dropped.
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
 
 } // namespace
 
@@ -361,6 +408,7 @@ void CRepeatPage::OnAutoTest()
         // A cancelled check ends the automatic test as well.
         if (!completed)
             break;
+        const CloseDropper keepOpen(window());
         for (int left = 10; left > 0 && !m_stop; --left) {
             m_auto->setText(QString::asprintf("结束...%d", left));
             for (const quint64 start = tickMs(); tickMs() - start < 1000 && !m_stop;) {

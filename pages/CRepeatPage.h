@@ -4,6 +4,7 @@
 #include "model/CPointArray.h"
 #include "widgets/CHemraChart.h"
 
+#include <QList>
 #include <QWidget>
 #include <array>
 #include <atomic>
@@ -12,8 +13,10 @@
 
 class CCaliTesmar;
 class CCmd;
+class CursorChart;
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QPushButton;
 class QTreeWidget;
 
@@ -46,6 +49,12 @@ public:
     // The sample standard deviation of the Δt that have both crossings; none below two.
     static std::optional<float> TimeSpread(const std::vector<float> &deltas);
 
+    // Lists pairs (c0, c1) measured elsewhere (the record list's whole-blood models) as
+    // the fit list, each row with f(3), f(200) and f(cursor).
+    void SetFits(const QList<std::array<float, 2>> &pairs);
+    // Shows the page alone in the modal "系统检测" sheet, which owns it from then on.
+    static void RunSheet(CRepeatPage *page, QWidget *parent);
+
     // CSendTest, on the measuring worker.
     void AddPoint(float x, float y) override;
     void Clear(int) override {}
@@ -55,6 +64,7 @@ public:
     QPushButton *StartButton() const { return m_start; }
     QPushButton *AutoButton() const { return m_auto; }
     QLineEdit *NumberEdit() const { return m_number; }
+    CursorChart *ChartArea() const { return m_chartArea; }
     // The log of a mechanism number: "调试机芯数据/<number>.txt" in the program folder.
     static QString LogPath(const QString &number);
     // A number that can name a file: no separators, control characters or leading '.'.
@@ -78,14 +88,11 @@ public slots:
     // "自动测试": passes of the check into the mechanism's log until pressed again.
     void OnAutoTest();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void ListFit(int row, float t240, float t3, float dt);
-    void PaintChart();
+    void PaintChart(QPainter &painter);
 
-    QWidget *m_chartArea = nullptr;
+    CursorChart *m_chartArea = nullptr;
     QTreeWidget *m_list = nullptr;
     QLabel *m_result = nullptr;
     QPushButton *m_start = nullptr;

@@ -3,50 +3,101 @@
 #include "widgets/CHemraChart.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QWidget>
 #include <algorithm>
+#include <cmath>
 
-namespace CursorChart {
-
-std::optional<float> HandleEvent(CHemraChart &chart, QEvent *event)
+CursorChart::CursorChart(CHemraChart &chart, Content content, QWidget *parent)
+    : QWidget(parent), m_chart(chart), m_content(std::move(content))
 {
-    switch (event->type()) {
-    case QEvent::Resize: {
-        const QSize s = static_cast<QResizeEvent *>(event)->size();
-        chart.m_rcDevice = CRectF{50.0f, 20.0f, float(s.width() - 20), float(s.height() - 40)};
-        break;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseMove: {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        const CRectF &box = chart.m_rcDevice;
-        const float x = float(mouse->position().x());
-        if ((mouse->buttons() & Qt::LeftButton) && x >= box.left && x <= box.right)
-            return std::clamp(chart.LogX(int(x)), chart.m_rcLogical.left, chart.m_rcLogical.right);
-        break;
-    }
-    default:
-        break;
-    }
-    return std::nullopt;
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void Begin(QPainter &painter, QWidget *area, CHemraChart &chart)
+CursorChart::~CursorChart() = default;
+
+void CursorChart::Invalidate()
 {
-    painter.fillRect(area->rect(), Qt::black);
-    chart.DrawDC(&painter);
+    m_valid = false;
+    update();
 }
 
-void DrawCursor(QPainter &painter, const CHemraChart &chart, float shearRate)
+void CursorChart::AddPixel(float x, float y)
 {
-    painter.save();
+    if (!m_valid)
+        return;   // the next build draws it with the page's content
+    const QPointF at(m_chart.DevX(x), m_chart.DevY(y));
+    QPainter painter(&m_cache);
+    painter.setPen(Qt::white);
+    painter.drawPoint(at);
+    update(QRect(at.toPoint(), QSize(1, 1)).adjusted(-1, -1, 1, 1));
+}
+
+void CursorChart::BuildCache()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (m_cache.size() != size() * ratio) {
+        m_cache = QPixmap(size() * ratio);
+        m_cache.setDevicePixelRatio(ratio);
+    }
+    m_cache.fill(Qt::black);
+    QPainter painter(&m_cache);
+    m_chart.DrawDC(&painter);
+    if (m_content)
+        m_content(painter);
+    m_valid = true;
+    ++m_builds;
+}
+
+QRect CursorChart::CursorColumn(float shearRate) const
+{
+    const int x = int(std::floor(m_chart.DevX(shearRate)));
+    return QRect(x - 1, 0, 3, height());
+}
+
+void CursorChart::paintEvent(QPaintEvent *event)
+{
+    if (!m_valid)
+        BuildCache();
+    QPainter painter(this);
+    const QRect dirty = event->rect();
+    painter.drawPixmap(dirty, m_cache, QRectF(QPointF(dirty.topLeft()) * m_cache.devicePixelRatio(),
+                                              QSizeF(dirty.size()) * m_cache.devicePixelRatio()));
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     painter.setPen(Qt::white);
-    const float cx = chart.DevX(shearRate);
-    painter.drawLine(QPointF(cx, chart.m_rcDevice.top), QPointF(cx, chart.m_rcDevice.bottom));
-    painter.restore();
+    const float cx = m_chart.DevX(m_cursor);
+    painter.drawLine(QPointF(cx, m_chart.m_rcDevice.top), QPointF(cx, m_chart.m_rcDevice.bottom));
 }
 
-} // namespace CursorChart
+void CursorChart::resizeEvent(QResizeEvent *event)
+{
+    const QSize s = event->size();
+    m_chart.m_rcDevice = CRectF{50.0f, 20.0f, float(s.width() - 20), float(s.height() - 40)};
+    m_valid = false;
+    QWidget::resizeEvent(event);
+}
+
+void CursorChart::mousePressEvent(QMouseEvent *event)
+{
+    Drag(event);
+}
+
+void CursorChart::mouseMoveEvent(QMouseEvent *event)
+{
+    Drag(event);
+}
+
+void CursorChart::Drag(QMouseEvent *event)
+{
+    const CRectF &box = m_chart.m_rcDevice;
+    const float x = float(event->position().x());
+    if (!(event->buttons() & Qt::LeftButton) || x < box.left || x > box.right)
+        return;
+    const float rate = std::clamp(m_chart.LogX(int(x)), m_chart.m_rcLogical.left, m_chart.m_rcLogical.right);
+    // The old line goes (the cache shows through), the new one comes.
+    update(CursorColumn(m_cursor));
+    m_cursor = rate;
+    update(CursorColumn(m_cursor));
+    emit CursorMoved(rate);
+}

@@ -51,6 +51,11 @@ QString RangeMessage(int low, int high)
     return QStringLiteral("请输入一个介于 %1 和 %2 之间的整数。").arg(low).arg(high);
 }
 
+QString FloatRangeMessage(float low, float high)
+{
+    return QStringLiteral("请输入一个介于 %1 和 %2 之间的数。").arg(FloatText(low), FloatText(high));
+}
+
 } // namespace DataExchangeText
 
 CDataExchange::CDataExchange(QWidget *dialog, bool saveAndValidate)
@@ -177,6 +182,14 @@ void DDV_MinMaxInt(CDataExchange &dx, int id, int value, int minimum, int maximu
         return;
     if (value < minimum || value > maximum)
         dx.Fail(id, DataExchangeText::RangeMessage(minimum, maximum));
+}
+
+void DDV_MinMaxFloat(CDataExchange &dx, int id, float value, float minimum, float maximum)
+{
+    if (dx.m_bFailed || !dx.m_bSaveAndValidate)
+        return;
+    if (!(value >= minimum && value <= maximum))
+        dx.Fail(id, DataExchangeText::FloatRangeMessage(minimum, maximum));
 }
 
 void DDX_Radio(CDataExchange &dx, int firstId, int count, int &value)

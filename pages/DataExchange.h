@@ -45,11 +45,14 @@ void DDX_Radio(CDataExchange &dx, int firstId, int count, int &value);
 void DDX_Text(CDataExchange &dx, int id, QString &value);
 // Range check of an integer already exchanged from the control id.
 void DDV_MinMaxInt(CDataExchange &dx, int id, int value, int minimum, int maximum);
+// Range check of a float already exchanged from the control id.
+void DDV_MinMaxFloat(CDataExchange &dx, int id, float value, float minimum, float maximum);
 
 namespace DataExchangeText {
 // What DDX_TextUShort reads from a text: false when it refuses it.
 bool ScanUShort(const QString &text, quint16 *value);
 QString RangeMessage(int low, int high);
+QString FloatRangeMessage(float low, float high);
 // A float as the shortest text that reads back as the same float, so that a value
 // passing through a page unedited (a clock frequency of 4194304 Hz) stays what it was.
 QString FloatText(float value);

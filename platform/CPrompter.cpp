@@ -80,6 +80,11 @@ bool CPrompter::chooseDataSource(QWidget *, const QStringList &, QString &)
     return false;
 }
 
+QString CPrompter::chooseFolder(QWidget *, const QString &, const QString &)
+{
+    return QString();
+}
+
 bool CPrompter::chooseColor(QWidget *, quint32 &)
 {
     return false;

@@ -74,6 +74,9 @@ public:
     // connectString, false when cancelled. Without a desktop: false.
     virtual bool chooseDataSource(QWidget *parent, const QStringList &dataSources,
                                   QString &connectString);
+    // The folder chooser starting at path: the chosen folder, empty when cancelled.
+    // Without a desktop: empty.
+    virtual QString chooseFolder(QWidget *parent, const QString &caption, const QString &path);
 
     // The default button's answer of a type (what Enter gives).
     static int defaultAnswer(UINT type);

@@ -81,6 +81,11 @@ bool CQueuedPrompter::chooseDataSource(QWidget *parent, const QStringList &dataS
     return m_inner.chooseDataSource(parent, dataSources, connectString);
 }
 
+QString CQueuedPrompter::chooseFolder(QWidget *parent, const QString &caption, const QString &path)
+{
+    return m_inner.chooseFolder(parent, caption, path);
+}
+
 bool CQueuedPrompter::chooseColor(QWidget *parent, quint32 &colour)
 {
     return m_inner.chooseColor(parent, colour);

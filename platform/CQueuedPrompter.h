@@ -33,6 +33,7 @@ public:
     bool chooseColor(QWidget *parent, quint32 &colour) override;
     bool chooseDataSource(QWidget *parent, const QStringList &dataSources,
                           QString &connectString) override;
+    QString chooseFolder(QWidget *parent, const QString &caption, const QString &path) override;
 
     bool isMainWindowUp() const;
     // From now on messages are shown at once; the queue is shown first.

@@ -151,3 +151,8 @@ bool CGuiPrompter::chooseDataSource(QWidget *parent, const QStringList &dataSour
         return true;
     });
 }
+
+QString CGuiPrompter::chooseFolder(QWidget *parent, const QString &caption, const QString &path)
+{
+    return onUiThread([&] { return QFileDialog::getExistingDirectory(parentOr(parent), caption, path); });
+}

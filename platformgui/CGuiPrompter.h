@@ -17,6 +17,7 @@ public:
     bool chooseColor(QWidget *parent, quint32 &colour) override;
     bool chooseDataSource(QWidget *parent, const QStringList &dataSources,
                           QString &connectString) override;
+    QString chooseFolder(QWidget *parent, const QString &caption, const QString &path) override;
 };
 
 // Makes the GUI prompter the program's default one. Call once, after the QApplication.

@@ -3,6 +3,7 @@
 #include "model/AnalysisText.h"
 #include "model/AppSettings.h"
 #include "platform/CSettingsStore.h"
+#include "plugins/CPlugInApp.h"
 
 namespace PlugIn {
 
@@ -20,6 +21,13 @@ void CHemraRecordset::OpenRecord(int testDataId)
 {
     SetFilter(QStringLiteral("TestDataID = ?"), {testDataId});
     Open(dbOpenDynaset, QStringLiteral("SELECT * From TestData"));
+}
+
+void CHemraRecordset::OpenStoredRecord(int testDataId)
+{
+    OpenRecord(testDataId);
+    if (IsEOF())
+        throw PlugInError(QStringLiteral("没有找到记录 %1.").arg(testDataId));
 }
 
 int CHemraRecordset::CompareWithNormal(const QString &name) const

@@ -32,6 +32,8 @@ public:
 
     // Opens "SELECT * From TestData" on the one record.
     void OpenRecord(int testDataId);
+    // The same, and a record no longer stored raises PlugInError.
+    void OpenStoredRecord(int testDataId);
 
     int CompareWithNormal(const QString &name) const;
     // The operator's text, or the text composed from the phrases stored now.

@@ -50,7 +50,7 @@ int IScreenHost::UploadRecords(const QList<int> &)
 
 void IScreenHost::ShowRepeatability(const QList<std::array<float, 2>> &, const QString &text)
 {
-    // Until the system check's repeatability page is at hand, its text alone.
+    // A host without the repeatability page shows its text alone.
     AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
 }
 

@@ -4,6 +4,8 @@
 #include "platform/DaoException.h"
 #include "platform/ProtectedText.h"
 #include "plugins/odbc/OdbcConnection.h"
+#include "plugins/sitelink/CBindLisDlg.h"
+#include "plugins/sitelink/CBindRowDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -521,10 +523,15 @@ void CFerrowApp::DoConfig(HWND parent)
     RunSheet<CFerrowSheet>(*this, WidgetOf(parent));
 }
 
-bool OpenBindingDialog(QWidget *, BindTarget, const QString &, const QString &, const QString &,
-                       SiteLink::CBindItems &)
+bool OpenBindingDialog(QWidget *parent, BindTarget target, const QString &dbName, const QString &lisConnect,
+                       const QString &itemCode, SiteLink::CBindItems &set)
 {
-    return false;
+    std::unique_ptr<SiteLink::CBindDlg> dialog;
+    if (target == BindTarget::His)
+        dialog = std::make_unique<SiteLink::CBindRowDlg>(set.Clone(), lisConnect, itemCode, dbName, parent);
+    else
+        dialog = std::make_unique<SiteLink::CBindLisDlg>(set.Clone(), lisConnect, itemCode, dbName, parent);
+    return dialog->ExecInto(set);
 }
 
 } // namespace Ferrow

@@ -144,9 +144,7 @@ QByteArray CMervikApp::BuildFrame(int testDataId)
 {
     std::unique_ptr<Database> db = OpenDatabase(Database::Mode::ReadOnly);
     PlugIn::CHemraRecordset record(db.get());
-    record.OpenRecord(testDataId);
-    if (record.IsEOF())
-        throw PlugIn::PlugInError(QStringLiteral("没有找到记录 %1.").arg(testDataId));
+    record.OpenStoredRecord(testDataId);
     PlugIn::CViscSet visc(db.get());
     visc.OpenForTest(testDataId);
     CItemSet items(db.get());

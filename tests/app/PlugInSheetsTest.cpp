@@ -1,5 +1,5 @@
-// The workstation's plug-in page opens the configuration sheets of the built Jastel and
-// Ivren, installed in its program folder's "NetDevices/".
+// The workstation's plug-in page opens the configuration sheets of the built Jastel,
+// Ivren and Ferrow, installed in its program folder's "NetDevices/".
 #include "ModuleHostFixture.h"
 
 #include "app/CNetDeviceProp.h"
@@ -47,7 +47,7 @@ TEST_F(PlugInSheets, PropertiesOpensEachPlugInsOwnSheet)
 {
     const QString folder = home() + QStringLiteral("NetDevices/");
     QDir().mkpath(folder);
-    for (const char *name : {"Jastel", "Ivren", "Gallin"}) {
+    for (const char *name : {"Jastel", "Ivren", "Ferrow", "Gallin"}) {
         const QString path = folder + QString::fromLatin1(name) + QStringLiteral(".so");
         ASSERT_TRUE(QFile::copy(QStringLiteral(HEMRA_BINARY_DIR "/NetDevices/") + name + ".so", path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
@@ -79,7 +79,8 @@ TEST_F(PlugInSheets, PropertiesOpensEachPlugInsOwnSheet)
     };
     frame().RouteCommand(ID_NET_DEVICES);
     sheets.sort();
-    EXPECT_EQ(sheets, (QStringList {QStringLiteral("Gallin门诊部联网程序:配置:HIS,LIS"),
+    EXPECT_EQ(sheets, (QStringList {QStringLiteral("Ferrow医院联网程序:配置:HIS,LIS"),
+                                    QStringLiteral("Gallin门诊部联网程序:配置:HIS,LIS"),
                                     QStringLiteral("Ivren医院数据导入导出程序:配置:导入病人信息,导出结果"),
                                     QStringLiteral("文本导出程序:配置:导出结果")}));
 }

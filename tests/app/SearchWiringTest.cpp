@@ -4,6 +4,7 @@
 #include "app/FrameCommands.h"
 #include "document/CHemraDoc.h"
 #include "model/AppSettings.h"
+#include "pages/CRepeatPage.h"
 #include "screens/CQueryContainerView.h"
 #include "screens/CQueryResultEditView.h"
 #include "screens/CQueryResultView.h"
@@ -15,9 +16,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTreeWidget>
 
 namespace {
 
@@ -126,3 +129,53 @@ TEST_F(SearchWiring, StatisticsAndReportCommandsOpenTheirDialogs)
 }
 
 } // namespace
+
+// The record list's system check shows the repeatability page in the "系统检测" sheet: one
+// row a selected record's whole-blood model, and the list's own result text.
+TEST_F(SearchWiring, RepeatabilityOfSelectedRecordsShowsTheSystemCheckPage)
+{
+    CMainFrame &frame = start();
+    const float models[3][2] = {{1.5f, 2.0f}, {1.6f, 2.0f}, {1.55f, 2.1f}};
+    for (int serial : {1, 2, 3}) {
+        QByteArray bytes;
+        CHemraRecordset::AppendFloat(bytes, models[serial - 1][0]);
+        CHemraRecordset::AppendFloat(bytes, models[serial - 1][1]);
+        app.pDataDb->Execute("INSERT INTO TestData (序号, 日期, 全血粘度数据) VALUES (?, ?, ?)",
+                             {DaoValue(serial), DaoValue(QDate::currentDate()), DaoValue(bytes)});
+    }
+    frame.Action(ID_VIEW_SEARCH)->trigger();
+    auto *search = qobject_cast<CQueryContainerView *>(frame.Pane(ID_VIEW_SEARCH)->pView.data());
+    ASSERT_NE(search, nullptr);
+    search->Form()->findChild<QPushButton *>("1049")->click();
+    CQueryResultView &list = *search->List();
+    ASSERT_EQ(list.RowCount(), 3);
+    for (int row : {0, 1, 2})
+        list.selectionModel()->select(list.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    QStringList rows;
+    QString text;
+    float cv3 = 0;
+    app.onDialog = [&](QDialog &sheet) {
+        auto *page = sheet.findChild<CRepeatPage *>();
+        if (!page)
+            return int(QDialog::Rejected);
+        for (int i = 0; i < page->List()->topLevelItemCount(); ++i)
+            rows << page->List()->topLevelItem(i)->text(0) + " " + page->List()->topLevelItem(i)->text(1);
+        text = page->ResultLabel()->text();
+        cv3 = page->GetCV(3);
+        sheet.resize(800, 500);
+        sheet.grab().save(RenderingPath("system-check-records.png"));
+        return int(QDialog::Rejected);
+    };
+    list.OnCommand(CQueryResultView::ID_REPEATABILITY);
+    EXPECT_EQ(app.dialogs, QStringList{"系统检测"});
+    ASSERT_EQ(rows.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const CPointF pair{models[i][0], models[i][1]};
+        EXPECT_EQ(rows[i], QString::asprintf("%.3f %.3f", double(CRepeatPage::Evaluate(pair, 3)),
+                                             double(CRepeatPage::Evaluate(pair, 200))));
+    }
+    EXPECT_GT(cv3, 0.0f);
+    EXPECT_TRUE(text.startsWith("重复性: \n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::asprintf("3:%5.2f%%", 100.0 * cv3))) << text.toStdString();
+}

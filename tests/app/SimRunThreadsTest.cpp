@@ -7,13 +7,18 @@
 #include "app/FrameCommands.h"
 #include "document/CHemraDoc.h"
 #include "model/AppSettings.h"
+#include "model/CUser.h"
+#include "pages/CPlasmVerifyDlg.h"
 #include "platform/Clock.h"
 #include "screens/CGroupInputDlg.h"
 #include "support/RenderingPath.h"
 #include "widgets/CWaitDlg.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <chrono>
 #include <thread>
 
@@ -167,4 +172,97 @@ TEST_F(SimRun, MaintenanceDialogsAreReachable)
     clock.setSleepHook(nullptr);
     EXPECT_EQ(shown, "浸泡中(剩余1分)...");
     EXPECT_NE(doc.pCmd, nullptr);
+}
+
+// On a model with every calibration and check, "/Sim" opens the calibration sheet, the
+// manual test, the system check and (from level 2000) the steady-state measurement from
+// the menus, each shown and closed again.
+TEST_F(SimRun, CalibrationAndSystemChecksAreReachable)
+{
+    CMainFrame &frame = start("BexanPlus");
+    CHemraDoc &doc = *app.Document();
+    ASSERT_NE(doc.pCmd, nullptr);
+    static CUser debugger(QStringLiteral("debugger"), QString(), 2000);
+    app.SetCurrentUser(&debugger);
+    prompter().clear();   // the fresh folder's uncalibrated instrument, said at start
+    struct Shown
+    {
+        bool visible = false;
+        bool closed = false;
+        int pages = 0;
+    };
+    QMap<QString, Shown> shown;
+    app.onDialog = [&](QDialog &dialog) {
+        Shown &s = shown[dialog.windowTitle()];
+        dialog.show();
+        QApplication::processEvents();
+        s.visible = dialog.isVisible();
+        if (auto *tabs = dialog.findChild<QTabWidget *>())
+            s.pages = tabs->count();
+        dialog.reject();
+        s.closed = !dialog.isVisible();
+        return dialog.result();
+    };
+    const struct
+    {
+        int id;
+        const char *title;
+        int pages;
+    } commands[] = {
+        {ID_CALIBRATE, "标定", 3},
+        {ID_MANUAL_TEST, "手动测试", 0},
+        {ID_SYSTEM_CHECK, "系统检测", 1},
+        {ID_STEADY_STATE, "稳态测量", 0},
+    };
+    frame.UpdateCommandUI();
+    for (const auto &c : commands) {
+        QAction *action = frame.Action(c.id);
+        ASSERT_NE(action, nullptr) << c.id;
+        EXPECT_TRUE(action->isVisible()) << c.id;
+        ASSERT_TRUE(action->isEnabled()) << c.id;
+        action->trigger();
+        ASSERT_TRUE(shown.contains(c.title)) << c.id;
+        EXPECT_TRUE(shown[c.title].visible) << c.id;
+        EXPECT_TRUE(shown[c.title].closed) << c.id;
+        EXPECT_EQ(shown[c.title].pages, c.pages) << c.id;
+    }
+    EXPECT_EQ(app.dialogs, (QStringList{"标定", "手动测试", "系统检测", "稳态测量"}));
+    EXPECT_TRUE(prompter().messages().isEmpty()) << prompter().messages().join('|').toStdString();
+    EXPECT_NE(doc.pCmd, nullptr);
+    app.SetCurrentUser(nullptr);
+}
+
+// The plasma control run (32923) opens on the model with both measuring places and runs
+// a position in the cone-plate cell inside the dialog.
+TEST_F(SimRun, PlasmaControlRunsAPosition)
+{
+    CMainFrame &frame = start("BexanPlus");
+    CHemraDoc &doc = *app.Document();
+    ASSERT_NE(doc.pCmd, nullptr);
+    int listed = -1;
+    bool plateShown = false;
+    app.onDialog = [&](QDialog &dialog) {
+        auto *plasma = dynamic_cast<CPlasmVerifyDlg *>(&dialog);
+        if (!plasma)
+            return int(QDialog::Rejected);
+        plasma->show();
+        plateShown = plasma->UsePlateBox()->isVisible();
+        plasma->UsePlateBox()->setChecked(true);
+        plasma->Edit(CPlasmVerifyDlg::IDC_FIRST)->setText("2");
+        plasma->Edit(CPlasmVerifyDlg::IDC_LAST)->setText("2");
+        plasma->OnRun();
+        listed = plasma->List()->topLevelItemCount();
+        plasma->grab().save(RenderingPath("plasma-control-sim.png"));
+        plasma->reject();
+        return plasma->result();
+    };
+    prompter().clear();   // the start's notice of a fresh folder without calibration
+    frame.UpdateCommandUI();
+    ASSERT_TRUE(frame.Action(ID_PLASMA_VERIFY)->isEnabled());
+    frame.Action(ID_PLASMA_VERIFY)->trigger();
+    EXPECT_EQ(app.dialogs, QStringList{"牛顿质控"});
+    EXPECT_TRUE(plateShown);
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(doc.holes[1].nState, 0);
+    EXPECT_TRUE(prompter().messages().isEmpty()) << prompter().messages().join(",").toStdString();
 }

@@ -60,3 +60,24 @@ TEST_F(CmdQuenvaPlusThreads, AddSampleByChannel)
     EXPECT_EQ(posted, QStringList{QString("%1 0 0").arg(WM_CMD_STOPPED, 0, 16)});
     EXPECT_TRUE(sim.requests().isEmpty());
 }
+
+// An asynchronous rinse that fails before its completion message ends the position's
+// sequence stopped, so that a caller waiting for WM_CMD_CLEANED is not left waiting; one
+// that fails after it (the unit's last wait) posts nothing more.
+TEST_F(CmdQuenvaPlusThreads, FailedRinseEndsStopped)
+{
+    CCmdQuenvaPlus &cmd = start();
+    cmd.PumpUnit()->PumpParams().capillaryRinseFillings = 1;   // the unit's one wait is the last
+    sim.silence('D', 'H', -1);
+    cmd.Clean(3, true, true);
+    ASSERT_TRUE(waitFor([&] { return !posted.isEmpty(); }));
+    EXPECT_EQ(posted, QStringList{QString("%1 3 0").arg(WM_CMD_STOPPED, 0, 16)});
+
+    posted.clear();
+    sim.silence('D', 'H', 0);
+    sim.silence('D', 'B', -1);
+    cmd.Clean(4, true, true);
+    ASSERT_TRUE(waitFor([&] { return posted.contains("504 4 1"); }));
+    cmd.Shutdown();
+    EXPECT_EQ(posted, QStringList{"504 4 1"});
+}

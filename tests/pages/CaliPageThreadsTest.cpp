@@ -5,9 +5,12 @@
 #include "calibration/CCaliTesmar.h"
 #include "pages/CCaliPage.h"
 #include "pages/CPageDialogs.h"
+#include "pages/CursorChart.h"
 #include "support/WidgetInput.h"
 #include "widgets/CInputDlg.h"
+#include "widgets/CWaitDlg.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +18,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTest>
+#include <future>
 
 class CaliPage : public MeasureFixture
 {
@@ -84,6 +88,31 @@ TEST_F(CaliPage, NominalsAndCurves)
     Render(*page, "calibration-cone-plate");
 }
 
+// Cancelling the wait while the standard is measured discards the run: no curve, no change.
+TEST_F(CaliPage, CancelledMeasurementAddsNothing)
+{
+    auto page = open(0);
+    doc->SetModifiedFlag(false);
+    const int curves = doc->pCalibration->GetCurveCount();
+    std::promise<void> pressed;
+    ostrel->beforeRun = [&](int) {
+        QMetaObject::invokeMethod(page.get(), [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *wait = qobject_cast<CWaitDlg *>(w))
+                    for (QPushButton *b : wait->findChildren<QPushButton *>())
+                        b->click();
+            pressed.set_value();
+        }, Qt::QueuedConnection);
+        pressed.get_future().wait();
+    };
+    answerPrompts({"20"});
+    page->OnAdd();
+    EXPECT_EQ(ostrel->runs.load(), 1);
+    EXPECT_EQ(doc->pCalibration->GetCurveCount(), curves);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(nominals(*page), (QStringList{"2", "5", "10", "20", "40"}));
+}
+
 // Below level 1000 the parameters are hidden and nothing measured can be overwritten; at
 // 1000 delete and both coefficient prompts work, and the sheet's OK writes p0 to p2.
 TEST_F(CaliPage, LevelsAndEdits)
@@ -120,19 +149,21 @@ TEST_F(CaliPage, LevelsAndEdits)
     EXPECT_EQ(doc->pCalibration->GetParam(2), 0.25f);
 }
 
-// Dragging in the plot moves the cursor; the readout gives the selected standard's decay
-// rate there.
+// Dragging in the plot moves the cursor over the cached chart; the readout gives the
+// selected standard's decay rate there.
 TEST_F(CaliPage, CursorReadout)
 {
     auto page = open(0);
     page->List()->setCurrentItem(page->List()->topLevelItem(0));
-    QWidget *area = page->findChildren<QWidget *>().first();
-    for (QWidget *w : page->findChildren<QWidget *>())
-        if (w->testAttribute(Qt::WA_OpaquePaintEvent) && w->minimumWidth() == 420)
-            area = w;
+    CursorChart *area = page->ChartArea();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    area->repaint();
+    const int builds = area->CacheBuilds();
     const int x = int(page->m_chart.DevX(100.0f));
     QTest::mousePress(area, Qt::LeftButton, {}, QPoint(x, area->height() / 2));
+    area->repaint();
     EXPECT_NEAR(page->m_fCursor, 100.0f, 3.0f);
+    EXPECT_EQ(area->CacheBuilds(), builds);
     const float decay = doc->pCalibration->GetStandard(0).Evaluate(page->m_fCursor);
     EXPECT_EQ(page->Readout()->text(),
               QString::asprintf("切变率:%8.2f     定标值:%8.2f", double(page->m_fCursor), double(decay)));

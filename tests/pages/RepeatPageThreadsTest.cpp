@@ -2,6 +2,7 @@
 // simulated analyser.
 #include "MeasureFixture.h"
 
+#include "pages/CPageDialogs.h"
 #include "pages/CRepeatPage.h"
 #include "platform/CSettingsStore.h"
 #include "platform/Gbk.h"
@@ -15,6 +16,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 // A falling curve crosses 240 on the line through its straddling points; one that never
@@ -79,6 +82,25 @@ TEST_F(RepeatRun, FiveRepetitions)
     Render(page, "calibration-repeatability");
 }
 
+// Repetitions that never fall through 3 1/s list -1000 for t3 and stay out of the time
+// spread; with one usable Δt left it shows "-".
+TEST_F(RepeatRun, MissingCrossing)
+{
+    ostrel->beforeRun = [&](int n) {
+        const QList<double> rates = n == 5 ? QList<double>{200, 100, 30, 10, 2} : QList<double>{200, 100, 30, 10};
+        sim.setTestScript(SimUnits::TestScript::cassonSample(2.0, 1.0, rates));
+    };
+    CRepeatPage page(doc->pCmd.get(), doc->pCalibration.get());
+    page.show();
+    ASSERT_TRUE(page.OnStart());
+    ASSERT_EQ(page.List()->topLevelItemCount(), 5);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(page.List()->topLevelItem(row)->text(4), "-1000.000") << row;
+    EXPECT_NE(page.List()->topLevelItem(4)->text(4), "-1000.000");
+    EXPECT_EQ(page.m_deltas.size(), 1u);
+    EXPECT_TRUE(page.ResultLabel()->text().endsWith("\n时间标准偏差:-")) << page.ResultLabel()->text().toStdString();
+}
+
 // The automatic test: a number that is no file name is refused; one pass stopped during its
 // countdown leaves the GBK log with CRLF line ends, rewritten from the start at the next
 // start.
@@ -119,4 +141,69 @@ TEST_F(RepeatRun, AutomaticTestLog)
     EXPECT_TRUE(text.contains(QString::asprintf("\r\n     5%15.3f", double(CRepeatPage::Evaluate(page.m_fits[4], 1)))));
     EXPECT_TRUE(text.endsWith(QString::asprintf("%14.2f%%\r\n\r\n\r\n", 100.0 * page.GetCV(200))));
     EXPECT_FALSE(text.contains(QRegularExpression("[^\r]\n")));
+}
+
+// One pass of the automatic test, byte for byte against the checked-in log (GBK, CRLF),
+// with the date and the time of day set apart; a log that differs is written beside the
+// renderings.
+TEST_F(RepeatRun, AutomaticTestLogBytes)
+{
+    CRepeatPage page(doc->pCmd.get(), doc->pCalibration.get(), nullptr, 1000);
+    page.show();
+    ostrel->beforeRun = [&](int n) {
+        sim.setTestScript(SimUnits::TestScript::cassonSample(n == 3 ? 2.2 : 2.0, 1.0, {200, 100, 30, 10, 2}));
+        if (n == 5)
+            page.m_stop = true;
+    };
+    page.NumberEdit()->setText("M-9");
+    page.OnAutoTest();
+    QFile log(CRepeatPage::LogPath("M-9"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QString bytes = QString::fromLatin1(log.readAll());
+    bytes.replace(QRegularExpression("\\d{4}-\\d{2}-\\d{2}"), "2000-01-01");
+    bytes.replace(QRegularExpression("\\d{2}:\\d{2}:\\d{2}"), "00:00:00");
+    const QByteArray actual = bytes.toLatin1();
+    QFile golden(HEMRA_SOURCE_DIR "/tests/pages/golden/repeat-log.txt");
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    const QByteArray expected = golden.readAll();
+    EXPECT_EQ(actual, expected);
+    if (actual != expected) {
+        QFile beside(RenderingPath("repeat-log.txt"));
+        if (beside.open(QIODevice::WriteOnly))
+            beside.write(actual);
+    }
+}
+
+// In the "系统检测" sheet, Escape and the close box do nothing while the automatic test
+// counts down to its next pass; afterwards Escape closes the sheet again.
+TEST_F(RepeatRun, CountdownIgnoresClosingTheSheet)
+{
+    pageHost.level = 1000;
+    bool openDuringCountdown = false;
+    bool closedAfterwards = false;
+    pageHost.answer = [&](QDialog &sheet) {
+        sheet.show();
+        auto *page = sheet.findChild<CRepeatPage *>();
+        page->NumberEdit()->setText("M-8");
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!page->AutoButton()->text().startsWith("结束..."))
+                return;
+            QTest::keyClick(&sheet, Qt::Key_Escape);
+            QTest::keyClick(page->NumberEdit(), Qt::Key_Escape);
+            sheet.close();
+            openDuringCountdown = sheet.isVisible();
+            page->m_stop = true;
+        });
+        poll.start(0);
+        page->OnAutoTest();
+        poll.stop();
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+        closedAfterwards = !sheet.isVisible();
+        return sheet.result();
+    };
+    CPageDialogs().RunSystemCheck();
+    EXPECT_EQ(ostrel->runs.load(), 5);
+    EXPECT_TRUE(openDuringCountdown);
+    EXPECT_TRUE(closedAfterwards);
 }

@@ -185,6 +185,31 @@ TEST_F(StableTest, ShiftSkipsThePreRun)
     ExpectRotorReleased();
 }
 
+// Setting the shear rate is tried ten times: a unit that answers the tenth goes on to the
+// readings; one that never answers fails the start with a message, and the rotor is
+// released either way.
+TEST_F(StableTest, SettingTheShearRateIsTriedTenTimes)
+{
+    shift = true;
+    dlg->TargetEdit()->setText("100");
+    sim.silence('A', 'S', 9);
+    RunWith({99.0, 101.0}, 2);
+    EXPECT_EQ(sim.requests('A', 'S').size(), 10);
+    EXPECT_EQ(dlg->Status()->text(), "正在稳定切变率...");
+    EXPECT_TRUE(prompter().messages().isEmpty());
+    ExpectRotorReleased();
+
+    sim.clearJournal();
+    sim.silence('A', 'S', 10);
+    dlg->OnStart();
+    EXPECT_EQ(sim.requests('A', 'S').size(), 10);
+    EXPECT_TRUE(sim.requests('A', 'R').isEmpty());
+    EXPECT_EQ(dlg->Status()->text(), "测量失败");
+    ASSERT_EQ(prompter().messages().size(), 1);
+    EXPECT_TRUE(prompter().messages()[0].contains("通讯超时")) << prompter().messages()[0].toStdString();
+    ExpectRotorReleased();
+}
+
 // A target that is not a number starts nothing; without a connection nothing runs.
 TEST_F(StableTest, RefusedStarts)
 {

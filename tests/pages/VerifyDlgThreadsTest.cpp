@@ -1,97 +1,26 @@
 // The whole-blood control run on the simulated analyser over a pseudo-terminal: the
 // dialog drives mixing, sampling, testing and cleaning through the command window.
-#include "PageFixture.h"
+#include "ControlRunFixture.h"
 #include "QcHints.h"
 
-#include "analyser/CCmdOstrel.h"
 #include "analyser/CCmdPimbra.h"
-#include "analyser/CDeviceMotor.h"
-#include "analyser/CDevicePump.h"
-#include "analyser/CMotorParams.h"
-#include "analyser/CPumpParams.h"
 #include "pages/CVerifyDlg.h"
-#include "sim/SimAnalyser.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
-#include <mutex>
 
-namespace {
 
-using Script = SimUnits::TestScript;
-
-// The autosampler set on the line, with the order of the operations the dialog asks for.
-struct OrderedPimbra : CCmdPimbra
-{
-    QStringList &order;
-    std::function<void(int)> onAddSample;
-    OrderedPimbra(const BusOptions &options, QStringList &log) : CCmdPimbra(options), order(log) {}
-    void Mix(int p) override
-    {
-        order << QString("Mix %1").arg(p);
-        CCmdPimbra::Mix(p);
-    }
-    void AddSample(int p) override
-    {
-        order << QString("AddSample %1").arg(p);
-        CCmdPimbra::AddSample(p);
-        if (onAddSample)
-            onAddSample(p);
-    }
-    void StartTest(SampleCode code, int p) override
-    {
-        order << QString("StartTest %1").arg(p);
-        CCmdPimbra::StartTest(code, p);
-    }
-    void Clean(int p, bool capillary, bool async) override
-    {
-        order << QString("Clean %1").arg(p);
-        CCmdPimbra::Clean(p, capillary, async);
-    }
-};
-
-} // namespace
-
-class VerifyRun : public PageFixture
+class VerifyRun : public ControlRunFixture
 {
 protected:
     void SetUp() override
     {
-        PageFixture::SetUp();
-        for (char u : QByteArray("ABC"))
-            units.setMemory(u, SimUnits::configuredImage(u));
-        units.setTestScript(Script::cassonSample(2.0, 1.0, {200, 150, 120, 100, 80, 60, 45, 30, 20, 10}));
-        units.install(line);
-        line.start();
-        options.bFixedPort = true;
-        options.strPort = line.portPath();
-        makeDoc("Bexan", false);
-        auto owned = std::make_unique<OrderedPimbra>(options, order);
-        owned->Connect();
-        pimbra = owned.get();
-        doc->SetCommand(std::move(owned));
+        ControlRunFixture::SetUp();
+        pimbra = &connect<CCmdPimbra>("Bexan");
         doc->AddView(&hints);
-        CPumpParams &p = pimbra->PumpUnit()->PumpParams();
-        p.aspirateUlPerStep = p.dispenseUlPerStep = p.samplingUlPerStep = 0.5f;
-        p.mixCount = 1;
-        p.wholeBloodCleanRounds = 1;
-        pimbra->MotorUnit()->MotorParams().plasmaUseSensor = 0;
-        units.clearJournal();
-        // A run that never ends fails the test instead of hanging it.
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-        watchdog.start(60000);
-    }
-    void TearDown() override
-    {
-        watchdog.stop();
-        if (doc)
-            doc->SetCommand(nullptr);
-        line.stop();
-        PageFixture::TearDown();
     }
     std::unique_ptr<CVerifyDlg> open(int level)
     {
@@ -109,12 +38,8 @@ protected:
         return texts;
     }
 
-    SimAnalyser line{"ABC"};
-    SimUnits units{"ABC"};
-    QStringList order;
-    OrderedPimbra *pimbra = nullptr;
+    OrderedCmd<CCmdPimbra> *pimbra = nullptr;
     QcHintView hints;
-    QTimer watchdog;
 };
 
 // Positions 3 to 1 run as 1, 2 and 3; position 2 mixes while 1 is tested; each run is
@@ -167,20 +92,10 @@ TEST_F(VerifyRun, ClosingTheApplicationEndsTheRun)
     auto dlg = open(0);
     dlg->Edit(CVerifyDlg::IDC_FIRST)->setText("1");
     dlg->Edit(CVerifyDlg::IDC_LAST)->setText("2");
-    // While the first sample goes into the cell, the application is told to close.
-    pimbra->onAddSample = [](int) { QTimer::singleShot(0, [] { QCoreApplication::exit(0); }); };
+    closeAtFirstSample(pimbra->onAddSample);
     dlg->OnRun();
-    EXPECT_TRUE(dlg->m_runs.empty());
-    EXPECT_EQ(dlg->List()->topLevelItemCount(), 0);
-    EXPECT_EQ(doc->holes[0].nState, 0);
-    EXPECT_EQ(doc->holes[1].nState, 0);
-    EXPECT_FALSE(dlg->IsRunning());
-    // The application goes on closing: the dialog, then the command object.
-    dlg.reset();
-    doc->SetCommand(nullptr);
-    // The event loops of the next tests run again.
-    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
+    expectEndedEmpty(*dlg, {0, 1});
+    finishClosing(dlg);
 }
 
 // A test the operator aborts after its failed tries ends the run: nothing is listed, the
@@ -207,19 +122,11 @@ TEST_F(VerifyRun, AbortedTestEndsTheRun)
 
 // On a single-position model one press makes one run in the cell, without tray positions:
 // the test, then the cell's cleaning.
-class VerifySingle : public PageFixture
-{
-};
+using VerifySingle = SingleControlRunFixture;
 
 TEST_F(VerifySingle, OnePressOneRun)
 {
-    makeDoc("Avrel", false);
-    auto owned = std::make_unique<CCmdOstrel>(options, factory());
-    owned->Connect();
-    owned->PumpUnit()->PumpParams().wholeBloodCleanRounds = 1;
-    doc->SetCommand(std::move(owned));
-    sim.setTestScript(Script::cassonSample(2.0, 1.0, {200, 150, 120, 100, 80, 60, 45, 30, 20, 10}));
-    sim.clearJournal();
+    connectSingle("Avrel");
     CVerifyDlg dlg(doc.get(), doc->pCmd.get(), doc->pCalibration.get(), 0);
     dlg.show();
     EXPECT_TRUE(dlg.Edit(CVerifyDlg::IDC_FIRST)->isHidden());

@@ -4,6 +4,8 @@
 
 #include "platform/ProtectedText.h"
 #include "plugins/ferrow/CFerrowPages.h"
+#include "plugins/sitelink/CBindLisDlg.h"
+#include "plugins/sitelink/CBindRowDlg.h"
 #include "support/RenderingPath.h"
 
 #include <QApplication>
@@ -249,6 +251,38 @@ TEST_F(FerrowPages, ChoiceListsComeFromTheLisAndTheHis)
     EXPECT_TRUE(SaveRendering(sheet, QStringLiteral("ferrow-his-page")));
     sheet.Tabs()->setCurrentIndex(1);
     EXPECT_TRUE(SaveRendering(sheet, QStringLiteral("ferrow-lis-page")));
+}
+
+TEST_F(FerrowPages, NewOpensTheBindingDialogOfEachPage)
+{
+    app.m_strLisConnect = lisConnect;
+    CFerrowSheet sheet(app);
+    QStringList opened;
+    for (CSetsPage *page : {static_cast<CSetsPage *>(sheet.HisPage()), static_cast<CSetsPage *>(sheet.LisPage())}) {
+        page->m_runMenu = [](QMenu &, const QPoint &) { return int(ID_SEDIMENTATION); };
+        QTimer::singleShot(0, [&opened] {
+            auto *dialog = dynamic_cast<SiteLink::CBindDlg *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            const bool his = dynamic_cast<SiteLink::CBindRowDlg *>(dialog) != nullptr;
+            opened << dialog->windowTitle() + u':' + dialog->tableEdit()->text();
+            EXPECT_TRUE(SaveRendering(*dialog, his ? QStringLiteral("ferrow-his-binding") : QStringLiteral("ferrow-lis-binding")));
+            dialog->localFieldCombo()->setEditText(QStringLiteral("全血粘度2"));
+            dialog->OnAdd();
+            if (dialog->OnOK())
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        page->NewButton()->click();
+    }
+    EXPECT_EQ(opened, (QStringList {QStringLiteral("绑定:LAB_TEST_MASTER"), QStringLiteral("绑定:RESULTO")}));
+    ASSERT_EQ(sheet.HisPage()->m_sets.size(), 3u);
+    EXPECT_EQ(sheet.HisPage()->SetList()->item(2)->text(), QStringLiteral("LAB_TEST_MASTER - 血沉"));
+    ASSERT_EQ(sheet.HisPage()->m_sets[2]->m_items.size(), 1u);
+    EXPECT_EQ(sheet.HisPage()->m_sets[2]->m_items[0]->m_nKind, CBindItem::kViscosity);
+    EXPECT_EQ(sheet.HisPage()->m_sets[2]->m_items[0]->m_nIndex, 2);
+    ASSERT_EQ(sheet.LisPage()->m_sets.size(), 2u);
+    EXPECT_EQ(sheet.LisPage()->m_sets[1]->m_strTableName, QStringLiteral("RESULTO"));
 }
 
 TEST_F(FerrowPages, OkOfTheSheetRewritesTheSettingsFile)

@@ -4,6 +4,7 @@
 #include "platform/ProtectedText.h"
 #include "plugins/PlugInRecords.h"
 #include "plugins/ferrow/CFerrowApp.h"
+#include "support/PgServer.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ protected:
     void SetUp() override
     {
         SiteLinkFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         app.SetDBName(dbPath.toUtf8().constData());
         app.m_strHisConnect = hisConnect;
         app.m_strLisConnect = lisConnect;
@@ -192,6 +195,8 @@ protected:
     void SetUp() override
     {
         FerrowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         app.m_bUploadHis = 1;
         app.m_bUploadLis = 1;
         setRange(QStringLiteral("血浆粘度"), QStringLiteral("1.0-2.0"));
@@ -316,6 +321,65 @@ TEST_F(FerrowUploadTest, AFailureBetweenTheBillLinesAndTheIndicatorLeavesNeither
     EXPECT_EQ(count(his, QStringLiteral("INP_BILL_DETAIL")), 2);
     EXPECT_EQ(app.m_pRecord, nullptr);
     EXPECT_EQ(app.m_pVisc, nullptr);
+}
+
+// ---- The same against a PostgreSQL server, where TO_DATE is native and the billing
+// transaction is held by the server.
+
+class FerrowServerTest : public FerrowUploadTest
+{
+protected:
+    void openSources() override
+    {
+        PgServer &server = PgServer::Shared();
+        if (!server.IsRunning())
+            GTEST_SKIP() << server.Reason().toStdString();
+        const QString hisBase = server.FreshDatabase();
+        const QString lisBase = server.FreshDatabase();
+        ASSERT_FALSE(hisBase.isEmpty() || lisBase.isEmpty()) << server.Reason().toStdString();
+        hisConnect = server.ConnectString(hisBase);
+        lisConnect = server.ConnectString(lisBase);
+    }
+};
+
+TEST_F(FerrowServerTest, DownloadAndUploadOnAServer)
+{
+    addRequest({"H0", "P1", "XLB", nullptr, "2024-05-17 08:00:00"});
+    const int id = addSample(QStringLiteral("P1"));
+    ASSERT_EQ(app.Download(id, 1), 1) << failures().toStdString();
+    EXPECT_EQ(field(id, QStringLiteral("血流变号")), QStringLiteral("H1"));   // the newer one
+
+    ASSERT_EQ(app.Upload(id, 1), 1) << failures().toStdString();
+    EXPECT_EQ(count(lis, QStringLiteral("PATIENTS"), QStringLiteral("PAT_ID = 'INS202405207'")), 1);
+    EXPECT_EQ(count(lis, QStringLiteral("RESULTO"), QStringLiteral("RES_CHR = '4.00'")), 1);
+    EXPECT_EQ(count(his, QStringLiteral("LAB_RESULT"), QStringLiteral("TEST_NO = 'H1'")), 2);
+    EXPECT_EQ(count(his, QStringLiteral("LAB_TEST_MASTER"),
+                    QStringLiteral("RESULT_STATUS = '4' AND TRANSCRIPTIONIST = 'D''Arcy' AND BILLING_INDICATOR = '1'")),
+              1);
+    EXPECT_EQ(count(his, QStringLiteral("INP_BILL_DETAIL"), QStringLiteral("OPERATOR_NO = 'U7' AND VISIT_ID = 3")), 2);
+
+    ASSERT_EQ(app.Upload(id, 1), 1) << failures().toStdString();
+    EXPECT_EQ(count(his, QStringLiteral("INP_BILL_DETAIL")), 2);
+    EXPECT_EQ(count(his, QStringLiteral("LAB_RESULT")), 2);
+    EXPECT_EQ(count(lis, QStringLiteral("RESULTO")), 1);
+}
+
+TEST_F(FerrowServerTest, TheServerRollsBackBillLinesWhenTheIndicatorFails)
+{
+    his.Execute(QStringLiteral("CREATE FUNCTION refuse_billing() RETURNS trigger AS $$"
+                               " BEGIN RAISE EXCEPTION 'billing refused'; END $$ LANGUAGE plpgsql"));
+    his.Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF BILLING_INDICATOR ON LAB_TEST_MASTER"
+                               " FOR EACH ROW EXECUTE FUNCTION refuse_billing()"));
+    const int id = addSample(QStringLiteral("P1"), QStringLiteral("H1"));
+    EXPECT_EQ(app.Upload(id, 1), 0);
+    EXPECT_TRUE(failures().contains(QStringLiteral("billing refused"))) << failures().toStdString();
+    EXPECT_EQ(count(his, QStringLiteral("INP_BILL_DETAIL")), 0);
+    EXPECT_EQ(count(his, QStringLiteral("LAB_TEST_MASTER"), QStringLiteral("BILLING_INDICATOR = '0'")), 1);
+    EXPECT_EQ(count(his, QStringLiteral("LAB_RESULT")), 2);
+
+    his.Execute(QStringLiteral("DROP TRIGGER refuse ON LAB_TEST_MASTER"));
+    ASSERT_EQ(app.Upload(id, 1), 1) << failures().toStdString();
+    EXPECT_EQ(count(his, QStringLiteral("INP_BILL_DETAIL")), 2);
 }
 
 } // namespace

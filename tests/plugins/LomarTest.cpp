@@ -137,8 +137,11 @@ TEST_F(LomarPgTest, InsertsIntoQuotedNamesWithNullForEmptyValuesAndQuotesUnchang
                               {QStringLiteral("V3"), QStringLiteral("全血粘度3"), 2, 2},
                               {QStringLiteral("Age"), QStringLiteral("年龄"), 0, 0}}));
     ASSERT_EQ(app.UploadBindings(id), 1);
+    // A record that is gone still inserts its row, every value NULL.
+    ASSERT_EQ(app.UploadBindings(id + 100), 1);
     EXPECT_EQ(Rows(outside, QStringLiteral("SELECT * FROM \"Lab\".\"Result Rows\"")),
-              QStringList(QStringLiteral("O'Brien \"Jr\"; --|女|20.50|NULL|NULL")));
+              QStringList({QStringLiteral("O'Brien \"Jr\"; --|女|20.50|NULL|NULL"),
+                           QStringLiteral("NULL|NULL|NULL|NULL|NULL")}));
 }
 
 TEST_F(LomarPgTest, TwoSetsRunInOrderAndTheFirstRowStaysWhenTheSecondFails)

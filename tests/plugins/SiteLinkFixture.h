@@ -56,14 +56,22 @@ protected:
     void SetUp() override
     {
         PlugInFixture::SetUp();
-        hisConnect = sqliteSource(QStringLiteral("his.db"));
-        lisConnect = sqliteSource(QStringLiteral("lis.db"));
+        openSources();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         his.Open(hisConnect);
         lis.Open(lisConnect);
         for (const char *sql : SiteLinkSql::kHis)
             his.Execute(QString::fromUtf8(sql));
         for (const char *sql : SiteLinkSql::kLis)
             lis.Execute(QString::fromUtf8(sql));
+    }
+
+    // The HIS and LIS: SQLite files unless a fixture puts them elsewhere.
+    virtual void openSources()
+    {
+        hisConnect = sqliteSource(QStringLiteral("his.db"));
+        lisConnect = sqliteSource(QStringLiteral("lis.db"));
     }
 
     QString sqliteSource(const QString &file) const

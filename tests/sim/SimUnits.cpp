@@ -260,8 +260,16 @@ std::optional<QByteArray> SimUnits::axisCommand(const SimRequest &r)
 std::optional<QByteArray> SimUnits::capillaryCommand(const SimRequest &r)
 {
     switch (r.command) {
-    case 'G': return digits(m_capillaryReading, 4);
-    case 'H': case 'I': case 'L': return QByteArray();
+    case 'G':
+        if (m_capillaryRun && *m_capillaryRun < 0)
+            return QByteArray("4");   // too short: a bad frame
+        return digits(m_capillaryRun ? quint16(*m_capillaryRun) : m_capillaryReading, 4);
+    case 'I':
+        m_capillaryRun.reset();
+        if (!m_capillaryReadings.isEmpty())
+            m_capillaryRun = m_capillaryReadings.takeFirst();
+        return QByteArray();
+    case 'H': case 'L': return QByteArray();
     }
     return std::nullopt;
 }
@@ -439,6 +447,13 @@ void SimUnits::setCapillaryReading(quint16 value)
 {
     std::lock_guard lock(m_mutex);
     m_capillaryReading = value;
+}
+
+void SimUnits::setCapillaryReadings(const QList<int> &readings)
+{
+    std::lock_guard lock(m_mutex);
+    m_capillaryReadings = readings;
+    m_capillaryRun.reset();
 }
 
 void SimUnits::setTestScript(const TestScript &script)

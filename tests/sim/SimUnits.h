@@ -91,6 +91,9 @@ public:
     void setTestScript(const TestScript &script);
     // What 'G' of the capillary unit reads (by default 1234).
     void setCapillaryReading(quint16 value);
+    // What the next capillary measurements read, one a start ('I'); a negative one fails:
+    // its 'G' replies are bad frames. Afterwards the single reading above holds again.
+    void setCapillaryReadings(const QList<int> &readings);
     // 'P' of the test unit: bit 0 liquid overflow in the cell.
     void setOverflowWord(int word);
     // 'H' of the motor unit: the liquid-sensor bits.
@@ -169,6 +172,8 @@ private:
     std::optional<int> m_overflowWord;
     std::optional<int> m_liquidSensors;
     quint16 m_capillaryReading = 1234;
+    QList<int> m_capillaryReadings;
+    std::optional<int> m_capillaryRun;   // the reading of the measurement under way
     // Run sequences (runCommand).
     int m_pumpBusyPolls = 0;
     int m_pumpBusyLeft = 0;

@@ -53,6 +53,7 @@ void CScriptedPrompter::clear()
     m_prints.clear();
     m_printFiles.clear();
     m_colours.clear();
+    m_folders.clear();
     m_calls.clear();
 }
 
@@ -138,4 +139,17 @@ bool CScriptedPrompter::chooseDataSource(QWidget *, const QStringList &dataSourc
         return false;
     connectString = m_dataSources.dequeue();
     return true;
+}
+
+void CScriptedPrompter::answerFolder(const QString &path)
+{
+    std::lock_guard lock(m_mutex);
+    m_folders.enqueue(path);
+}
+
+QString CScriptedPrompter::chooseFolder(QWidget *, const QString &caption, const QString &path)
+{
+    std::lock_guard lock(m_mutex);
+    m_calls.append({Kind::Folder, caption, {}, 0, path});
+    return m_folders.isEmpty() ? QString() : m_folders.dequeue();
 }

@@ -15,7 +15,7 @@
 class CScriptedPrompter : public CPrompter
 {
 public:
-    enum class Kind { MessageBox, OpenFile, SaveFile, Print, OpenUrl, Color, DataSource };
+    enum class Kind { MessageBox, OpenFile, SaveFile, Print, OpenUrl, Color, DataSource, Folder };
     struct Call
     {
         Kind kind;
@@ -32,6 +32,8 @@ public:
     // The next data-source chooser answers with this connect string; unanswered: cancel.
     void answerDataSource(const QString &connectString);
     QStringList offeredDataSources() const; // the sources the last chooser listed
+    // The next folder chooser answers with this path; unanswered: cancel.
+    void answerFolder(const QString &path);
     // The next print dialog answers OK with printing to that file chosen (PDF).
     void answerPrintToFile(const QString &path);
 
@@ -49,6 +51,7 @@ public:
     bool chooseColor(QWidget *parent, quint32 &colour) override;
     bool chooseDataSource(QWidget *parent, const QStringList &dataSources,
                           QString &connectString) override;
+    QString chooseFolder(QWidget *parent, const QString &caption, const QString &path) override;
 
 private:
     mutable std::mutex m_mutex;   // guards everything below
@@ -58,6 +61,7 @@ private:
     QQueue<quint32> m_colours;
     QQueue<QString> m_dataSources;
     QStringList m_offered;
+    QQueue<QString> m_folders;
     QQueue<QString> m_printFiles;        // one a print answer; empty: no file chosen
     QList<Call> m_calls;
 };

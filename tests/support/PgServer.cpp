@@ -61,7 +61,8 @@ std::string Tail(const std::string &path, std::size_t lines = 12)
 }
 
 // Starts argv as user uid (kSameUser: unchanged) with stdout and stderr appended to log.
-// The child dies with this process, so a crashed test leaves no server behind.
+// The child dies with the thread that started it (the test's main thread), so a crashed
+// test leaves no server behind.
 pid_t Spawn(const std::vector<std::string> &args, uid_t uid, gid_t gid, const std::string &log)
 {
     std::vector<char *> argv;
@@ -127,6 +128,14 @@ PgServer::PgServer()
 PgServer::~PgServer()
 {
     Stop();
+    // Debian registers psqlODBC with CommLog=1, which no connect string turns off: the
+    // driver's trace file of this process goes with the server.
+    if (const passwd *user = ::getpwuid(::geteuid())) {
+        const std::string name = std::string("psqlodbc_") + program_invocation_short_name + "_" + user->pw_name
+                                 + std::to_string(::getpid()) + ".log";
+        std::error_code ec;
+        fs::remove(fs::path("/tmp") / name, ec);
+    }
 }
 
 PgServer &PgServer::Shared()
