@@ -531,13 +531,7 @@ bool OpenBindingDialog(QWidget *parent, BindTarget target, const QString &dbName
         dialog = std::make_unique<SiteLink::CBindRowDlg>(set.Clone(), lisConnect, itemCode, dbName, parent);
     else
         dialog = std::make_unique<SiteLink::CBindLisDlg>(set.Clone(), lisConnect, itemCode, dbName, parent);
-    if (dialog->exec() != QDialog::Accepted)
-        return false;
-    auto result = dialog->Bindings().Clone();
-    set.m_items = std::move(result->m_items);
-    set.m_strTableName = result->m_strTableName;
-    set.m_nTestKind = result->m_nTestKind;
-    return true;
+    return dialog->ExecInto(set);
 }
 
 } // namespace Ferrow
