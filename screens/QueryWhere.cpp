@@ -109,7 +109,7 @@ QueryWhere BuildQueryWhere(const QueryCriteria &c, QDate today, const QStringLis
             continue;
         // Only a column of TestData, under its own spelling, enters the text.
         const auto it = std::find_if(columns.cbegin(), columns.cend(),
-                                     [&](const QString &column) { return column.compare(field, Qt::CaseInsensitive) == 0; });
+                                     [&field = field](const QString &column) { return column.compare(field, Qt::CaseInsensitive) == 0; });
         if (it == columns.cend())
             return Failed(QStringLiteral("TestData 中没有字段 \"%1\".").arg(field));
         const QString name = Database::QuoteIdentifier(*it);
