@@ -66,7 +66,7 @@ private:
 };
 
 // Rewrites a settings file whole with the bytes made (its folder made when missing); any
-// failure is dropped, leaving the settings in memory only.
+// failure is dropped, leaving the settings in memory only and the previous file as it was.
 void SaveSettingsFile(const QString &path, const std::function<QByteArray()> &bytes);
 
 // The message of an exception caught at the module boundary.
