@@ -6,11 +6,11 @@
 #include "platform/CClassRegistry.h"
 #include "platform/CIniFile.h"
 #include "platform/Gbk.h"
+#include "platform/SaveFileWhole.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <algorithm>
 
 Q_DECLARE_LOGGING_CATEGORY(lcUsers)
@@ -131,19 +131,17 @@ bool CUserFile::Store(const UserMap &users, QString *error)
     if (m_blocked)
         return fail(QStringLiteral("用户文件 %1 无法读取, 也无法改名, 为保留其内容不写入.").arg(path()));
 
-    QSaveFile file(path());
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+    QByteArray bytes;
     try {
-        CArchive ar(&file, CArchive::store);
+        CArchive ar(&bytes);
         ar.WriteStringMap(users);
         ar.Flush();
     } catch (const CArchiveException &e) {
-        file.cancelWriting();
         return fail(e.message());
     }
-    if (!file.commit())
-        return fail(file.errorString());
+    QString why;
+    if (!SaveFileWhole(path(), bytes, &why))
+        return fail(why);
     return true;
 }
 

@@ -1,10 +1,10 @@
 #include "platform/CIniFile.h"
 
 #include "platform/Gbk.h"
+#include "platform/SaveFileWhole.h"
 
 #include <QFile>
 #include <QList>
-#include <QSaveFile>
 
 namespace {
 
@@ -165,8 +165,8 @@ bool CIniFile::writeString(const QString &section, const QString &key, const QSt
     QByteArray bytes;
     for (const Line &line : lines)
         bytes += line.raw + lineBreak;
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return fail(QStringLiteral("不能写配置文件 %1: %2").arg(m_path, file.errorString()));
+    QString why;
+    if (!SaveFileWhole(m_path, bytes, &why))
+        return fail(QStringLiteral("不能写配置文件 %1: %2").arg(m_path, why));
     return true;
 }

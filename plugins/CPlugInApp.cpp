@@ -6,11 +6,11 @@
 #include "platform/CSettingsStore.h"
 #include "platform/DaoException.h"
 #include "platform/ModuleSelf.h"
+#include "platform/SaveFileWhole.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QWidget>
 #include <new>
 
@@ -74,11 +74,7 @@ void SaveSettingsFile(const QString &path, const std::function<QByteArray()> &by
 {
     try {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write(bytes());
-        file.commit();
+        SaveFileWhole(path, bytes());
     } catch (...) {
         // As the configuration's OK does: no message.
     }

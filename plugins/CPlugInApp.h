@@ -66,7 +66,7 @@ private:
 };
 
 // Rewrites a settings file whole with the bytes made (its folder made when missing); any
-// failure is dropped, leaving the settings in memory only.
+// failure is dropped, leaving the settings in memory only and the previous file as it was.
 void SaveSettingsFile(const QString &path, const std::function<QByteArray()> &bytes);
 
 // The message of an exception caught at the module boundary.
@@ -88,6 +88,27 @@ int Guarded(int showMessages, int failed, Body &&body) noexcept
         }
         return failed;
     }
+}
+
+// The module's one application object, made on the first call into the module (its
+// InitInstance reading the settings) and ended when the module unloads. It is not made
+// while the library loads: the namespace-scope objects of the module's other files, such
+// as the names its settings code reads, are constructed in link order, possibly after it.
+template <class AppClass>
+AppClass &ModuleApp()
+{
+    struct Module
+    {
+        Module() { Guarded(0, 0, [this] { app.InitInstance(); return 1; }); }
+        ~Module()
+        {
+            if constexpr (requires(AppClass &a) { a.ExitInstance(); })
+                Guarded(0, 0, [this] { app.ExitInstance(); return 1; });
+        }
+        AppClass app;
+    };
+    static Module module;
+    return module.app;
 }
 
 } // namespace PlugIn

@@ -13,6 +13,6 @@
     HEMRA_PLUGIN_EXPORT int BeginDownload(int) { return 1; }                                   \
     HEMRA_PLUGIN_EXPORT int EndDownload(void) { return 1; }                                    \
     HEMRA_PLUGIN_EXPORT int Upload(int testDataId, int showErrors)                             \
-    { return theModule.app.Upload(testDataId, showErrors); }                                   \
+    { return TheApp().Upload(testDataId, showErrors); }                                   \
     HEMRA_PLUGIN_EXPORT int Download(int testDataId, int showErrors)                           \
-    { return theModule.app.Download(testDataId, showErrors); }
+    { return TheApp().Download(testDataId, showErrors); }

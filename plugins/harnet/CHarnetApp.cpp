@@ -6,11 +6,11 @@
 #include "platform/CPrompter.h"
 #include "platform/DaoException.h"
 #include "platform/ProtectedText.h"
+#include "platform/SaveFileWhole.h"
 #include "plugins/PlugInRecords.h"
 #include "plugins/odbc/OdbcConnection.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace Harnet {
@@ -138,11 +138,7 @@ void CHarnetApp::DoConfig(HWND parent)
             return;
         m_strConnect = Odbc::CConnection::StripOdbcPrefix(connection.ConnectString());
         connection.Close();
-        QSaveFile file(m_strSettingsPath);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write(SettingsBytes());
-        file.commit();
+        SaveFileWhole(m_strSettingsPath, SettingsBytes());
     } catch (const DaoException &e) {
         AfxMessageBox(e.message(), MB_ICONEXCLAMATION);
     } catch (...) {

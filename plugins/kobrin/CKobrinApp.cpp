@@ -3,12 +3,12 @@
 #include "model/NormalRange.h"
 #include "platform/CArchive.h"
 #include "platform/CPrompter.h"
+#include "platform/SaveFileWhole.h"
 #include "plugins/kobrin/CConfigDlg.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <vector>
 
@@ -98,9 +98,7 @@ bool CKobrinApp::SaveSettings() const
         ar << QString::fromUtf16(kSignature) << qint32(1) << qint32(m_nMode) << m_strFolder << m_strFile;
         ar.WriteStringArray(m_strItems);
     }
-    QSaveFile file(m_strSettingsPath);
-    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size()
-        && file.commit();
+    return SaveFileWhole(m_strSettingsPath, bytes);
 }
 
 void CKobrinApp::ItemNames(QStringList &names) const

@@ -14,13 +14,13 @@ HEMRA_PLUGIN_EXPORT int Download(int, int) { return 1; }
 // A batch's failures show their own messages; the guard catches only what escapes them.
 HEMRA_PLUGIN_EXPORT int BeginUpload(int flag)
 {
-    return PlugIn::Guarded(1, 0, [&] { return theModule.app.BeginUpload(flag); });
+    return PlugIn::Guarded(1, 0, [&] { return TheApp().BeginUpload(flag); });
 }
 HEMRA_PLUGIN_EXPORT int Upload(int testDataId, int flag)
 {
-    return PlugIn::Guarded(flag, 0, [&] { return theModule.app.Upload(testDataId, flag); });
+    return PlugIn::Guarded(flag, 0, [&] { return TheApp().Upload(testDataId, flag); });
 }
 HEMRA_PLUGIN_EXPORT int EndUpload(void)
 {
-    return PlugIn::Guarded(1, 0, [&] { return theModule.app.EndUpload(); });
+    return PlugIn::Guarded(1, 0, [&] { return TheApp().EndUpload(); });
 }

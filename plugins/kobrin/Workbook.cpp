@@ -1,11 +1,11 @@
 #include "plugins/kobrin/Workbook.h"
 
+#include "platform/SaveFileWhole.h"
 #include "plugins/kobrin/XmlPart.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <algorithm>
 
@@ -659,11 +659,8 @@ bool Workbook::save(const QString &path)
     const std::optional<QByteArray> bytes = build();
     if (!bytes)
         return false;
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    // Unbuffered: a buffered write that the disk cuts short can still commit.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(*bytes) != bytes->size()
-        || !file.commit())
-        return fail(QStringLiteral("无法保存工作簿 %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    QString why;
+    if (!SaveFileWhole(path, *bytes, &why))
+        return fail(QStringLiteral("无法保存工作簿 %1: %2").arg(QDir::toNativeSeparators(path), why));
     return true;
 }

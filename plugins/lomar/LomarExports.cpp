@@ -6,5 +6,5 @@ HEMRA_UPLOAD_MODULE(Lomar::CLomarApp)
 
 HEMRA_PLUGIN_EXPORT int Upload(int testDataId, int flag)
 {
-    return PlugIn::Guarded(flag, 0, [&] { return theModule.app.UploadBindings(testDataId); });
+    return PlugIn::Guarded(flag, 0, [&] { return TheApp().UploadBindings(testDataId); });
 }

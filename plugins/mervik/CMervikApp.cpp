@@ -5,11 +5,11 @@
 #include "platform/CPrompter.h"
 #include "platform/CSettingsStore.h"
 #include "platform/Gbk.h"
+#include "platform/SaveFileWhole.h"
 #include "plugins/mervik/CConfigDlg.h"
 #include "plugins/uploaddlg/CUploadDlg.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -101,8 +101,7 @@ bool CMervikApp::SaveItems() const
         CArchive ar(&bytes);
         ar.WriteStringArray(m_strItems);
     }
-    QSaveFile file(m_strItemsPath);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return SaveFileWhole(m_strItemsPath, bytes);
 }
 
 QStringList CMervikApp::ItemNames(Database *db) const

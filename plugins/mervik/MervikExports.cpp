@@ -6,5 +6,5 @@ HEMRA_UPLOAD_MODULE(Mervik::CMervikApp)
 
 HEMRA_PLUGIN_EXPORT int Upload(int testDataId, int flag)
 {
-    return PlugIn::Guarded(flag, 0, [&] { return theModule.app.SendFrame(testDataId, flag); });
+    return PlugIn::Guarded(flag, 0, [&] { return TheApp().SendFrame(testDataId, flag); });
 }

@@ -4,8 +4,8 @@
 // Upload only, automatic when asked: no begin or end step, no download.
 HEMRA_UPLOAD_MODULE(Pastri::CPastriApp)
 
-HEMRA_PLUGIN_EXPORT int AutoUpdate(void) { return theModule.app.AutoUpdate(); }
+HEMRA_PLUGIN_EXPORT int AutoUpdate(void) { return TheApp().AutoUpdate(); }
 HEMRA_PLUGIN_EXPORT int Upload(int testDataId, int flag)
 {
-    return PlugIn::Guarded(flag, 0, [&] { return theModule.app.UploadToTarget(testDataId); });
+    return PlugIn::Guarded(flag, 0, [&] { return TheApp().UploadToTarget(testDataId); });
 }

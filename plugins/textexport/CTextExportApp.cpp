@@ -4,13 +4,13 @@
 #include "platform/CPrompter.h"
 #include "platform/DaoException.h"
 #include "platform/Gbk.h"
+#include "platform/SaveFileWhole.h"
 #include "plugins/PlugInRecords.h"
 #include "plugins/textexport/CConfigPages.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 namespace TextExport {
 
@@ -117,11 +117,7 @@ QByteArray CTextExportApp::SettingsBytes() const
 
 bool CTextExportApp::SaveSettings(const QString &path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(SettingsBytes());
-    return file.commit();
+    return SaveFileWhole(path, SettingsBytes());
 }
 
 int CTextExportApp::BeginUpload(int showErrors)

@@ -21,17 +21,7 @@
     HEMRA_PLUGIN_EXPORT int Import(const char *operatorName, int showMessages)                    \
     { return (app).Import(operatorName, showMessages); }
 
-// The module's one application object, made when the library loads (its settings read)
-// and ended when it unloads, with the exports over it.
+// The module's one application object (made on the first call, ended when the module
+// unloads) with the exports over it.
 #define HEMRA_TEXT_EXPORT_MODULE(ns, AppClass)                                                    \
-    namespace ns {                                                                                \
-    namespace {                                                                                   \
-    struct Module                                                                                 \
-    {                                                                                             \
-        Module() { PlugIn::Guarded(0, 0, [this] { app.InitInstance(); return 1; }); }             \
-        ~Module() { PlugIn::Guarded(0, 0, [this] { app.ExitInstance(); return 1; }); }            \
-        AppClass app;                                                                             \
-    } theModule;                                                                                  \
-    }                                                                                             \
-    }                                                                                             \
-    HEMRA_TEXT_EXPORT_EXPORTS(ns::theModule.app)
+    HEMRA_TEXT_EXPORT_EXPORTS(PlugIn::ModuleApp<ns::AppClass>())

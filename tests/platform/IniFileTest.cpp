@@ -1,4 +1,5 @@
 #include "platform/CIniFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -99,4 +100,23 @@ TEST(IniFile, RefusesWhatWouldBreakTheFile)
     EXPECT_FALSE(unreachable.writeString(section, key, "x", &error));
     EXPECT_TRUE(error.contains("Setting.INI")) << error.toStdString();
     EXPECT_EQ(readFile(path), handWritten);
+}
+
+// A write the disk cuts short (here a size limit) fails and leaves the file as it was,
+// with no temporary file beside it.
+TEST(IniFile, AWriteCutShortKeepsThePreviousFile)
+{
+    QByteArray big = handWritten;
+    for (int i = 0; i < 40; ++i)
+        big += "Line" + QByteArray::number(i) + "=" + QByteArray(20, 'x') + "\r\n";
+    const QString path = writeFile(big);
+    const QStringList before = QDir(TestEnv::root()).entryList(QDir::Files);
+    QString error;
+    {
+        const FileSizeLimit limit(512);
+        EXPECT_FALSE(CIniFile(path).writeString(section, key, QStringLiteral("血沉"), &error));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readFile(path), big);
+    EXPECT_EQ(QDir(TestEnv::root()).entryList(QDir::Files), before);
 }

@@ -1,5 +1,6 @@
 #include "PlugInFixture.h"
 
+#include "app/CNetDevice.h"
 #include "plugins/harnet/CHarnetApp.h"
 #include "plugins/odbc/OdbcConnection.h"
 #include "plugins/PlugInRecords.h"
@@ -172,6 +173,24 @@ TEST_F(HarnetTest, ASecondDownloadFromInsideTheChooserGetsZero)
     EXPECT_EQ(chooser.inner, 0);
     // The chosen source is kept for the next calls.
     EXPECT_EQ(app.m_strConnect, chooser.target);
+}
+
+// A restart: the built module reads the source stored beside it when it loads, and
+// downloads from there without asking for one.
+TEST_F(HarnetTest, TheBuiltModuleDownloadsFromTheSourceStoredBesideIt)
+{
+    addExamination(11, QStringLiteral("女"), QStringLiteral("85-07-01"));
+    const int id = addSample(QStringLiteral("11"));
+    const QString module = installPlugIn(QStringLiteral("Harnet"));
+    writeFile(QFileInfo(module).absolutePath() + QStringLiteral("/Harnet.Config"), app.SettingsBytes());
+    CNetDevice device;
+    ASSERT_TRUE(device.Load(module)) << qPrintable(device.errorString());
+    device.SetDBName(dbPath);
+    EXPECT_TRUE(device.Download(id, 1));
+    EXPECT_TRUE(prompter.messages().isEmpty()) << prompter.messages().join(u'\n').toStdString();
+    PlugIn::CHemraRecordset record(&db);
+    record.OpenRecord(id);
+    EXPECT_EQ(record.GetFieldText(QStringLiteral("姓名")), QStringLiteral("张三"));
 }
 
 } // namespace

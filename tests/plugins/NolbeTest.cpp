@@ -1,6 +1,7 @@
 // Nolbe's copies into a Zorvik database (a SQLite file with the table [Checks]) and
 // Pastri's into a Yemba database (the table [patient]).
 #include "app/CNetDevice.h"
+#include "platform/CSettingsStore.h"
 #include "platform/DaoException.h"
 #include "plugins/nolbe/CConfigDlg.h"
 #include "plugins/nolbe/CNolbeApp.h"
@@ -256,6 +257,28 @@ TEST_F(PastriTest, ModuleDescribesItselfAndFailsWithoutATarget)
     device.SetDBName(dbPath);
     EXPECT_FALSE(device.Upload(id, 0));
     EXPECT_TRUE(prompter().messages().isEmpty());
+}
+
+// A restart: each built module reads the target and the refresh flag stored by its own
+// name when it loads, and copies into that target.
+TEST_F(PastriTest, TheBuiltModulesUploadIntoTheTargetTheirSettingsName)
+{
+    makePatientTable(false);
+    const int id = record(3);
+    for (const char *name : {"Nolbe", "Pastri"}) {
+        SCOPED_TRACE(name);
+        CSettingsStore settings(QString::fromLatin1(name));
+        settings.WriteProfileString(QStringLiteral("Settings"), QStringLiteral("数据库"), targetPath);
+        settings.WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("Refresh"), 0);
+        CNetDevice device;
+        ASSERT_TRUE(device.Load(installPlugIn(QString::fromLatin1(name)))) << qPrintable(device.errorString());
+        EXPECT_FALSE(device.AutoUpdate());
+        device.SetDBName(dbPath);
+        EXPECT_TRUE(device.Upload(id, 1));
+        EXPECT_TRUE(prompter().messages().isEmpty()) << prompter().messages().join(u'\n').toStdString();
+    }
+    EXPECT_EQ(rows({"CheckNum"}).size(), 1);
+    EXPECT_EQ(rows({"recordnum"}, QStringLiteral("patient")).size(), 1);
 }
 
 } // namespace

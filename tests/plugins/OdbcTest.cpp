@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -85,27 +86,31 @@ TEST_F(OdbcTest, RolledBackTransactionLeavesNothingAndErrorsCarryTheDriversText)
 
 TEST_F(OdbcTest, ChooserOffersTheDriverManagersSourcesAndCancelGivesFalse)
 {
-    // A temporary odbc.ini with one DSN, as a user defines it.
+    // A temporary odbc.ini with one DSN, as a user defines it. unixODBC caches the entries
+    // it read for a while by DSN name, whichever odbc.ini they came from: a name of this
+    // run's own keeps a repeat in one process from reaching an earlier run's database.
+    static int run = 0;
+    const QString dsn = QStringLiteral("SiteDb%1").arg(++run);
     const QString ini = dir.filePath(QStringLiteral("odbc.ini"));
     QFile file(ini);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("[SiteDb]\nDriver=SQLite3\nDatabase=%1\n")
-                   .arg(dir.filePath(QStringLiteral("dsn.db"))).toUtf8());
+    file.write(QStringLiteral("[%1]\nDriver=SQLite3\nDatabase=%2\n")
+                   .arg(dsn, dir.filePath(QStringLiteral("dsn.db"))).toUtf8());
     file.close();
     qputenv("ODBCINI", QFile::encodeName(ini));
+    const auto restore = qScopeGuard([] { qunsetenv("ODBCINI"); });
 
     CScriptedPrompter prompter;
     PrompterOverride over(prompter);
     Odbc::CConnection connection;
     EXPECT_FALSE(connection.OpenChosen(nullptr));
-    EXPECT_TRUE(prompter.offeredDataSources().contains(QStringLiteral("SiteDb")));
+    EXPECT_TRUE(prompter.offeredDataSources().contains(dsn)) << prompter.offeredDataSources().join(u',').toStdString();
     EXPECT_TRUE(prompter.messages().isEmpty());
 
-    prompter.answerDataSource(QStringLiteral("DSN=SiteDb"));
+    prompter.answerDataSource(QStringLiteral("DSN=") + dsn);
     ASSERT_TRUE(connection.OpenChosen(nullptr));
-    EXPECT_TRUE(connection.ConnectString().startsWith(QStringLiteral("DSN=SiteDb"), Qt::CaseInsensitive))
+    EXPECT_TRUE(connection.ConnectString().startsWith(QStringLiteral("DSN=") + dsn, Qt::CaseInsensitive))
         << connection.ConnectString().toStdString();
-    qunsetenv("ODBCINI");
 }
 
 TEST(ProtectedText, PasswordsAreStoredProtectedAndPlainOnesStillRead)
