@@ -3,9 +3,9 @@
 #include "analyser/AnalyserLog.h"
 #include "analyser/CMemoryStream.h"
 #include "analyser/CParamBlock.h"
+#include "platform/SaveFileWhole.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -171,9 +171,7 @@ bool CParamFile::save(const QString &path, const Blocks &blocks, QStringList *me
             streams.append({name, previous.value(name)});
     }
 
-    QSaveFile file(path);
-    const QByteArray bytes = writeStreams(streams);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!SaveFileWhole(path, writeStreams(streams))) {
         note(messages, QStringLiteral("保存参数文件失败: %1").arg(path));
         return false;
     }

@@ -7,13 +7,13 @@
 #include "platform/CArchive.h"
 #include "platform/CPrompter.h"
 #include "platform/CSettingsStore.h"
+#include "platform/SaveFileWhole.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -382,17 +382,15 @@ bool CCaliBox::Save(const QString &path, QString *error)
     QString reason;
     try {
         QDir().mkpath(QFileInfo(file).absolutePath());
-        // The old file stays until the new one is complete.
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly))
-            throw CArchiveException(CArchiveException::deviceError,
-                                    QStringLiteral("不能创建文件 %1: %2").arg(file, out.errorString()));
-        CArchive ar(&out, CArchive::store);
+        QByteArray bytes;
+        CArchive ar(&bytes);
         Serialize(ar);
         ar.Flush();
-        if (!out.commit())
+        // The old file stays until the new one is complete.
+        QString cause;
+        if (!SaveFileWhole(file, bytes, &cause))
             throw CArchiveException(CArchiveException::deviceError,
-                                    QStringLiteral("不能写文件 %1: %2").arg(file, out.errorString()));
+                                    QStringLiteral("不能写文件 %1: %2").arg(file, cause));
         return true;
     } catch (const CArchiveException &e) {
         reason = e.message();

@@ -1,15 +1,15 @@
 #include "screens/StatisticsReports.h"
 
-#include "model/NormalRange.h"
 #include "model/DerivedIndices.h"
+#include "model/NormalRange.h"
 #include "platform/CPrompter.h"
 #include "platform/DaoException.h"
 #include "platform/Database.h"
 #include "platform/Recordset.h"
+#include "platform/SaveFileWhole.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include <array>
@@ -395,10 +395,7 @@ QString SaveReportPage(const QString &fileName, const QByteArray &page, QString 
         *error = QStringLiteral("无法建立报告文件夹.");
         return {};
     }
-    QSaveFile file(folder + fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.commit()) {
-        *error = file.errorString();
+    if (!SaveFileWhole(folder + fileName, page, error))
         return {};
-    }
     return folder + fileName;
 }

@@ -1,31 +1,24 @@
 #include "templates/ArchiveFile.h"
 
 #include "platform/CArchive.h"
+#include "platform/SaveFileWhole.h"
 #include "templates/TemplateClasses.h"
 
 #include <QPrinter>
-#include <QSaveFile>
 
 bool StoreArchiveFile(const QString &path, const std::function<void(CArchive &)> &write, QString *error)
 {
-    QSaveFile file(path);
     QString reason;
-    if (file.open(QIODevice::WriteOnly)) {
-        try {
-            CArchive ar(&file, CArchive::store, &TemplateClassRegistry());
-            write(ar);
-            ar.Flush();
-        } catch (const CArchiveException &e) {
-            reason = e.message();
-        }
-        if (reason.isEmpty() && !file.commit())
-            reason = file.errorString();
-    } else {
-        reason = file.errorString();
+    QByteArray bytes;
+    try {
+        CArchive ar(&bytes, &TemplateClassRegistry());
+        write(ar);
+        ar.Flush();
+    } catch (const CArchiveException &e) {
+        reason = e.message();
     }
-    if (reason.isEmpty())
+    if (reason.isEmpty() && SaveFileWhole(path, bytes, &reason))
         return true;
-    file.cancelWriting();
     if (error)
         *error = reason;
     return false;

@@ -3,6 +3,7 @@
 #include "model/CHemraRecordset.h"
 #include "platform/CPrompter.h"
 #include "platform/DaoException.h"
+#include "platform/SaveFileWhole.h"
 #include "templates/ArchiveFile.h"
 #include "templates/CPTDoc.h"
 #include "templates/CPTDocTemplate.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <memory>
 
@@ -150,9 +150,8 @@ bool ExportRecord(CPTDocTemplate &library, CHemraRecordset *record, const QStrin
     }
     doc->DeleteContents();
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size() || !file.commit()) {
-        AfxMessageBox(QStringLiteral("写文件 %1 失败: %2").arg(path, file.errorString()), MB_ICONSTOP);
+    if (QString reason; !SaveFileWhole(path, svg, &reason)) {
+        AfxMessageBox(QStringLiteral("写文件 %1 失败: %2").arg(path, reason), MB_ICONSTOP);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "CaliFixture.h"
 #include "support/CScriptedPrompter.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 #include "calibration/CCaliTesmar.h"
@@ -273,4 +274,26 @@ TEST(CaliFile, FailedSaveIsReportedAndKeepsTheOldFile)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(TestEnv::prompter().messages(), QStringList{error});
     EXPECT_EQ(readFile(path), old);
+}
+
+TEST(CaliFile, SaveCutShortByTheDiskKeepsTheOldFile)
+{
+    const QString path = TestEnv::root() + QStringLiteral("CaliBox.setting");
+    const QByteArray old = lengthPrefix(30) + hex(kDefaultBlob);
+    writeFile(path, old);
+
+    CCaliTesmar cali;
+    for (int i = 1; i <= 40; ++i) {
+        const auto curve = constantRate(float(i));
+        ASSERT_TRUE(cali.AddCurve(curve.data(), int(curve.size()), float(i)));
+    }
+    QString error;
+    {
+        FileSizeLimit limit(100);
+        EXPECT_FALSE(cali.Save(path, &error));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(TestEnv::prompter().messages(), QStringList{error});
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(QDir(TestEnv::root()).entryList(QDir::Files), QStringList{QStringLiteral("CaliBox.setting")});
 }
