@@ -94,13 +94,6 @@ protected:
         return id;
     }
 
-    QString field(int id, const QString &name)
-    {
-        PlugIn::CHemraRecordset record(&db);
-        record.OpenRecord(id);
-        return record.GetFieldText(name);
-    }
-
     bool male(int id)
     {
         PlugIn::CHemraRecordset record(&db);

@@ -91,13 +91,6 @@ protected:
         return id;
     }
 
-    QString field(int id, const QString &name)
-    {
-        PlugIn::CHemraRecordset record(&db);
-        record.OpenRecord(id);
-        return record.GetFieldText(name);
-    }
-
     QString failures() const { return prompter.messages().join(QLatin1Char('\n')); }
 
     CGallinApp app;

@@ -2,6 +2,7 @@
 
 #include "PlugInFixture.h"
 
+#include "plugins/PlugInRecords.h"
 #include "plugins/odbc/OdbcConnection.h"
 
 #include <QTemporaryDir>
@@ -65,6 +66,14 @@ protected:
             his.Execute(QString::fromUtf8(sql));
         for (const char *sql : SiteLinkSql::kLis)
             lis.Execute(QString::fromUtf8(sql));
+    }
+
+    // A field of a stored record, as the plug-ins read it.
+    QString field(int id, const QString &name)
+    {
+        PlugIn::CHemraRecordset record(&db);
+        record.OpenRecord(id);
+        return record.GetFieldText(name);
     }
 
     // The HIS and LIS: SQLite files unless a fixture puts them elsewhere.
