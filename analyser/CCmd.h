@@ -90,6 +90,9 @@ public:
     // workers; afterwards no worker runs, none starts, and nothing reaches a handler. The
     // owner calls it on the UI thread before deleting the object.
     void Shutdown();
+    // A measuring dialog's worker joins the list, so that Shutdown stops and joins it
+    // before the object goes; false once Shutdown has begun.
+    bool StartMeasuringWorker(std::function<void(std::stop_token)> body) { return StartWorker(std::move(body)); }
 
     // Clean (the position, capillary, async), capillary when the model has a capillary
     // unit and the code is on the capillary channel.

@@ -221,12 +221,14 @@ bool CRepeatPage::OnStart()
             run.Start();
             bool cancelled = false;
             while (!run.WaitStep()) {
-                if (!cancelled && wait.CheckCancelButton()) {
+                if (wait.CheckCancelButton()) {
                     cancelled = true;
                     wait.SetStatus(QStringLiteral("等待本次测试完成后结束..."));
-                    run.Stop();
+                    wait.EnableCancel(false);
+                    break;
                 }
             }
+            run.StopPumping();
             ok = run.Join() && !cancelled;
         }
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
@@ -259,7 +261,10 @@ bool CRepeatPage::OnStart()
         if (c + 1 < kRepetitions) {
             wait.SetStatus(QStringLiteral("等待5秒钟..."));
             for (const quint64 start = tickMs(); tickMs() - start < 5000;) {
-                wait.CheckCancelButton();
+                if (wait.CheckCancelButton()) {
+                    wait.DestroyWindow();
+                    return false;
+                }
                 sleepMs(100);
             }
             wait.SetStatus(QStringLiteral("正在测试..."));

@@ -11,6 +11,7 @@
 #include "pages/WaitCursor.h"
 #include "platform/CPrompter.h"
 #include "platform/Clock.h"
+#include "widgets/DialogButtons.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -51,6 +52,7 @@ CStableTestDlg::CStableTestDlg(CHemraDoc *doc, CCmd *cmd, CCaliTesmar *cali, QWi
     m_shiftHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); };
 
     m_target = new QLineEdit(QString::asprintf("%.2f", double(m_fTarget)), this);
+    m_target->setObjectName(ControlName(IDC_TARGET));
     m_rate = new QLineEdit(this);
     m_rate->setReadOnly(true);
     m_visc = new QLineEdit(this);
@@ -172,10 +174,9 @@ bool CStableTestDlg::PreRun()
         QCoreApplication::processEvents();
         MoveBars();
         if (TakeStop()) {
-            if (CDeviceTest *unit = TestUnitOf(m_pCmd))
+            if (CDeviceTest *unit = CommandHeld(m_pCmd) ? TestUnitOf(m_pCmd) : nullptr)
                 unit->Stop();
-            run.Stop();
-            run.Join();
+            run.StopPumping();
             m_raw.RemoveAll();
             m_status->setText(QStringLiteral("测量取消"));
             return false;
@@ -210,6 +211,8 @@ void CStableTestDlg::HoldShearRate()
     quint64 last = tickMs();
     while (!TakeStop()) {
         QCoreApplication::processEvents();
+        if (!CommandHeld(m_pCmd))
+            break;
         MoveBars();
         if (tickMs() - last < m_pollMs) {
             sleepMs(10);
@@ -247,13 +250,13 @@ void CStableTestDlg::OnStart()
         AfxMessageBox(QStringLiteral("未联机!"), MB_ICONSTOP);
         return;
     }
-    bool ok = false;
-    const float target = m_target->text().trimmed().toFloat(&ok);
-    if (!ok) {
-        AfxMessageBox(DataExchangeText::kUShortMessage);
-        m_target->setFocus();
+    // The unit takes the rate in hundredths in 16 bits: no more than 655.35 1/s fits.
+    float target = m_fTarget;
+    CDataExchange dx(this, true);
+    DDX_Text(dx, IDC_TARGET, target);
+    DDV_MinMaxFloat(dx, IDC_TARGET, target, 0.0f, kMaxTarget);
+    if (dx.m_bFailed)
         return;
-    }
     m_fTarget = target;
     if (!TestUnitOf(m_pCmd))
         return;
@@ -276,7 +279,9 @@ void CStableTestDlg::OnStart()
         m_status->setText(QStringLiteral("测量失败"));
         e.ReportError();
     }
-    m_pCmd->SetCuttingDisc(false, 0);
+    // The shut-down may have released the command object meanwhile.
+    if (CommandHeld(m_pCmd))
+        m_pCmd->SetCuttingDisc(false, 0);
     SetIdle(true);
 }
 

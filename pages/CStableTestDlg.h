@@ -27,6 +27,8 @@ public:
     static constexpr int IDC_TARGET = 1284, IDC_START = 1027, IDC_STOP = 1283, IDC_CLOSE = 2, IDC_CLEAN = 1076;
     static constexpr int IDC_RATE = 1285, IDC_VISC = 1286, IDC_STATUS = 1028, IDC_BAR1 = 1116, IDC_BAR2 = 1282;
     static constexpr int kReadings = 10;
+    // The highest target the unit's 16-bit frame of hundredths carries (1/s).
+    static constexpr float kMaxTarget = 655.35f;
 
     // cmd may be null (not connected).
     CStableTestDlg(CHemraDoc *doc, CCmd *cmd, CCaliTesmar *cali, QWidget *parent = nullptr);

@@ -1,12 +1,20 @@
 #include "pages/MeasureRun.h"
 
 #include "analyser/CCmd.h"
+#include "analyser/CException.h"
 #include "calibration/CCaliBox.h"
+#include "document/CHemraDoc.h"
 #include "platform/Clock.h"
 #include "widgets/CWaitDlg.h"
 
+#include <QCoreApplication>
+#include <QLoggingCategory>
 #include <algorithm>
 #include <chrono>
+
+namespace {
+Q_LOGGING_CATEGORY(lcMeasure, "hemra.pages.measure")
+}
 
 MeasureRun::MeasureRun(CCmd *cmd, CPointArray *points, quint32 code, CSendTest *sink)
     : m_cmd(cmd), m_points(points), m_code(code), m_sink(sink)
@@ -22,9 +30,11 @@ MeasureRun::~MeasureRun()
 void MeasureRun::Start()
 {
     m_measuring = true;
-    m_finished = false;
     m_succeeded = false;
-    m_thread = std::thread([this] { Work(); });
+    m_finished = false;
+    // A released or shutting-down command object runs nothing: a stopped run.
+    if (!CommandHeld(m_cmd) || !m_cmd->StartMeasuringWorker([this](std::stop_token stop) { Work(stop); }))
+        Finish();
 }
 
 void MeasureRun::Stop()
@@ -34,26 +44,46 @@ void MeasureRun::Stop()
 
 bool MeasureRun::Join()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    std::unique_lock lock(m_mutex);
+    m_done.wait(lock, [this] { return m_finished.load(); });
     return m_succeeded.load();
 }
 
-void MeasureRun::Work()
+void MeasureRun::StopPumping()
 {
-    while (m_measuring.load()) {
-        if (m_cmd->RunTest(m_points, m_code, m_sink, nullptr)) {
-            m_succeeded = true;
-            break;
+    Stop();
+    while (!WaitStep())
+        QCoreApplication::processEvents();
+}
+
+void MeasureRun::Work(std::stop_token stop)
+{
+    try {
+        while (m_measuring.load() && !stop.stop_requested()) {
+            if (m_cmd->RunTest(m_points, m_code, m_sink, nullptr)) {
+                // A call that ended as the shut-down began does not count.
+                m_succeeded = !stop.stop_requested();
+                break;
+            }
+            // A line that fails at once must not spin the worker.
+            if (m_measuring.load() && !stop.stop_requested())
+                sleepMs(100);
         }
-        // A line that fails at once must not spin the worker.
-        if (m_measuring.load())
-            sleepMs(100);
+    } catch (const CException &e) {
+        // The shut-down closed the line under the call (the silent user exception), or a
+        // unit failed: the run ends as stopped.
+        qCInfo(lcMeasure).noquote() << "measuring ended by an exception:" << e.ErrorMessage();
+    } catch (...) {
+        qCWarning(lcMeasure) << "measuring ended by an unknown exception";
     }
-    {
-        std::lock_guard lock(m_mutex);
-        m_finished = true;
-    }
+    Finish();
+}
+
+void MeasureRun::Finish()
+{
+    // Told under the lock: the waiter may destroy this object as soon as it sees the flag.
+    std::lock_guard lock(m_mutex);
+    m_finished = true;
     m_done.notify_all();
 }
 
@@ -76,9 +106,15 @@ bool MeasureRun::RunBehind(CWaitDlg &wait, int msPerPercent)
         const quint64 percent = (tickMs() - start) / quint64(std::max(1, msPerPercent));
         wait.SetPos(int(std::min<quint64>(percent, 100)));
     }
-    Stop();
+    StopPumping();
     const bool ok = Join();
     return ok && !cancelled;
+}
+
+bool CommandHeld(const CCmd *cmd)
+{
+    const CHemraDoc *doc = CHemraDoc::instance();
+    return cmd && (!doc || doc->pCmd.get() == cmd);
 }
 
 CPointArray DecaySoFar(const CPointArray &raw, const CCaliBox *cali)

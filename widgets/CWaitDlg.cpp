@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWindow>
 
 CWaitDlg::CWaitDlg(const QString &title)
     : QDialog(nullptr), m_title(title.isEmpty() ? QStringLiteral("请稍候") : title)
@@ -50,13 +51,19 @@ bool CWaitDlg::Create(QWidget *parent)
     layout->addWidget(m_cancel, 2, 1);
     setMinimumWidth(320);
 
-    if (owner)
+    if (owner) {
         move(owner->geometry().center() - rect().center());
+        winId();   // the native window, to be made the owner's transient
+        if (windowHandle() && owner->windowHandle())
+            windowHandle()->setTransientParent(owner->windowHandle());
+    }
     show();
     if (!isVisible()) {
         DestroyWindow();
         return false;
     }
+    raise();
+    activateWindow();
     return true;
 }
 
@@ -121,6 +128,12 @@ void CWaitDlg::DestroyWindow()
         bOwnerDisabled = false;
     }
     hide();
+}
+
+void CWaitDlg::EnableCancel(bool enabled)
+{
+    if (m_cancel)
+        m_cancel->setEnabled(enabled);
 }
 
 void CWaitDlg::ShowProgress(bool shown)

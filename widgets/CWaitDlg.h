@@ -25,8 +25,10 @@ public:
     explicit CWaitDlg(const QString &title = QString());
     ~CWaitDlg() override;
 
-    // Shows the dialog modeless over the parent's top-level window, which is disabled
-    // unless it already was. False when it could not be shown (the owner is enabled again).
+    // Shows the dialog modeless above the parent's top-level window, which is disabled
+    // unless it already was; the dialog is that window's transient, so the desktop keeps
+    // it on top, but no Qt child of it, so Cancel stays usable. False when it could not be
+    // shown (the owner is enabled again).
     bool Create(QWidget *parent);
     void SetStatus(const QString &text);
     void SetRange(int lower, int upper);
@@ -40,6 +42,8 @@ public:
     void DestroyWindow();
     // Maintenance shows only the status and Cancel.
     void ShowProgress(bool shown);
+    // A run that is ending can no longer be cancelled.
+    void EnableCancel(bool enabled);
 
     // The percentage text of a value in the range: 100 as "100%", any other p as
     // (p mod 100) with "%"; an empty range as "0%".

@@ -3,9 +3,14 @@
 #include "PageFixture.h"
 
 #include "analyser/CCmdOstrel.h"
+#include "widgets/CWaitDlg.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 // The cone-plate and capillary set of a single-position model on the simulated analyser;
 // each RunTest is counted, and a hook runs before it on the worker.
@@ -45,5 +50,38 @@ protected:
         PageFixture::TearDown();
     }
 
+    // The shown wait dialog, or null.
+    static CWaitDlg *shownWait()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *wait = qobject_cast<CWaitDlg *>(w); wait && wait->isVisible())
+                return wait;
+        return nullptr;
+    }
+    static void clickCancel()
+    {
+        if (CWaitDlg *wait = shownWait())
+            wait->findChild<QPushButton *>(QStringLiteral("IDCANCEL"))->click();
+    }
+    // At the first run Cancel is pressed, and then something else is posted to the UI
+    // thread; the run goes on for up to three seconds, as a measurement does. True in
+    // handledWhileRunning when the window handled it before the run ended.
+    void cancelThenPost()
+    {
+        ostrel->beforeRun = [this](int n) {
+            if (n != 1)
+                return;
+            QMetaObject::invokeMethod(qApp, [this] {
+                clickCancel();
+                QMetaObject::invokeMethod(qApp, [this] { posted = true; }, Qt::QueuedConnection);
+            }, Qt::QueuedConnection);
+            for (int i = 0; i < 300 && !posted; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            handledWhileRunning = posted.load();
+        };
+    }
+
     CountingOstrel *ostrel = nullptr;
+    std::atomic<bool> posted{false};
+    std::atomic<bool> handledWhileRunning{false};
 };

@@ -5,8 +5,10 @@
 #include "pages/CPageDialogs.h"
 #include "pages/CRepeatPage.h"
 #include "platform/CSettingsStore.h"
+#include "platform/Clock.h"
 #include "platform/Gbk.h"
 #include "platform/ProgramFolder.h"
+#include "support/ScreenSize.h"
 
 #include <QDate>
 #include <QDir>
@@ -19,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 // A falling curve crosses 240 on the line through its straddling points; one that never
 // falls through a level gives -1000; with several crossings the last counts.
@@ -206,4 +209,77 @@ TEST_F(RepeatRun, CountdownIgnoresClosingTheSheet)
     EXPECT_EQ(ostrel->runs.load(), 5);
     EXPECT_TRUE(openDuringCountdown);
     EXPECT_TRUE(closedAfterwards);
+}
+
+// After Cancel the window goes on handling events while the run in progress ends.
+TEST_F(RepeatRun, CancelKeepsTheWindowAlive)
+{
+    cancelThenPost();
+    CRepeatPage page(doc->pCmd.get(), doc->pCalibration.get());
+    page.show();
+    EXPECT_FALSE(page.OnStart());
+    EXPECT_TRUE(handledWhileRunning);
+    EXPECT_EQ(ostrel->runs.load(), 1);
+    EXPECT_EQ(page.List()->topLevelItemCount(), 0);
+}
+
+// Cancel during the pause between two repetitions ends the check: the repetition done
+// stays listed, no result text.
+TEST_F(RepeatRun, CancelDuringThePauseStopsTheCheck)
+{
+    CRepeatPage page(doc->pCmd.get(), doc->pCalibration.get());
+    page.show();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (CWaitDlg *wait = shownWait(); wait && wait->StatusShown() == "等待5秒钟...") {
+            watch.stop();
+            clickCancel();
+        }
+    });
+    watch.start(0);   // at every pass of the pause's event processing
+    const quint64 start = tickMs();
+    EXPECT_FALSE(page.OnStart());
+    EXPECT_LT(tickMs() - start, 4000u);
+    EXPECT_EQ(ostrel->runs.load(), 1);
+    EXPECT_EQ(page.List()->topLevelItemCount(), 1);
+    EXPECT_FALSE(page.ResultLabel()->text().startsWith("重复性"));
+}
+
+// On a 1400x900 screen the system check's progress window is the transient of the sheet
+// it disables and stands above it, and its Cancel takes a real click.
+TEST_F(RepeatRun, WaitDialogStandsAboveTheSheet)
+{
+    if (!RunOnScreen(QSize(1400, 900)))
+        return;
+    QDialog *sheet = nullptr;
+    bool seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        CWaitDlg *wait = shownWait();
+        if (!wait || seen)
+            return;
+        seen = true;
+        EXPECT_FALSE(sheet->isEnabled());
+        EXPECT_TRUE(wait->isEnabled());
+        ASSERT_NE(wait->windowHandle(), nullptr);
+        EXPECT_EQ(wait->windowHandle()->transientParent(), sheet->windowHandle());
+        EXPECT_TRUE(QRect(QPoint(0, 0), QSize(1400, 900)).contains(wait->frameGeometry()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(wait, 2000));
+        QPushButton *cancel = wait->findChild<QPushButton *>(QStringLiteral("IDCANCEL"));
+        ASSERT_TRUE(cancel->isEnabled());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    pageHost.answer = [&](QDialog &d) {
+        sheet = &d;
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        watch.start(10);
+        EXPECT_FALSE(d.findChild<CRepeatPage *>()->OnStart());
+        watch.stop();
+        EXPECT_TRUE(d.isEnabled());
+        return int(QDialog::Rejected);
+    };
+    CRepeatPage::RunSheet(new CRepeatPage(doc->pCmd.get(), doc->pCalibration.get()), nullptr);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(ostrel->runs.load(), 1);
 }

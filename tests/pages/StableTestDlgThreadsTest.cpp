@@ -224,3 +224,28 @@ TEST_F(StableTest, RefusedStarts)
     offline.OnStart();
     EXPECT_EQ(prompter().messages(), QStringList{"未联机!"});
 }
+
+// The target is a real number the unit's 16-bit frame of hundredths carries: 0 to 655.35
+// 1/s; anything beyond is refused with the range, never sent wrapped into another rate.
+TEST_F(StableTest, TargetOutsideTheFrameIsRefused)
+{
+    const QString range = "请输入一个介于 0 和 655.35 之间的数。";
+    for (const char *text : {"700", "655.36", "-1"}) {
+        prompter().clear();
+        dlg->TargetEdit()->setText(text);
+        dlg->OnStart();
+        EXPECT_EQ(prompter().messages(), QStringList{range}) << text;
+        EXPECT_TRUE(sim.requests('A', 'S').isEmpty()) << text;
+        EXPECT_FALSE(dlg->Running());
+    }
+    EXPECT_EQ(ostrel->runs.load(), 0);
+
+    prompter().clear();
+    shift = true;
+    dlg->TargetEdit()->setText("655.35");
+    RunWith({99.0, 101.0}, 2);
+    EXPECT_TRUE(prompter().messages().isEmpty());
+    ASSERT_FALSE(sim.requests('A', 'S').isEmpty());
+    EXPECT_GE(sim.requests('A', 'S').first().data.toInt(nullptr, 16), 65534);
+    ExpectRotorReleased();
+}
