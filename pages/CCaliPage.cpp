@@ -169,8 +169,10 @@ int CCaliPage::SelectedStandard() const
 
 void CCaliPage::SetModified()
 {
-    if (m_doc)
-        m_doc->SetModifiedFlag(true);
+    // The calibration's own mark: after a cancelled sheet the document asks whether to
+    // keep what changed.
+    if (m_pCali)
+        m_pCali->SetModified(true);
 }
 
 bool CCaliPage::OnApply()

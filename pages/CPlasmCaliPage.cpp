@@ -98,14 +98,20 @@ bool CPlasmCaliPage::OnApply()
 {
     if (!ReadEdits())
         return false;
+    // Two equal readings leave no line through the map: no capillary result could be
+    // worked out from it.
+    if (m_measured[0] == m_measured[1]) {
+        AfxMessageBox(kEqualReadingsMessage, MB_ICONSTOP);
+        m_readingEdits[1]->setFocus();
+        return false;
+    }
     if (m_pCali) {
         for (int i = 0; i < 2; ++i) {
             m_pCali->SetMapNominal(i, m_nominal[i]);
             m_pCali->SetMapMeasured(i, m_measured[i]);
         }
+        m_pCali->SetModified(true);
     }
-    if (m_doc)
-        m_doc->SetModifiedFlag(true);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 class CCaliTesmar;
@@ -23,8 +24,10 @@ public:
 
     CPlasmCaliPage(CHemraDoc *doc, CCmd *cmd, CCaliTesmar *cali, int level, QWidget *parent = nullptr);
 
-    // The sheet's OK: writes both points; false (page stays) when an edit is not a number.
+    // The sheet's OK: writes both points and marks the calibration modified; false (page
+    // stays) when an edit is not a number or both readings are equal.
     bool OnApply();
+    static inline const QString kEqualReadingsMessage = QStringLiteral("两点的标定参数不能相同!");
 
     QLineEdit *Edit(int id) const;
     QRadioButton *Radio(int point) const { return m_radios[point]; }

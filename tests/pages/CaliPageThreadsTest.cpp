@@ -4,6 +4,7 @@
 
 #include "calibration/CCaliTesmar.h"
 #include "pages/CCaliPage.h"
+#include "document/DocumentCommands.h"
 #include "pages/CPageDialogs.h"
 #include "pages/CursorChart.h"
 #include "support/WidgetInput.h"
@@ -74,7 +75,7 @@ TEST_F(CaliPage, NominalsAndCurves)
     EXPECT_EQ(page->List()->currentItem()->text(0), "40");
     EXPECT_FALSE(page->LivePoints().empty());
     EXPECT_FALSE(page->PaintedOffUiThread());
-    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(doc->pCalibration->IsModified());
 
     answerPrompts({"0"});
     page->OnAdd();
@@ -92,7 +93,7 @@ TEST_F(CaliPage, NominalsAndCurves)
 TEST_F(CaliPage, CancelledMeasurementAddsNothing)
 {
     auto page = open(0);
-    doc->SetModifiedFlag(false);
+    doc->pCalibration->SetModified(false);
     const int curves = doc->pCalibration->GetCurveCount();
     std::promise<void> pressed;
     ostrel->beforeRun = [&](int) {
@@ -109,7 +110,7 @@ TEST_F(CaliPage, CancelledMeasurementAddsNothing)
     page->OnAdd();
     EXPECT_EQ(ostrel->runs.load(), 1);
     EXPECT_EQ(doc->pCalibration->GetCurveCount(), curves);
-    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(doc->pCalibration->IsModified());
     EXPECT_EQ(nominals(*page), (QStringList{"2", "5", "10", "20", "40"}));
 }
 
@@ -117,7 +118,7 @@ TEST_F(CaliPage, CancelledMeasurementAddsNothing)
 // 1000 delete and both coefficient prompts work, and the sheet's OK writes p0 to p2.
 TEST_F(CaliPage, LevelsAndEdits)
 {
-    doc->SetModifiedFlag(false);
+    doc->pCalibration->SetModified(false);
     auto low = open(999);
     EXPECT_TRUE(low->Edit(CCaliPage::IDC_P0)->isHidden());
     EXPECT_FALSE(low->Button(CCaliPage::IDC_DELETE)->isEnabled());
@@ -126,7 +127,7 @@ TEST_F(CaliPage, LevelsAndEdits)
     low->OnModify();
     EXPECT_EQ(doc->pCalibration->GetStandardCount(), 5);
     EXPECT_TRUE(low->OnApply());
-    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(doc->pCalibration->IsModified());
 
     auto page = open(1000);
     EXPECT_FALSE(page->Edit(CCaliPage::IDC_P2)->isHidden());
@@ -136,7 +137,7 @@ TEST_F(CaliPage, LevelsAndEdits)
     EXPECT_EQ(prompts, (QStringList{"请输入参数1:", "请输入参数2:"}));
     EXPECT_EQ(page->List()->topLevelItem(1)->text(1), "3.5");
     EXPECT_EQ(doc->pCalibration->GetStandard(1).GetCoefficients()[0], 3.5f);
-    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(doc->pCalibration->IsModified());
 
     page->OnDelete();
     EXPECT_EQ(nominals(*page), (QStringList{"2", "10", "20", "40"}));
@@ -184,4 +185,55 @@ TEST_F(CaliPage, SheetOkAndCancel)
     EXPECT_EQ(pages, 3);
     pageHost.answer = nullptr;
     EXPECT_FALSE(dialogs.RunCalibrationSheet());
+}
+
+// After Cancel the page goes on handling events while the run in progress ends.
+TEST_F(CaliPage, CancelKeepsTheWindowAlive)
+{
+    auto page = open(0);
+    cancelThenPost();
+    answerPrompts({"20"});
+    page->OnAdd();
+    EXPECT_TRUE(handledWhileRunning);
+    EXPECT_EQ(ostrel->runs.load(), 1);
+}
+
+// A standard measured in the sheet and then cancelled: the document asks
+// "标定参数已经改变, 是否保存?"; Yes keeps the new standard, No restores the calibration.
+TEST_F(CaliPage, CancelledSheetAsksAboutAMeasuredStandard)
+{
+    CPageDialogs dialogs;
+    doc->SetPageDialogs(&dialogs);
+    const struct
+    {
+        int answer;
+        const char *nominal;
+        int kept;
+    } cases[] = {{IDYES, "30", 1}, {IDNO, "35", 0}};
+    for (const auto &c : cases) {
+        prompter().clear();
+        const int standards = doc->pCalibration->GetStandardCount();
+        int added = 0;
+        pageHost.answer = [&](QDialog &d) {
+            if (auto *input = qobject_cast<CInputDlg *>(&d)) {
+                input->valueEdit()->setText(c.nominal);
+                d.accept();
+                return d.result();
+            }
+            d.findChild<CCaliPage *>()->OnAdd();
+            added = doc->pCalibration->GetStandardCount() - standards;
+            d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+            return d.result();
+        };
+        prompter().answer(c.answer);
+        if (c.answer == IDYES)
+            prompter().answer(IDNO);   // not into the analyser
+        doc->OnCommand(ID_CALIBRATE);
+        EXPECT_EQ(added, 1);
+        ASSERT_FALSE(prompter().messages().isEmpty());
+        EXPECT_EQ(prompter().messages().first(), "标定参数已经改变, 是否保存?");
+        EXPECT_EQ(doc->pCalibration->GetStandardCount(), standards + c.kept) << c.nominal;
+        EXPECT_FALSE(doc->pCalibration->IsModified());
+    }
+    doc->SetPageDialogs(nullptr);
 }

@@ -16,7 +16,7 @@ class PlasmCali : public MeasureFixture
 TEST_F(PlasmCali, MeasureAndApply)
 {
     sim.setCapillaryReading(1500);
-    doc->SetModifiedFlag(false);
+    doc->pCalibration->SetModified(false);
     CPlasmCaliPage page(doc.get(), doc->pCmd.get(), doc->pCalibration.get(), 1000);
     page.show();
     EXPECT_EQ(page.Edit(CPlasmCaliPage::IDC_READING2)->text(), "2000");
@@ -28,12 +28,12 @@ TEST_F(PlasmCali, MeasureAndApply)
 
     page.Edit(CPlasmCaliPage::IDC_NOMINAL1)->setText("abc");
     EXPECT_FALSE(page.OnApply());
-    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(doc->pCalibration->IsModified());
     page.Edit(CPlasmCaliPage::IDC_NOMINAL1)->setText("1.5");
     EXPECT_TRUE(page.OnApply());
     EXPECT_EQ(doc->pCalibration->GetMapNominal(0), 1.5f);
     EXPECT_EQ(doc->pCalibration->GetMapMeasured(1), 1500.0f);
-    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(doc->pCalibration->IsModified());
     Render(page, "calibration-capillary-map");
 }
 
@@ -46,4 +46,23 @@ TEST_F(PlasmCali, LowLevelCannotType)
     CPlasmCaliPage offline(doc.get(), nullptr, doc->pCalibration.get(), 1000);
     offline.OnMeasure();
     EXPECT_EQ(prompter().messages(), QStringList{"未联机!"});
+}
+
+// A map whose two readings are equal gives no capillary result: OK is refused with a
+// message, and the stored map stays as it was.
+TEST_F(PlasmCali, EqualReadingsAreRefused)
+{
+    sim.setCapillaryReading(1000);
+    CPlasmCaliPage page(doc.get(), doc->pCmd.get(), doc->pCalibration.get(), 1000);
+    page.show();
+    page.Radio(1)->setChecked(true);
+    page.OnMeasure();   // point 2 now reads as point 1 does
+    ASSERT_EQ(page.Edit(CPlasmCaliPage::IDC_READING2)->text(), "1000");
+    EXPECT_FALSE(page.OnApply());
+    EXPECT_EQ(prompter().messages(), QStringList{CPlasmCaliPage::kEqualReadingsMessage});
+    EXPECT_EQ(doc->pCalibration->GetMapMeasured(1), 2000.0f);
+    EXPECT_FALSE(doc->pCalibration->IsMapDegenerate());
+    page.Edit(CPlasmCaliPage::IDC_READING2)->setText("1800");
+    EXPECT_TRUE(page.OnApply());
+    EXPECT_EQ(doc->pCalibration->GetMapMeasured(1), 1800.0f);
 }
