@@ -133,7 +133,8 @@ void CHemraDoc::ShowLiquidAlarm()
 
 void CHemraDoc::ShowCleanProgress(bool range, int value)
 {
-    if (!pPane || !pPane->IsPaneEnabled())
+    // The pane is disabled while it cleans, which is when the progress is meant for it.
+    if (!pPane)
         return;
     if (range)
         PostMessage(pPane->ProgressBar(), PBM_SETRANGE, 0, LPARAM(value & 0xFFFF) << 16);

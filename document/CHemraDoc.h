@@ -266,6 +266,9 @@ private:
     void OnAutoClean();
     // The pane when it exists and is enabled, else null.
     IPaneView *UsablePane() const;
+    // A position waits or is in a run, or a maintenance or initialisation thread drives
+    // the units: hand-driven unit commands would collide with them.
+    bool UnitsBusy() const;
     bool UpdateMaintenanceCommand(int id, CommandState &state) const;
     // Runs the maintenance operation's work on the calling thread.
     void RunMaintenance(int operation);

@@ -18,6 +18,7 @@
 #include "platform/TraceStatus.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -77,6 +78,13 @@ IPaneView *CHemraDoc::UsablePane() const
     return pPane && pPane->IsPaneEnabled() ? pPane : nullptr;
 }
 
+bool CHemraDoc::UnitsBusy() const
+{
+    if (bMaintRunning || bInitRunning || !queue.IsEmpty() || (pCmd && pCmd->GetRunCount() > 0))
+        return true;
+    return std::any_of(holes.begin(), holes.end(), [](const CHole &h) { return h.nState >= 1 && h.nState <= 5; });
+}
+
 bool CHemraDoc::OnCommand(int id)
 {
     const bool autoSampler = GetCurrentModel()->bAutoSampler;
@@ -120,7 +128,8 @@ bool CHemraDoc::OnCommand(int id)
         OnInitInstrument();
         return true;
     case ID_OPTIONS:
-        if (pCmd)
+        // Checked here as well: a shortcut may come before the enabling is updated.
+        if (pCmd && !UnitsBusy())
             pCmd->ServiceSettings();
         return true;
     case ID_CALIBRATE:
@@ -152,7 +161,7 @@ bool CHemraDoc::OnCommand(int id)
         OnCalibrateCapillary();
         return true;
     case ID_ADJUST_VOLUME:
-        if (pCmd)
+        if (pCmd && !UnitsBusy())
             pCmd->AdjustSamplingWizard();
         return true;
     case ID_EXPORT_OPTIONS:
@@ -229,6 +238,8 @@ bool CHemraDoc::OnUpdateCommand(int id, CommandState &state)
         state.enabled = cmd && (model.bAutoSampler || UsablePane());
         return true;
     case ID_OPTIONS:
+        state.enabled = cmd && level >= kServiceLevel && !UnitsBusy();
+        return true;
     case ID_IMPORT_OPTIONS:
         state.enabled = cmd && level >= kServiceLevel;
         return true;
@@ -252,7 +263,7 @@ bool CHemraDoc::OnUpdateCommand(int id, CommandState &state)
         state.enabled = idle && calibration;
         return true;
     case ID_ADJUST_VOLUME:
-        state.enabled = cmd && model.bAutoSampler && queueEmpty;
+        state.enabled = cmd && model.bAutoSampler && !UnitsBusy();
         return true;
     case ID_EXPORT_OPTIONS:
         state.enabled = cmd;

@@ -334,6 +334,34 @@ TEST_F(DocCommands, EnablingTable)
     d.bPaused = true;
     d.OnUpdateCommand(ID_PAUSE, state);
     EXPECT_TRUE(state.checked);
+
+    // The service sheet and the sampling-volume wizard drive the units by hand: neither
+    // while a position waits or is in a run, nor while a maintenance or initialisation
+    // thread drives them.
+    const struct
+    {
+        const char *what;
+        std::function<void(TestDoc &)> make;
+    } busy[] = {
+        {"idle", [](TestDoc &) {}},
+        {"waiting", [](TestDoc &t) { t.holes[4].nState = 1; }},
+        {"sampling", [](TestDoc &t) { t.holes[4].nState = 4; }},
+        {"testing", [](TestDoc &t) { t.holes[4].nState = 5; }},
+        {"in the run deque", [](TestDoc &t) { t.pCmd->runDeque.push_back(4); }},
+        {"maintenance", [](TestDoc &t) { t.bMaintRunning = true; }},
+        {"initialisation", [](TestDoc &t) { t.bInitRunning = true; }},
+    };
+    for (const auto &b : busy) {
+        TestDoc &t = ready("Bexan");
+        dialogs.level = 1000;
+        b.make(t);
+        for (int id : {ID_OPTIONS, ID_ADJUST_VOLUME}) {
+            CommandState s;
+            ASSERT_TRUE(t.OnUpdateCommand(id, s));
+            EXPECT_EQ(s.enabled, QByteArray(b.what) == "idle") << b.what << " " << id;
+        }
+        t.pCmd->runDeque.clear();
+    }
 }
 
 TEST_F(DocCommands, AutoCleanAndSoakTimeAreStored)

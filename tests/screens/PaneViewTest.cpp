@@ -199,6 +199,22 @@ TEST_F(PaneView, RecreatedWhileCleaningComesUpBlinking)
     EXPECT_TRUE(other.IsPaneEnabled());
 }
 
+// The cleaning's progress, as the command layer reports it to the document, reaches the
+// pane although the cleaning has disabled it.
+TEST_F(PaneView, CleaningProgressReachesTheDisabledPane)
+{
+    TestDoc &d = single("Avrel");
+    CPaneView pane(nullptr, &d);
+    pane.OnInitialUpdate();
+    ASSERT_EQ(pane.OnClean(), 1);
+    ASSERT_FALSE(pane.IsPaneEnabled());
+    d.ShowCleanProgress(true, 20);
+    d.ShowCleanProgress(false, 7);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane.Progress()->maximum(), 20);
+    EXPECT_EQ(pane.Progress()->value(), 7);
+}
+
 TEST_F(PaneView, ProgressTakesPostedMessages)
 {
     TestDoc &d = single("Avrel");
