@@ -1,7 +1,9 @@
 #include "pages/CursorChart.h"
 
+#include "brontil/ChartPaint.h"
 #include "widgets/CHemraChart.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -41,8 +43,12 @@ void CursorChart::BuildCache()
         m_cache = QPixmap(size() * ratio);
         m_cache.setDevicePixelRatio(ratio);
     }
-    m_cache.fill(Qt::black);
+    // As on the record chart: the axes' labels and titles stand on the window colour,
+    // only the plot is black.
+    m_cache.fill(palette().color(QPalette::Button));
     QPainter painter(&m_cache);
+    const CRectF &box = m_chart.m_rcDevice;
+    painter.fillRect(QRectF(box.left, box.top, box.Width(), box.Height()), Qt::black);
     m_chart.DrawDC(&painter);
     if (m_content)
         m_content(painter);
@@ -70,10 +76,22 @@ void CursorChart::paintEvent(QPaintEvent *event)
     painter.drawLine(QPointF(cx, m_chart.m_rcDevice.top), QPointF(cx, m_chart.m_rcDevice.bottom));
 }
 
+CRectF CursorChart::PlotBox(QSize size) const
+{
+    // The x labels hang half a line below the plot and the title two lines below it; the
+    // turned y title stands a label's width and a line left of it.
+    const QFontMetricsF metrics(ChartPaint::ChartFont(), this);
+    const float line = float(metrics.height());
+    const float label = float(metrics.horizontalAdvance(QStringLiteral("ABCD")));
+    const float left = std::ceil(label + 2 * line + 4);
+    const float bottom = float(size.height()) - std::ceil(3 * line + 4);
+    const float top = std::ceil(line);
+    return CRectF{left, top, float(size.width() - 20), std::max(bottom, top + 1)};
+}
+
 void CursorChart::resizeEvent(QResizeEvent *event)
 {
-    const QSize s = event->size();
-    m_chart.m_rcDevice = CRectF{50.0f, 20.0f, float(s.width() - 20), float(s.height() - 40)};
+    m_chart.m_rcDevice = PlotBox(event->size());
     m_valid = false;
     QWidget::resizeEvent(event);
 }

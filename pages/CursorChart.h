@@ -1,5 +1,7 @@
 #pragma once
 
+#include "brontil/base/GeometryF.h"
+
 #include <QPixmap>
 #include <QWidget>
 #include <functional>
@@ -31,6 +33,9 @@ public:
     void AddPixel(float x, float y);
     // How many times the chart was painted into the cache.
     int CacheBuilds() const { return m_builds; }
+    // The plot inside a chart area of that size, with room around it for the axes'
+    // labels and titles in the chart font.
+    CRectF PlotBox(QSize size) const;
 
 signals:
     // The left button moved the cursor to this shear rate (clamped to the axis).

@@ -1,8 +1,12 @@
 // The measuring pages' chart area: the chart is painted once into a cache and the cursor
 // is drawn over it, so dragging the cursor repaints no curve.
+#include "brontil/ChartPaint.h"
 #include "pages/CursorChart.h"
+#include "support/RenderingPath.h"
 #include "widgets/CHemraChart.h"
 
+#include <QFontMetricsF>
+#include <cmath>
 #include <QImage>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -92,4 +96,36 @@ TEST(CursorChart, CursorIsAnOverlayOverTheCachedChart)
     area.repaint();
     EXPECT_EQ(area.CacheBuilds(), 3);
     EXPECT_EQ(contentPaints, 3);
+}
+
+// The axis titles fit inside the chart area and stand on the window colour, as on the
+// record chart: the x title "切变率(1/s)" two lines below the plot, its whole line box
+// within the area; only the plot is black.
+TEST(CursorChart, AxisTitlesFitAndReadClearly)
+{
+    CHemraChart chart;
+    CursorChart area(chart, {}, nullptr);
+    area.resize(420, 300);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    const QImage image = area.grab().toImage();
+    const QFontMetricsF metrics(ChartPaint::ChartFont(), &area);
+    const CRectF &plot = chart.m_rcDevice;
+    const float line = float(metrics.height());
+    EXPECT_LE(plot.bottom + 3 * line, float(area.height()));
+    EXPECT_GE(plot.left - float(metrics.horizontalAdvance(QStringLiteral("ABCD"))) - line, 0.0f);
+    EXPECT_GE(plot.top - line / 2, 0.0f);
+
+    // Under the plot the title's band holds its dark text on the light window colour.
+    const QColor window = area.palette().color(QPalette::Button);
+    const int titleTop = int(std::ceil(plot.bottom + 2 * line));
+    const int titleBottom = int(plot.bottom + 3 * line);
+    int ink = 0;
+    for (int y = titleTop; y < titleBottom && y < image.height(); ++y)
+        for (int x = int(plot.left); x < int(plot.right); ++x)
+            ink += image.pixelColor(x, y).lightness() < window.lightness() / 2 ? 1 : 0;
+    EXPECT_GT(ink, 20);
+    EXPECT_EQ(image.pixelColor(2, area.height() - 2), window);
+    EXPECT_EQ(image.pixelColor(int(plot.left) + 5, int(plot.top) + 5), QColor(Qt::black));
+    ASSERT_TRUE(SaveRendering(area, QStringLiteral("measuring-chart")));
 }
