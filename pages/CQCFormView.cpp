@@ -25,6 +25,8 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -64,7 +66,11 @@ CQCFormView::CQCFormView(QWidget *parent, CHemraDoc *doc, Database *db, QDate to
     const QDate last = first.addDays(40);
     const QDate monthEnd = QDate(last.year(), last.month(), 1).addDays(-1);
 
-    auto *layout = new QVBoxLayout(this);
+    // The controls stand in a scrolled body: the pane is far taller than a small screen,
+    // and a dock that had to hold all of it would push the main window off the screen.
+    auto *body = new QWidget(this);
+    body->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(body);
     layout->addWidget(new QLabel(QStringLiteral("质控项目"), this));
     m_items = new QListWidget(this);
     m_items->setObjectName(ControlName(IDC_ITEMS));
@@ -128,6 +134,18 @@ CQCFormView::CQCFormView(QWidget *parent, CHemraDoc *doc, Database *db, QDate to
     purgeRow->addWidget(MakeControlButton(this, QStringLiteral("删除"), IDC_PURGE));
     layout->addWidget(purge);
     layout->addStretch(1);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("body"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(body);
+    // Only the height scrolls: the pane is as wide as its controls need.
+    scroll->setMinimumWidth(body->minimumSizeHint().width()
+                            + scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
 
     connect(m_items, &QListWidget::currentRowChanged, this, [this] { LoadBatches(); });
     connect(m_batches, &QTreeWidget::currentItemChanged, this, [this] { EvaluateSelection(); });

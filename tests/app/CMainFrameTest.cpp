@@ -140,6 +140,29 @@ TEST_F(MainFrame, ToolBarAndMenusFollowTheModel)
     }
 }
 
+// "选项(&O)..." and "调整加样量(&J)..." stand under "设置(&C)", the wizard only on an
+// autosampler model; "仪器(&I)" holds neither.
+TEST_F(MainFrame, ServiceEntriesStandUnderSettings)
+{
+    for (const char *model : {"Bexani", "Avrel"}) {
+        TestApp one;
+        one.document = &doc;
+        ASSERT_TRUE(one.InitInstance({"/Type", model}));
+        CMainFrame &frame = *one.MainFrame();
+        const QList<QAction *> menus = frame.menuBar()->actions();
+        QMenu *settingsMenu = menus[2]->menu();
+        QMenu *analyser = menus[3]->menu();
+        ASSERT_EQ(settingsMenu->title(), "设置(&C)");
+        ASSERT_EQ(analyser->title(), "仪器(&I)");
+        const bool autoSampler = QByteArray(model) == "Bexani";
+        EXPECT_TRUE(settingsMenu->actions().contains(frame.Action(ID_OPTIONS))) << model;
+        EXPECT_EQ(settingsMenu->actions().contains(frame.Action(ID_ADJUST_VOLUME)), autoSampler) << model;
+        EXPECT_EQ(frame.Action(ID_OPTIONS)->text(), "选项(&O)...");
+        EXPECT_FALSE(analyser->actions().contains(frame.Action(ID_OPTIONS))) << model;
+        EXPECT_FALSE(analyser->actions().contains(frame.Action(ID_ADJUST_VOLUME))) << model;
+    }
+}
+
 TEST_F(MainFrame, PanesSwitchByTheirCommands)
 {
     CMainFrame &frame = start("Bexani");

@@ -14,9 +14,14 @@
 #include "pages/CQCFormView.h"
 #include "pages/CQCView.h"
 #include "pages/CVerifyDlg.h"
+#include "support/RenderingPath.h"
+#include "support/ScreenSize.h"
 #include "widgets/ViewFactory.h"
 
 #include <QAction>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTest>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -94,4 +99,40 @@ TEST_F(QcScreen, ControlRunOpensWithTheOperatorsLevel)
     pages.RunWholeBloodControl();
     EXPECT_TRUE(correctionShown);
     app.SetCurrentUser(nullptr);
+}
+
+// On a 1400x900 screen the maximised main window keeps its size and place while the QC
+// pane is docked, and after it is gone again: the pane scrolls inside its dock.
+TEST_F(QcScreen, PaneScrollsInsideItsDock)
+{
+    if (!RunOnScreen(QSize(1400, 900)))
+        return;
+    CMainFrame &frame = *app.MainFrame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    QCoreApplication::processEvents();
+    const QRect screen = frame.screen()->availableGeometry();
+    const QRect before = frame.frameGeometry();
+    ASSERT_TRUE(screen.contains(before)) << before.height();
+
+    frame.Action(ID_VIEW_QC)->trigger();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    auto *pane = dynamic_cast<CQCFormView *>(frame.Pane(ID_VIEW_QC)->pView.data());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->isVisible());
+    EXPECT_EQ(frame.frameGeometry(), before);
+    EXPECT_TRUE(frame.isMaximized());
+    // The dock can be as short as a few lines: what does not fit scrolls, however tall
+    // the controls would be in another font.
+    auto *scroll = pane->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LT(frame.Pane(ID_VIEW_QC)->minimumSizeHint().height(), 300);
+    EXPECT_GT(scroll->widget()->minimumSizeHint().height(), 300);
+    EXPECT_TRUE(SaveRendering(frame, QStringLiteral("qc-pane-docked")));
+
+    frame.Action(ID_VIEW_ENTRY)->trigger();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.Pane(ID_VIEW_QC)->isHidden());
+    EXPECT_EQ(frame.frameGeometry(), before);
 }
