@@ -13,7 +13,7 @@ bool CExtDevice::Load(const QString &path)
     strPath = path;
     m_error.clear();
     // The code stays mapped after Unload: a module may leave Qt objects behind.
-    const bool bound = hModule.open(path, &m_error, true)
+    const bool bound = hModule.openTrusted(path, &m_error, true)
                        && hModule.require("OpenDevice", pfnOpenDevice, &m_error)
                        && hModule.require("CloseDevice", pfnCloseDevice, &m_error)
                        && hModule.require("SetCallbackMsg", pfnSetCallbackMsg, &m_error)

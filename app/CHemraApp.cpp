@@ -5,6 +5,7 @@
 #include "app/CMainFrame.h"
 #include "app/CSplashWnd.h"
 #include "app/CommandLine.h"
+#include "app/LeftoverSaves.h"
 #include "app/CSelMachineDlg.h"
 #include "app/CAppScreenHost.h"
 #include "app/CDocumentDialogs.h"
@@ -308,6 +309,10 @@ bool CHemraApp::LoadSettings()
                                            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther))
             qCWarning(lcApp) << "could not create the folder" << *f.field;
     }
+    // Before this run saves anything: what is older is left by a run killed mid-save.
+    const QDateTime started = QDateTime::currentDateTime();
+    for (const QString &folder : {strProgramFolder, strSavePath, CSettingsStore::folderPath()})
+        RemoveLeftoverSaves(folder, started);
 
     strDatabase = m_settings.GetProfileString(kSettings, kDatabase, strProgramFolder + QStringLiteral("Data.mdb"));
     strLibrary = m_settings.GetProfileString(kSettings, kLibrary, strProgramFolder + QStringLiteral("Library.mdb"));

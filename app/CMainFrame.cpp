@@ -142,8 +142,7 @@ bool CMainFrame::Create()
     }
     if (!(model.bAutoSampler && model.bConePlate))
         RemoveMenuCommand(ID_AUTO_CLEAN);
-    LoadExtDevices();
-    LoadNetDevices();
+    LoadModules();
 
     if (m_app.hOwner != 0) {
         m_link = std::make_unique<CPeerLink>(quint32(m_app.hOwner), m_app.hOwnerProcess);

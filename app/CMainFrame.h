@@ -22,6 +22,7 @@ class CHemraRecordset;
 class CMessageEvent;
 class CPeerLink;
 class IFrameDocument;
+class ModuleCrashMarker;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -89,9 +90,12 @@ public:
     bool IsBurnInTimerActive() const { return m_burnInTimer.isActive(); }
 
     // Module hosts (CMainFrameModules.cpp). Loads the driver modules of strExtDevicePath,
-    // then the plug-ins of strNetDevicePath (creation's step 11).
-    void LoadExtDevices();
-    void LoadNetDevices();
+    // then the plug-ins of strNetDevicePath (creation's step 11), skipping a module that
+    // ended an earlier run while being loaded; the operator is told once of that module
+    // and of the modules and folders refused because others may change them.
+    void LoadModules();
+    void LoadExtDevices(ModuleCrashMarker &marker, QStringList &refused);
+    void LoadNetDevices(ModuleCrashMarker &marker, QStringList &refused);
     // Closes and frees every driver module, then every plug-in. Runs first in the
     // destructor, while results sent during a close can still be stored.
     void UnloadModules();

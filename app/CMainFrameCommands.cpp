@@ -388,5 +388,5 @@ void CMainFrame::OnCopyData(const CopyData::Message &message)
         break;
     }
     if (!reason.isEmpty())
-        qCWarning(lcPeers) << "ignored" << reason << "from process" << message.sender;
+        qCWarning(lcPeers) << "ignored" << reason << "from claimed sender" << message.sender;
 }

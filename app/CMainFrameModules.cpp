@@ -9,9 +9,11 @@
 #include "app/CNetDeviceProp.h"
 #include "app/CSettingsSheet.h"
 #include "app/IFrameDocument.h"
+#include "app/ModuleCrashMarker.h"
 #include "model/AppSettings.h"
 #include "model/CHemraRecordset.h"
 #include "platform/CMailbox.h"
+#include "platform/CPrompter.h"
 #include "platform/DaoException.h"
 #include "platform/DriverModule.h"
 #include "platform/ModuleFolder.h"
@@ -55,12 +57,30 @@ float RoundRate(float rate)
 
 // ---- loading -----------------------------------------------------------------------
 
-void CMainFrame::LoadExtDevices()
+void CMainFrame::LoadModules()
+{
+    ModuleCrashMarker marker(m_app.strProgramFolder);
+    const QString crashed = marker.TakeLeftover();
+    if (!crashed.isEmpty())
+        AfxMessageBox(crashed + QStringLiteral(" 上次加载时使程序异常退出, 已跳过"), MB_ICONWARNING);
+    QStringList refused;
+    LoadExtDevices(marker, refused);
+    LoadNetDevices(marker, refused);
+    if (!refused.isEmpty())
+        AfxMessageBox(QStringLiteral("以下模块或文件夹可被其他用户更改, 未加载:\n") + refused.join(u'\n'), MB_ICONWARNING);
+}
+
+void CMainFrame::LoadExtDevices(ModuleCrashMarker &marker, QStringList &refused)
 {
     const HWND window = CMailbox::handleOf(this);
-    for (const QString &path : ModuleFolder::scan(m_app.strExtDevicePath)) {
+    for (const QString &path : ModuleFolder::scan(m_app.strExtDevicePath, &refused)) {
+        if (marker.IsSkipped(path))
+            continue;
         auto device = std::make_unique<CExtDevice>();
+        // From the constructor to the last call of the start: a crash in between names it.
+        marker.Enter(path);
         if (!device->Load(path)) {
+            marker.Leave();
             qCInfo(lcModules) << "not a driver module:" << device->errorString();
             continue;
         }
@@ -69,20 +89,26 @@ void CMainFrame::LoadExtDevices()
         const QString startFlag = AppSettings::kDeviceStartPrefix + loaded.Description();
         if (m_app.Settings().GetProfileInt(AppSettings::kSettings, startFlag, 0) != 0)
             loaded.OpenDevice();
+        marker.Leave();
     }
 }
 
-void CMainFrame::LoadNetDevices()
+void CMainFrame::LoadNetDevices(ModuleCrashMarker &marker, QStringList &refused)
 {
-    for (const QString &path : ModuleFolder::scan(m_app.strNetDevicePath)) {
+    for (const QString &path : ModuleFolder::scan(m_app.strNetDevicePath, &refused)) {
+        if (marker.IsSkipped(path))
+            continue;
         auto plugIn = std::make_unique<CNetDevice>();
+        marker.Enter(path);
         if (!plugIn->Load(path)) {
+            marker.Leave();
             qCInfo(lcModules) << "not a plug-in:" << plugIn->errorString();
             continue;
         }
         CNetDevice &loaded = *netDevices.emplace_back(std::move(plugIn));
         loaded.SetDBName(m_app.strDatabase);
         const QString check = AppSettings::kNetDeviceCheckPrefix + loaded.Description();
+        marker.Leave();
         loaded.bEnabled = m_app.Settings().GetProfileInt(AppSettings::kNetDevice, check, 0) != 0;
     }
 }

@@ -12,7 +12,7 @@ bool CNetDevice::Load(const QString &path)
     strPath = path;
     m_error.clear();
     // The code stays mapped after Unload: a plug-in may leave Qt objects behind.
-    bool bound = hModule.open(path, &m_error, true)
+    bool bound = hModule.openTrusted(path, &m_error, true)
                  && hModule.require("DoConfig", pfnDoConfig, &m_error)
                  && hModule.require("GetDesc", pfnGetDesc, &m_error)
                  && hModule.require("SetDBName", pfnSetDBName, &m_error);

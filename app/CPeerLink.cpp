@@ -1,5 +1,7 @@
 #include "app/CPeerLink.h"
 
+#include "platform/CPrompter.h"
+
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -35,7 +37,7 @@ CPeerLink::~CPeerLink()
         out.socket->disconnect(this);
 }
 
-QString CPeerLink::SocketFolder()
+QString CPeerLink::SocketFolder(QString *refused)
 {
     QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (runtime.isEmpty())
@@ -52,6 +54,8 @@ QString CPeerLink::SocketFolder()
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
         qCWarning(lcPeers) << "the socket folder" << folder << "is not a folder of this user";
+        if (refused)
+            *refused = folder;
         return QString();
     }
     if ((st.st_mode & 07777) != 0700 && ::chmod(path.constData(), 0700) != 0) {
@@ -61,10 +65,21 @@ QString CPeerLink::SocketFolder()
     return folder + QLatin1Char('/');
 }
 
-QString CPeerLink::SocketPath(quint32 handle)
+QString CPeerLink::SocketPath(quint32 handle, QString *refused)
 {
-    const QString folder = SocketFolder();
+    const QString folder = SocketFolder(refused);
     return folder.isEmpty() ? QString() : folder + QString::number(handle);
+}
+
+QString CPeerLink::CheckedSocketPath(quint32 handle)
+{
+    QString refused;
+    const QString path = SocketPath(handle, &refused);
+    if (!refused.isEmpty() && !m_toldFolderRefused) {
+        m_toldFolderRefused = true;
+        AfxMessageBox(QStringLiteral("%1 不是本用户的文件夹, 与主程序和其他实例的联系已关闭.").arg(refused), MB_ICONWARNING);
+    }
+    return path;
 }
 
 quint32 CPeerLink::OwnHandle() const
@@ -74,7 +89,7 @@ quint32 CPeerLink::OwnHandle() const
 
 bool CPeerLink::Listen()
 {
-    const QString path = SocketPath(OwnHandle());
+    const QString path = CheckedSocketPath(OwnHandle());
     if (path.isEmpty())
         return false;
     m_server = new QLocalServer(this);
@@ -128,7 +143,8 @@ void CPeerLink::Read(QLocalSocket *socket, CopyData::Decoder &decoder, const Cop
         qCWarning(lcPeers) << "ignored an oversized message" << CodeName(code) << "from process" << credentials.pid;
     for (const CopyData::Message &message : messages) {
         if (!CopyData::Accepts(message.code, credentials, ::getuid(), pid_t(m_ownerPid), m_peers)) {
-            qCWarning(lcPeers) << "ignored message" << CodeName(message.code) << "from process" << credentials.pid
+            qCWarning(lcPeers) << "ignored message" << CodeName(message.code) << "claiming sender" << message.sender
+                               << "from the connection of process" << credentials.pid
                                << "which may not send it";
             continue;
         }
@@ -157,7 +173,7 @@ void CPeerLink::SendTo(quint32 handle, const QByteArray &frame)
 {
     auto it = m_out.find(handle);
     if (it == m_out.end()) {
-        const QString path = SocketPath(handle);
+        const QString path = CheckedSocketPath(handle);
         if (path.isEmpty())
             return;
         auto *socket = new QLocalSocket(this);

@@ -33,9 +33,10 @@ public:
     ~CPeerLink() override;
 
     // The folder of the sockets, made for this user only (mode 0700); empty when there is
-    // no safe one.
-    static QString SocketFolder();
-    static QString SocketPath(quint32 handle);
+    // no safe one. refused receives the reason when the folder is there but is a link or
+    // another user's.
+    static QString SocketFolder(QString *refused = nullptr);
+    static QString SocketPath(quint32 handle, QString *refused = nullptr);
 
     bool Listen();
     bool IsListening() const;
@@ -71,6 +72,8 @@ private:
         CopyData::Credentials credentials;
     };
 
+    // SocketPath; a refused folder is told to the operator once, as the link is then off.
+    QString CheckedSocketPath(quint32 handle);
     void SendTo(quint32 handle, const QByteArray &frame);
     void Drop(quint32 handle, const QString &why);
     void OnNewConnection();
@@ -78,6 +81,7 @@ private:
     void CheckStalled();
 
     const quint32 m_ownerHandle;
+    bool m_toldFolderRefused = false;
     const qint64 m_ownerPid;
     QLocalServer *m_server = nullptr;
     QList<quint32> m_peers;

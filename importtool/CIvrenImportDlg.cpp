@@ -8,6 +8,7 @@
 #include "platform/ModuleFolder.h"
 #include "platform/PlugInModule.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 
 namespace {
 
@@ -29,9 +31,10 @@ std::unique_ptr<CModule> LoadPlugIn(const QString &path)
 {
     QString why;
     auto module = std::make_unique<CModule>();
-    if (!ModuleFolder::isTrusted(path, &why) || !module->open(path, &why, true)) {
+    if (!module->openTrusted(path, &why, true)) {
         qWarning("Ivren.so: %s", qUtf8Printable(why));
-        AfxMessageBox(kMissingPlugIn);
+        // A file that is there but refused is named with the reason, not called missing.
+        AfxMessageBox(QFileInfo::exists(path) ? QStringLiteral("Ivren.so 未加载: %1").arg(why) : kMissingPlugIn);
         return nullptr;
     }
     return module;
@@ -48,6 +51,9 @@ CIvrenImportDlg::CIvrenImportDlg(const QString &toolFolder, QWidget *parent)
         m_toolFolder += u'/';
     setObjectName(QStringLiteral("CIvrenImportDlg"));
     setWindowTitle(QStringLiteral("导入信息"));
+    // The program's icon, as the workstation's about box shows it where none is set.
+    setWindowIcon(QApplication::windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon)
+                                                      : QApplication::windowIcon());
     m_operator = new QComboBox(this);
     m_operator->setObjectName(QStringLiteral("operator"));
     m_operator->setEditable(true);

@@ -22,11 +22,19 @@ public:
     // code stays in memory after close(): a module may have left objects behind (Qt
     // objects, registered types) whose code must outlive the handle.
     bool open(const QString &path, QString *error = nullptr, bool keepMapped = false);
+    // As open, for a module file of the workstation: loaded only when it passes
+    // ModuleFolder's check, and through the very descriptor that was checked, so the file
+    // cannot be swapped between the check and the load.
+    bool openTrusted(const QString &path, QString *error = nullptr, bool keepMapped = false);
     void close();
     bool isOpen() const { return m_handle != nullptr; }
     const QString &path() const { return m_path; }
     const QString &errorString() const { return m_error; }
     void *handle() const { return m_handle; }
+
+    // The file a module loaded by openTrusted came from, given the name the loader knows
+    // it by ("/proc/self/fd/N"); empty for any other name.
+    static QString fileLoadedAs(const QString &loaderName);
 
     // The address of an export, nullptr when missing.
     void *symbol(const char *name) const;
@@ -50,6 +58,7 @@ public:
     }
 
 private:
+    bool load(const QByteArray &name, QString *error, bool keepMapped);
     QString missingExport(const char *name) const;
 
     void *m_handle = nullptr;

@@ -240,6 +240,14 @@ void CBindDlg::accept()
         m_table->setFocus();
         return;
     }
+    // The driver's quote is known only when uploading; '"' is what most use, and a plain
+    // part is quoted then whatever it holds.
+    QString why;
+    if (!m_table->text().isEmpty() && TableNameParts(m_table->text(), QStringLiteral("\""), &why).isEmpty()) {
+        AfxMessageBox(why);
+        m_table->setFocus();
+        return;
+    }
     m_items.m_strTableName = m_table->text();
     QDialog::accept();
 }

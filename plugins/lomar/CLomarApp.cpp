@@ -51,20 +51,6 @@ QString QuoteName(const QString &name, const QString &quote)
     return quote + inner + quote;
 }
 
-QString QuoteTableName(const QString &table, const QString &quote)
-{
-    QStringList parts = table.split(QLatin1Char('.'));
-    for (QString &part : parts) {
-        const bool bracketed = part.size() >= 2 && part.startsWith(QLatin1Char('['))
-                               && part.endsWith(QLatin1Char(']'));
-        const bool quoted = !quote.isEmpty() && part.size() >= 2 * quote.size()
-                            && part.startsWith(quote) && part.endsWith(quote);
-        if (!bracketed && !quoted)
-            part = QuoteName(part, quote);
-    }
-    return parts.join(QLatin1Char('.'));
-}
-
 std::unique_ptr<CBindItem> CBindItem::Clone() const
 {
     auto copy = std::make_unique<CBindItem>(*this);

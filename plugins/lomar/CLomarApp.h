@@ -65,7 +65,13 @@ void RegisterClasses(CClassRegistry &registry);
 QString IdentifierQuote(void *connection);
 // A name quoted with quote, an inner quote doubled; no quoting when quote is blank.
 QString QuoteName(const QString &name, const QString &quote);
-// Each dot-separated part quoted, unless already written in brackets or quotes.
+// A table name typed or stored by the operator goes into the statement only as names:
+// each dot-separated part is one name, either plain (quoted here, and with a driver that
+// has no quote only letters, digits and '_') or one whole name in brackets or in the
+// driver's quotes, with nothing after it. The parts as they go into the statement; empty,
+// with the reason in why, when the name is refused.
+QStringList TableNameParts(const QString &table, const QString &quote, QString *why = nullptr);
+// The parts joined; a refused name raises PlugInError with the reason.
 QString QuoteTableName(const QString &table, const QString &quote);
 
 class CLomarApp : public PlugIn::CPlugInApp

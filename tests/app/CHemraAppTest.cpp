@@ -11,6 +11,7 @@
 #include "platform/DaoException.h"
 #include "platform/Database.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -96,6 +97,50 @@ TEST_F(CHemraAppStart, ModuleFoldersAreMadeWritableByTheOwnerOnlyWhateverTheUmas
         EXPECT_FALSE(p & (QFile::WriteGroup | QFile::WriteOther)) << folder.toStdString();
         EXPECT_TRUE(p & QFile::WriteOwner) << folder.toStdString();
     }
+}
+
+// A save killed half-way leaves "<file>.XXXXXX" beside the file; the next start removes
+// such leftovers of the program, settings and settings-store folders that are older than
+// the start, and nothing else.
+TEST_F(CHemraAppStart, LeftoversOfSavesCutShortAreRemovedAtStart)
+{
+    const QString store = CSettingsStore::folderPath() + u'/';
+    const QString saveFolder = home() + QStringLiteral("Settings/");
+    QDir().mkpath(store);
+    QDir().mkpath(saveFolder);
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    const auto make = [&](const QString &path, const QDateTime &when) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\n");
+        file.flush();   // else the write at close would set the time again
+        EXPECT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    make(home() + QStringLiteral("Setting.INI"), hourAgo);
+    make(home() + QStringLiteral("Notes.txt"), hourAgo);
+    make(saveFolder + QStringLiteral("Bexan.par"), hourAgo);
+    make(store + QStringLiteral("Tovra.ini"), hourAgo);
+    const QStringList gone = {home() + QStringLiteral("Setting.INI.aQwErT"), home() + QStringLiteral("Notes.txt.ZxcvBn"),
+                              saveFolder + QStringLiteral("Bexan.par.kLmNoP"), store + QStringLiteral("Tovra.ini.AbCdEf")};
+    const QStringList kept = {
+        home() + QStringLiteral("Setting.INI.backup"),   // a word someone chose
+        home() + QStringLiteral("Setting.INI.BACKUP"),
+        home() + QStringLiteral("Setting.INI.Backup"),
+        home() + QStringLiteral("Nothing.ini.aQwErT"),   // no file of that name
+        home() + QStringLiteral("Notes.txt.aQwEr"),       // five letters
+        home() + QStringLiteral("Notes.txt.aQw3rT"),
+    };
+    for (const QString &path : gone + kept)
+        make(path, hourAgo);
+    const QString fresh = home() + QStringLiteral("Notes.txt.QwErTy");   // another run saving now
+    make(fresh, QDateTime::currentDateTime().addSecs(60));
+
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance({"/Type", "Bexan", "/Sim"}));
+    for (const QString &path : gone)
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    for (const QString &path : kept + QStringList{fresh})
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
 }
 
 TEST_F(CHemraAppStart, ConfiguredFoldersGetTheirSlashAndAreCreated)

@@ -98,6 +98,37 @@ TEST_F(DriverHost, ModulesOthersCanWriteAreSkipped)
     EXPECT_TRUE(frame().netDevices.empty());
 }
 
+// Links cannot bring in code others may change: a module linked from a folder its group
+// may write, and "NetDevices" a link into a folder everybody may write, are refused, and
+// the operator is told of both in one message.
+TEST_F(DriverHost, ModulesLinkedFromFoldersOthersMayWriteAreRefusedAndToldOnce)
+{
+    installDrivers({"fakedriver_esr"});
+    const QString shared = TestEnv::root() + QStringLiteral("shared/");
+    QDir().mkpath(shared + QStringLiteral("plugins"));
+    const QString built = QStringLiteral(HEMRA_BINARY_DIR "/testmodules/");
+    ASSERT_TRUE(QFile::copy(built + "fakedriver_value.so", shared + "value.so"));
+    ASSERT_TRUE(QFile::copy(built + "fakeplugin_full.so", shared + "plugins/full.so"));
+    for (const QString &file : {shared + "value.so", shared + "plugins/full.so"})
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QFile::Permissions folder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QFile::setPermissions(shared + "plugins", folder);
+    QFile::setPermissions(shared, folder | QFile::WriteGroup | QFile::WriteOther);
+    ASSERT_TRUE(QFile::link(shared + "value.so", home() + "Devices/value.so"));
+    QDir(home() + "NetDevices").removeRecursively();
+    ASSERT_TRUE(QFile::link(shared + "plugins", home() + "NetDevices"));
+
+    prompter().clear();
+    start();
+    EXPECT_EQ(descriptions(), QStringList({"测试血沉仪"}));
+    EXPECT_TRUE(frame().netDevices.empty());
+    ASSERT_EQ(prompter().messages().size(), 1) << prompter().messages().join(u'\n').toStdString();
+    const QString message = prompter().messages().first();
+    EXPECT_TRUE(message.contains(home() + "Devices/value.so")) << message.toStdString();
+    EXPECT_TRUE(message.contains(home() + "NetDevices")) << message.toStdString();
+}
+
 TEST_F(DriverHost, ResultsGoIntoTheRecordOfTheSampleAndDay)
 {
     installDrivers({"fakedriver_esr"});

@@ -7,6 +7,8 @@
 #include "model/AppSettings.h"
 #include "model/CUserFile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTest>
@@ -291,6 +293,64 @@ TEST_F(PeerMessages, MalformedFramesAreIgnoredAndTheStreamStaysInStep)
     EXPECT_EQ(doc.temperaturesSet, QList<float>{36.5f});
     EXPECT_TRUE(app.IsGuest());
     EXPECT_TRUE(frame.PeerLink()->Peers().isEmpty());
+}
+
+namespace {
+
+QStringList g_peerLog;
+void CollectPeerLog(QtMsgType, const QMessageLogContext &context, const QString &text)
+{
+    if (QByteArray(context.category) == "hemra.peers")
+        g_peerLog << text;
+}
+
+} // namespace
+
+// The sender handle inside a frame is only what the frame claims: the log says so and
+// does not call it a process.
+TEST_F(PeerMessages, LogNamesTheClaimedSenderOfARefusedFrame)
+{
+    start("BexanM");
+    g_peerLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CollectPeerLog);
+    ownerSends(COPYDATA_LOGIN, "SYSTEM");   // no NUL
+    ChildSender child(instancePath());
+    child.send(Encode(COPYDATA_PEER_LIST, 777, Handles({1})));   // not from the owner
+    ownerSends(COPYDATA_TEMPERATURE, TemperaturePayload(36.5f));
+    child.send(Encode(COPYDATA_TEMPERATURE, 0, TemperaturePayload(36.6f)));
+    const bool read = waitFor([&] { return doc.temperaturesSet.size() == 2; });
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(read);
+    for (const QString &line : g_peerLog) {
+        EXPECT_FALSE(line.contains(QStringLiteral("process %1").arg(kOwnerHwnd))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("process 777"))) << line.toStdString();
+    }
+    EXPECT_TRUE(g_peerLog.filter(QStringLiteral("claimed sender %1").arg(kOwnerHwnd)).size() == 1)
+        << g_peerLog.join(u'\n').toStdString();
+    EXPECT_TRUE(g_peerLog.filter(QStringLiteral("claiming sender 777")).size() == 1) << g_peerLog.join(u'\n').toStdString();
+}
+
+// A socket folder that is a link (or another user's) turns the link off, and the
+// operator is told so once, not only the log.
+TEST_F(PeerMessages, RefusedSocketFolderIsToldOnce)
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    ASSERT_FALSE(runtime.isEmpty());
+    QDir().mkpath(TestEnv::root() + "elsewhere");
+    QFile::setPermissions(TestEnv::root() + "elsewhere", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The test owner made the real folder already: it is replaced by the link.
+    QDir(QDir(runtime).filePath("hemra")).removeRecursively();
+    ASSERT_TRUE(QFile::link(TestEnv::root() + "elsewhere", QDir(runtime).filePath("hemra")));
+    prompter().clear();
+    CMainFrame &frame = start("BexanM");
+    EXPECT_FALSE(frame.PeerLink()->IsListening());
+    frame.PeerLink()->SendToHost(COPYDATA_TEMPERATURE, TemperaturePayload(1.0f));
+    frame.PeerLink()->SetPeers({1, 2});
+    frame.PeerLink()->BroadcastToPeers(COPYDATA_USERS_CHANGED);
+    ASSERT_EQ(prompter().messages().size(), 1) << prompter().messages().join(u'\n').toStdString();
+    EXPECT_TRUE(prompter().messages()[0].contains(QStringLiteral("与主程序和其他实例的联系已关闭")));
+    EXPECT_TRUE(prompter().messages()[0].contains(QDir(runtime).filePath("hemra")));
+    EXPECT_TRUE(frame.PeerLink()->ConnectedReceivers().isEmpty());
 }
 
 TEST_F(PeerMessages, ConePlateModelKeepsItsOwnTemperature)

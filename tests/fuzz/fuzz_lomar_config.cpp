@@ -35,7 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (!item)
                 std::abort();
         QVariantList values;
-        set->Clone()->BuildInsert(QStringLiteral("\""), values);
+        try {
+            set->Clone()->BuildInsert(QStringLiteral("\""), values);
+        } catch (const PlugIn::PlugInError &) {
+            continue;   // a table name that is not one name a part is refused
+        }
         if (values.size() != qsizetype(set->m_items.size()))
             std::abort();
     }

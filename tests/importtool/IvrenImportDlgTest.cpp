@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -210,12 +211,32 @@ TEST_F(IvrenImportDlgTest, SettingsNeedTheLoginToo)
     EXPECT_NE(dlg->result(), QDialog::Accepted);
 }
 
+// Ivren.so that others may change is not loaded, and the operator is told why.
+TEST_F(IvrenImportDlgTest, PlugInOthersMayChangeIsRefusedWithItsReason)
+{
+    writeUsers({{QStringLiteral("Wang"), QStringLiteral("pw"), 100}});
+    auto dlg = dialog();
+    type(*dlg, QStringLiteral("Wang"), QStringLiteral("pw"));
+    const QString plugIn = toolFolder + QStringLiteral("Ivren.so");
+    QFile::setPermissions(plugIn, QFile::permissions(plugIn) | QFile::WriteGroup);
+    prompter().clear();
+    dlg->OnOK();
+    ASSERT_EQ(prompter().messages().size(), 1);
+    EXPECT_TRUE(prompter().messages()[0].contains(plugIn)) << prompter().messages()[0].toStdString();
+    EXPECT_TRUE(prompter().messages()[0].contains(QStringLiteral("writable by other users")));
+    EXPECT_NE(dlg->result(), QDialog::Accepted);
+    EXPECT_TRUE(importedBy().isEmpty());
+}
+
 TEST_F(IvrenImportDlgTest, RendersTheLoginDialog)
 {
     writeUsers({{QStringLiteral("Wang"), QStringLiteral("pw"), 100}});
     auto dlg = dialog();
     dlg->adjustSize();
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("导入信息"));
+    // The application's icon: none is set here, so the one the workstation's about box shows.
+    EXPECT_EQ(dlg->windowIcon().pixmap(32, 32).toImage(),
+              dlg->style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32).toImage());
     EXPECT_TRUE(dlg->grab().save(RenderingPath(QStringLiteral("ivrenimport-login.png"))));
 }
 

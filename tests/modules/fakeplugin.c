@@ -7,6 +7,20 @@
 
 #include <string.h>
 
+#ifdef FAKE_CRASH
+#include <signal.h>
+/* Ends the process in the call HEMRA_FAKE_CRASH names: "load", "SetDBName" or "GetDesc". */
+static void CrashIn(const char *call)
+{
+    const char *where = getenv("HEMRA_FAKE_CRASH");
+    if (where && strcmp(where, call) == 0)
+        raise(SIGSEGV);
+}
+__attribute__((constructor)) static void CrashOnLoad(void) { CrashIn("load"); }
+#else
+#define CrashIn(call) ((void)0)
+#endif
+
 #ifdef FAKE_DOWNLOAD_NAME
 #include <sqlite3.h>
 static char g_dbName[4096];
@@ -17,10 +31,15 @@ void DoConfig(HWND parent)
     FakeLog(FAKE_DESC, "DoConfig %s", IsWindow(parent) ? "window" : "null");
 }
 
-const char *GetDesc(void) { return FAKE_DESC; }
+const char *GetDesc(void)
+{
+    CrashIn("GetDesc");
+    return FAKE_DESC;
+}
 
 int SetDBName(const char *path)
 {
+    CrashIn("SetDBName");
     FakeLog(FAKE_DESC, "SetDBName %s", path);
 #ifdef FAKE_DOWNLOAD_NAME
     strncpy(g_dbName, path, sizeof g_dbName - 1);

@@ -2,6 +2,7 @@
 #include "platform/CMessageEvent.h"
 #include "platform/CModule.h"
 #include "platform/ModuleFolder.h"
+#include "platform/ModuleSelf.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -132,4 +134,139 @@ TEST(ModuleFolder, SkipsModulesAndFoldersOthersMayWrite)
     qInstallMessageHandler(previous);
 
     EXPECT_TRUE(ModuleFolder::scan(TestEnv::root() + "NoSuchFolder/").isEmpty());
+}
+
+namespace {
+
+constexpr QFile::Permissions kOwnerFolder = kOwnerOnly;
+constexpr QFile::Permissions kModuleFile = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+
+// A folder below the test's own with the given mode (a QFile mode; sticky via chmod).
+QString makeFolder(const QString &path, QFile::Permissions mode, bool sticky = false)
+{
+    QDir().mkpath(path);
+    QFile::setPermissions(path, mode);
+    if (sticky) {
+        struct stat info {};
+        ::stat(QFile::encodeName(path).constData(), &info);
+        ::chmod(QFile::encodeName(path).constData(), (info.st_mode & 07777) | S_ISVTX);
+    }
+    return path + u'/';
+}
+
+struct stat Stat(uid_t owner, mode_t mode)
+{
+    struct stat info {};
+    info.st_uid = owner;
+    info.st_mode = mode;
+    return info;
+}
+
+} // namespace
+
+// Links cannot lead a module folder to code that others may change: the file a link
+// resolves to and every folder above it are checked, not only the link's own folder.
+TEST(ModuleFolder, RefusesModulesReachedThroughLinksIntoFoldersOthersMayWrite)
+{
+    const QString root = TestEnv::root();
+    const QString groupWritable = makeFolder(root + "group", kOwnerFolder | QFile::WriteGroup);
+    const QString worldWritable = makeFolder(root + "world", kOwnerFolder | QFile::WriteGroup | QFile::WriteOther);
+    const QString sticky = makeFolder(root + "sticky", kOwnerFolder | QFile::WriteGroup | QFile::WriteOther, true);
+    const QString inner = makeFolder(worldWritable + "inner", kOwnerFolder);
+    const QString plain = makeFolder(root + "plain", kOwnerFolder);
+    for (const QString &folder : {groupWritable, sticky, inner, plain})
+        install("testmodule_complete.so", folder, "m.so", kModuleFile);
+
+    const QString devices = makeFolder(root + "Devices", kOwnerFolder);
+    QFile::link(groupWritable + "m.so", devices + "a.so");
+    QFile::link(inner + "m.so", devices + "b.so");
+    QFile::link(sticky + "m.so", devices + "c.so");
+    QFile::link(plain + "m.so", devices + "d.so");
+
+    g_log.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collect);
+    QStringList refused;
+    EXPECT_EQ(ModuleFolder::scan(devices, &refused), (QStringList{devices + "c.so", devices + "d.so"}));
+    ASSERT_EQ(refused.size(), 2);
+    EXPECT_TRUE(refused[0].startsWith(devices + "a.so")) << refused[0].toStdString();
+    EXPECT_TRUE(refused[0].contains("writable by other users")) << refused[0].toStdString();
+    EXPECT_TRUE(refused[1].startsWith(devices + "b.so")) << refused[1].toStdString();
+    EXPECT_EQ(g_log.size(), 2);
+
+    // "Devices" itself a link to a folder whose parent others may write.
+    QFile::link(inner, root + "LinkedDevices");
+    QFile::link(plain, root + "GoodLink");
+    refused.clear();
+    EXPECT_TRUE(ModuleFolder::scan(root + "LinkedDevices/", &refused).isEmpty());
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].contains(root + "world")) << refused[0].toStdString();
+    EXPECT_EQ(ModuleFolder::scan(root + "GoodLink/"), QStringList{QDir(root + "GoodLink").absoluteFilePath("m.so")});
+    qInstallMessageHandler(previous);
+
+    // The loader asks the same question, on the descriptor it loads from.
+    CModule module;
+    QString error;
+    EXPECT_FALSE(module.openTrusted(devices + "a.so", &error));
+    EXPECT_TRUE(error.contains(devices + "a.so")) << error.toStdString();
+    EXPECT_FALSE(module.isOpen());
+    ASSERT_TRUE(module.openTrusted(devices + "d.so", &error)) << error.toStdString();
+    const char *(*desc)() = nullptr;
+    ASSERT_TRUE(module.require("GetDevDesc", desc));
+    EXPECT_STREQ(desc(), "测试模块");
+}
+
+// The decision for owners the tests cannot be: another user's file or folder is refused
+// whatever its mode; root's and the operator's pass unless others may write them, and a
+// folder others may write passes only when it is sticky.
+TEST(ModuleFolder, DecidesOnOwnerAndModeOfEachComponent)
+{
+    const uid_t self = 1000;
+    struct Case
+    {
+        uid_t owner;
+        mode_t mode;
+        bool trusted;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {self, S_IFREG | 0644, true, ""},
+        {0, S_IFREG | 0755, true, ""},
+        {1001, S_IFREG | 0644, false, "another user"},
+        {1001, S_IFDIR | 0755, false, "another user"},
+        {1001, S_IFDIR | 01777, false, "another user"},
+        {self, S_IFREG | 0664, false, "writable"},
+        {self, S_IFREG | 01666, false, "writable"},   // sticky means nothing on a file
+        {self, S_IFDIR | 0775, false, "writable"},
+        {0, S_IFDIR | 0777, false, "writable"},
+        {0, S_IFDIR | 01777, true, ""},                // /tmp
+        {self, S_IFDIR | 01770, true, ""},
+        {self, S_IFDIR | 0700, true, ""},
+    };
+    for (const Case &c : cases) {
+        QString why;
+        EXPECT_EQ(ModuleFolder::isTrustedStat(Stat(c.owner, c.mode), self, &why), c.trusted)
+            << c.owner << " " << std::oct << c.mode;
+        EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << why.toStdString();
+    }
+}
+
+// Modules loaded one after the other through descriptors of the same number stay apart,
+// and each still finds its own file.
+TEST(CModule, ModulesLoadedThroughTheirDescriptorsStayApart)
+{
+    const QString folder = makeFolder(TestEnv::root() + "Mods", kOwnerFolder);
+    install("testmodule_complete.so", folder, "first.so", kModuleFile);
+    install("testmodule_incomplete.so", folder, "second.so", kModuleFile);
+    const char *(*desc)() = nullptr;
+    {
+        CModule first;
+        ASSERT_TRUE(first.openTrusted(folder + "first.so", nullptr, true));
+        ASSERT_TRUE(first.require("GetDevDesc", desc));
+        EXPECT_STREQ(desc(), "测试模块");
+    }
+    CModule second;
+    ASSERT_TRUE(second.openTrusted(folder + "second.so", nullptr, true));
+    ASSERT_TRUE(second.require("GetDevDesc", desc));
+    EXPECT_STREQ(desc(), "缺少导出");
+    EXPECT_EQ(ModuleFileOf(reinterpret_cast<const void *>(desc)), folder + "second.so");
 }

@@ -311,3 +311,37 @@ TEST_F(LomarConfig, DoConfigWritesTheSettingsWithThePasswordProtected)
 }
 
 } // namespace
+
+// A typed table name goes into the statement only as names: each dot-separated part one
+// plain name or one whole name in brackets or quotes, with nothing after it.
+TEST_F(LomarConfig, OkRefusesATableNameThatIsNotOneNameAPart)
+{
+    auto items = LomarSet(QString(), {{QStringLiteral("NAME"), QStringLiteral("姓名"), 0, 0}});
+    const struct
+    {
+        QString name;
+        bool accepted;
+    } cases[] = {
+        {QStringLiteral("[a]; DROP TABLE T; --]"), false}, {QStringLiteral("\"a\"; DROP TABLE T; --"), false},
+        {QStringLiteral("[a] b"), false},                  {QStringLiteral("dbo.[a"), false},
+        {QStringLiteral("\"a"), false},                    {QStringLiteral("dbo..t"), false},
+        {QStringLiteral("t."), false},                     {QStringLiteral("[My Table]"), true},
+        {QStringLiteral("dbo.[My.Table]"), true},          {QStringLiteral("[a]]b]"), true},
+        {QStringLiteral("\"x\"\"y\".t"), true},            {QStringLiteral("main.out res"), true},
+    };
+    for (const auto &c : cases) {
+        items->m_strTableName.clear();
+        CBindDlg dialog(*items, dbPath);
+        dialog.m_table->setText(c.name);
+        prompter().clear();
+        dialog.accept();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.name.toStdString();
+        EXPECT_EQ(items->m_strTableName, c.accepted ? c.name : QString());
+        if (c.accepted) {
+            EXPECT_TRUE(prompter().messages().isEmpty()) << c.name.toStdString();
+        } else {
+            ASSERT_EQ(prompter().messages().size(), 1) << c.name.toStdString();
+            EXPECT_TRUE(prompter().messages()[0].contains(c.name)) << prompter().messages()[0].toStdString();
+        }
+    }
+}

@@ -100,6 +100,32 @@ TEST_F(LomarTest, SettingsRoundTripWithThePasswordProtected)
     EXPECT_TRUE(back.m_sets.empty());
 }
 
+// A stored table name that would end the statement is refused with its message and
+// nothing runs; one bracketed name with a space or a dot in it is used as it stands.
+TEST_F(LomarTest, StoredTableNameThatIsNotOneNameAPartIsRefused)
+{
+    outside.Execute(QStringLiteral("CREATE TABLE T (V TEXT)"));
+    outside.Execute(QStringLiteral("CREATE TABLE \"My.Table\" (V TEXT)"));
+    const int id = addRecord({{QStringLiteral("姓名"), DaoValue(QStringLiteral("甲"))}});
+    app.m_sets.push_back(LomarSet(QStringLiteral("[My.Table]"), {{QStringLiteral("V"), QStringLiteral("姓名"), 0, 0}}));
+    ASSERT_EQ(app.UploadBindings(id), 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT V FROM \"My.Table\"")), QStringList(QStringLiteral("甲")));
+
+    app.m_sets.clear();
+    app.m_sets.push_back(LomarSet(QStringLiteral("[a]; DROP TABLE T; --]"), {{QStringLiteral("V"), QStringLiteral("姓名"), 0, 0}}));
+    try {
+        app.UploadBindings(id);
+        ADD_FAILURE() << "the name was run";
+    } catch (const PlugIn::PlugInError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("[a]; DROP TABLE T; --]"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM T")), QStringList(QStringLiteral("0")));
+
+    // Without a quote character of the driver a plain part goes in raw: one word only.
+    EXPECT_EQ(Lomar::QuoteTableName(QStringLiteral("dbo.结果_1"), QString()), QStringLiteral("dbo.结果_1"));
+    EXPECT_THROW(Lomar::QuoteTableName(QStringLiteral("t; DROP TABLE T"), QString()), PlugIn::PlugInError);
+}
+
 // The same insertions into a server database, where names are case-sensitive once quoted.
 class LomarPgTest : public PlugInFixture
 {

@@ -1,0 +1,84 @@
+#include "ModuleHostFixture.h"
+
+#include "app/ModuleCrashMarker.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace {
+
+// One start of the workstation in a child process of its own, in this test's folders.
+struct ChildStart
+{
+    bool crashed = false;
+    QStringList plugIns;
+    QStringList messages;
+};
+
+ChildStart StartChild(const QByteArray &crashIn)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (crashIn.isEmpty())
+        env.remove(QStringLiteral("HEMRA_FAKE_CRASH"));
+    else
+        env.insert(QStringLiteral("HEMRA_FAKE_CRASH"), QString::fromLatin1(crashIn));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(HEMRA_BINARY_DIR "/bin/hemra_module_child"), {});
+    ChildStart result;
+    if (!child.waitForStarted(10000) || !child.waitForFinished(120000)) {
+        ADD_FAILURE() << "the child did not run: " << child.errorString().toStdString();
+        child.kill();
+        child.waitForFinished();
+        return result;
+    }
+    result.crashed = child.exitStatus() == QProcess::CrashExit;
+    if (!result.crashed && child.exitCode() != 0)
+        ADD_FAILURE() << "the start failed: " << child.readAllStandardError().toStdString();
+    for (const QString &line : QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("plug-in ")))
+            result.plugIns << line.mid(8);
+        else if (line.startsWith(QLatin1String("message ")))
+            result.messages << line.mid(8);
+    }
+    return result;
+}
+
+using ModuleCrash = ModuleHostFixture;
+
+} // namespace
+
+// A plug-in that ends the start in its load, SetDBName or GetDesc is named at the next
+// start, once, and skipped from then on, until its file changes.
+TEST_F(ModuleCrash, APlugInThatEndedTheStartIsSkippedAndToldOnceUntilItChanges)
+{
+    const QString crashing = home() + QStringLiteral("NetDevices/fakeplugin_crash.so");
+    for (const char *call : {"load", "SetDBName", "GetDesc"}) {
+        SCOPED_TRACE(call);
+        installPlugIns({"fakeplugin_crash", "fakeplugin_minimal"});
+
+        EXPECT_TRUE(StartChild(call).crashed);
+        EXPECT_TRUE(QFile::exists(home() + ModuleCrashMarker::kMarkerName));
+
+        const ChildStart second = StartChild(call);   // would end again if it were loaded
+        EXPECT_FALSE(second.crashed);
+        EXPECT_EQ(second.plugIns, QStringList{QStringLiteral("最简")});
+        EXPECT_EQ(second.messages, QStringList{QStringLiteral("fakeplugin_crash.so 上次加载时使程序异常退出, 已跳过")});
+        EXPECT_FALSE(QFile::exists(home() + ModuleCrashMarker::kMarkerName));
+
+        const ChildStart third = StartChild(call);
+        EXPECT_FALSE(third.crashed);
+        EXPECT_EQ(third.plugIns, QStringList{QStringLiteral("最简")});
+        EXPECT_TRUE(third.messages.isEmpty()) << third.messages.join(u'\n').toStdString();
+
+        // A new version of the module (here: a longer file) is tried again.
+        QFile file(crashing);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(QByteArray(16, '\0'));
+        file.close();
+        const ChildStart changed = StartChild(QByteArray());
+        EXPECT_FALSE(changed.crashed);
+        EXPECT_EQ(changed.plugIns, QStringList({QStringLiteral("崩溃"), QStringLiteral("最简")}));
+        EXPECT_TRUE(changed.messages.isEmpty()) << changed.messages.join(u'\n').toStdString();
+    }
+}
