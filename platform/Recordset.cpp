@@ -127,6 +127,8 @@ void Recordset::Close()
     m_lastField = -1;
     m_keys.clear();
     m_deleted.clear();
+    m_positions.clear();
+    m_positionsMade = false;
     m_rows.clear();
     m_current.clear();
     m_currentPos = -2;
@@ -228,6 +230,8 @@ void Recordset::Run()
     m_table.clear();
     m_keys.clear();
     m_deleted.clear();
+    m_positions.clear();
+    m_positionsMade = false;
     m_rows.clear();
     m_currentPos = -2;
     m_editMode = dbEditNone;
@@ -424,14 +428,75 @@ Recordset::Bookmark Recordset::GetBookmark() const
 
 void Recordset::SetBookmark(Bookmark bookmark)
 {
-    for (size_t i = 0; i < m_keys.size(); ++i) {
-        if (m_keys[i] == bookmark && !m_deleted[i]) {
-            m_editMode = dbEditNone;
-            SetPosition(qsizetype(i));
-            return;
+    const qsizetype pos = PositionOf(bookmark);
+    if (pos < 0)
+        throw DaoException(QStringLiteral("Not a valid bookmark."));
+    m_editMode = dbEditNone;
+    SetPosition(pos);
+}
+
+// Sorting, printing and deleting over a selection go to each of its rows by bookmark.
+qsizetype Recordset::PositionOf(Bookmark bookmark) const
+{
+    if (!m_positionsMade) {
+        m_positions.clear();
+        m_positions.reserve(m_keys.size());
+        m_repeatedKeys = false;
+        for (size_t i = 0; i < m_keys.size(); ++i)
+            m_repeatedKeys |= !m_positions.emplace(m_keys[i], qsizetype(i)).second;
+        m_positionsMade = true;
+    }
+    const auto it = m_positions.find(bookmark);
+    if (it == m_positions.end())
+        return -1;
+    if (!m_deleted[size_t(it->second)])
+        return it->second;
+    if (m_repeatedKeys) {
+        for (size_t i = size_t(it->second) + 1; i < m_keys.size(); ++i) {
+            if (m_keys[i] == bookmark && !m_deleted[i])
+                return qsizetype(i);
         }
     }
-    throw DaoException(QStringLiteral("Not a valid bookmark."));
+    return -1;
+}
+
+void Recordset::AppendKey(qint64 key)
+{
+    m_keys.push_back(key);
+    m_deleted.push_back(false);
+    if (m_positionsMade)
+        m_repeatedKeys |= !m_positions.emplace(key, qsizetype(m_keys.size()) - 1).second;
+}
+
+std::unordered_map<Recordset::Bookmark, DaoValue> Recordset::GetColumnValues(const QString &name) const
+{
+    const int index = FieldIndex(name);
+    const RecordsetField &field = Field(index);
+    std::unordered_map<Bookmark, DaoValue> values;
+    values.reserve(size_t(m_live));
+    if (m_table.isEmpty()) {
+        for (size_t i = 0; i < m_keys.size(); ++i) {
+            if (!m_deleted[i])
+                values.emplace(m_keys[i], m_rows[i][size_t(index)]);
+        }
+        return values;
+    }
+    // The recordset's own query gives the rows as they stand now; rows it no longer finds
+    // (added here, or changed out of the filter since) are read one by one.
+    std::unique_ptr<SqliteStatement> query = m_db->TakeStatement(
+        QStringLiteral("SELECT %1, %2 FROM (%3)")
+            .arg(kRowid, Database::QuoteIdentifier(field.info.name), wrap(m_shape->base, m_filter, {})));
+    QList<DaoValue> all = m_params;
+    all += m_filterParams;
+    query->Bind(all);
+    while (query->Step())
+        values.emplace(query->Int64(0), query->Value(1, field.info.type));
+    m_db->ReturnStatement(std::move(query));
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+        if (!m_deleted[i] && !values.count(m_keys[i]))
+            values.emplace(m_keys[i], GetFieldValueAt(m_keys[i], index));
+    }
+    return values;
 }
 
 Recordset::Bookmark Recordset::GetLastModifiedBookmark() const
@@ -592,8 +657,7 @@ void Recordset::Update()
         }
         Write(sql);
         const qint64 rowid = m_db->LastInsertRowId();
-        m_keys.push_back(rowid);
-        m_deleted.push_back(false);
+        AppendKey(rowid);
         ++m_live;
         if (m_pos == qsizetype(m_keys.size()) - 1)
             ++m_pos;                 // stay "after the last row" when that is where we were

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -62,6 +63,9 @@ public:
     Bookmark GetBookmark() const;
     void SetBookmark(Bookmark bookmark);
     Bookmark GetLastModifiedBookmark() const;
+    // One field of every row, by bookmark, read in one pass (for sorting a list of the
+    // rows); the current row stays where it is.
+    std::unordered_map<Bookmark, DaoValue> GetColumnValues(const QString &name) const;
 
     // Moves to the first (next ...) row of the recordset meeting an SQL condition on its
     // table's columns; false leaves it where it was.
@@ -131,6 +135,8 @@ private:
     const std::vector<DaoValue> &CurrentRow() const;
     std::vector<DaoValue> FetchRow(qint64 rowid) const;
     qsizetype LiveRowFrom(qsizetype pos, int step) const;
+    void AppendKey(qint64 key);
+    qsizetype PositionOf(Bookmark bookmark) const;   // -1 when no live row has that key
     bool Find(const QString &criteria, const QList<DaoValue> &params, qsizetype start, int step);
     void RequireCurrent() const;
     void LoadBound();
@@ -154,6 +160,11 @@ private:
     qsizetype m_queried = 0;         // keys that came from the query; later ones were added here
     std::vector<qint64> m_keys;      // rowids (dynaset) or row numbers (snapshot)
     std::vector<bool> m_deleted;
+    // Position of each key, made at the first bookmark looked up; a key that a query gave
+    // twice keeps its first position and marks the recordset for a scan past it.
+    mutable std::unordered_map<qint64, qsizetype> m_positions;
+    mutable bool m_positionsMade = false;
+    mutable bool m_repeatedKeys = false;
     std::vector<std::vector<DaoValue>> m_rows;   // snapshot values
     qsizetype m_pos = -1;            // -1 before the first row, size() after the last
     int m_live = 0;

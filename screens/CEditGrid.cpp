@@ -53,8 +53,17 @@ CHemraRecordset *CEditGrid::GetRecord() const
     return m_created;
 }
 
+void CEditGrid::BindRecord(CHemraRecordset *record)
+{
+    if (record != m_record)
+        EndEdit(false);
+    m_record = record;
+}
+
 void CEditGrid::SetRecord(CHemraRecordset *record)
 {
+    if (record != m_record)
+        EndEdit(false);
     m_record = record;
     Fill();
 }

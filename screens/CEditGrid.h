@@ -29,8 +29,11 @@ public:
 
     // Binds the record (null: none) and builds the grid.
     void SetRecord(CHemraRecordset *record);
-    // Only changes the bound record; Refresh shows it.
-    void BindRecord(CHemraRecordset *record) { m_record = record; }
+    // Only changes the bound record; Refresh shows it. An edit under way for another
+    // record is dropped: that record may be gone.
+    void BindRecord(CHemraRecordset *record);
+    // Stores an edit under way into the bound record and ends it.
+    void CommitEdit() { EndEdit(true); }
     // Ends an edit in place and reloads every line (builds the grid when it is empty).
     void Refresh();
     void Fill();

@@ -34,6 +34,7 @@ void CGridItem::LookUpItem()
         unit = items.m_Unit;
         m_editType = items.m_EditType;
         m_mru = items.m_MRU;
+        m_size = RecordViews::TextColumnSize(Name());
     } catch (const DaoException &e) {
         qCDebug(lcRecordViews) << "item" << Name() << "lookup failed:" << e.message();
     }
@@ -100,6 +101,8 @@ QVariant CGridItem::data(int column, int role) const
 {
     if (column == CPropertyGrid::kValueColumn && role == CPropertyGrid::kOptionsRole)
         return Options();
+    if (column == CPropertyGrid::kValueColumn && role == CPropertyGrid::kMaxLengthRole)
+        return m_size;
     if (column == CPropertyGrid::kValueColumn && role == Qt::ForegroundRole) {
         QColor colour;
         if (PrepareValueColor(colour) == 0 && colour.isValid())
@@ -170,6 +173,11 @@ CHemraRecordset *CGridItem::RecordForEdit()
 bool CGridItem::StoreToRecord(const QString &typed)
 {
     rangeFlag = 0;
+    // Refused before a record is made for the edit.
+    if (m_size > 0 && !RecordViews::TextFits(Name(), typed)) {
+        LoadFromRecord();
+        return false;
+    }
     CHemraRecordset *record = RecordForEdit();
     if (!record)
         return false;
@@ -187,6 +195,10 @@ bool CGridItem::StoreToRecord(const QString &typed)
             text = NumberText::format("%g", double(number));
         } else if (!text.isEmpty()) {
             text = RecordViews::LibraryNameOfCode(name, text);
+            if (!RecordViews::TextFits(name, text, record->GetDatabase())) {
+                LoadFromRecord();
+                return false;
+            }
         }
         record->Edit();
         if (text.isEmpty())

@@ -67,5 +67,6 @@ private:
     CEditGrid &m_grid;
     QString m_editType;
     QString m_mru;
+    int m_size = 0;   // characters of a text column, 0 without a limit
     mutable std::optional<QStringList> m_options;
 };

@@ -93,6 +93,13 @@ void CGroupView::Fill(CHemraRecordset *record, const QStringList &classes)
     SetCols(0);
     SetRows(0);
     m_colours = RecordViews::ReadRangeColours();
+    m_bookmark.reset();
+    if (IsRecordUsable()) {
+        try {
+            m_bookmark = m_pRecord->GetBookmark();
+        } catch (const DaoException &) {
+        }
+    }
     if (!IsRecordUsable()) {
         UpdateScrollSize();
         viewport()->update();
@@ -280,10 +287,12 @@ QWidget *CGroupView::CreateEdit(int row, int col, QRect &rect, unsigned id)
         items.Open();
         if (!items.FindByName(name))
             return nullptr;
-        if (QWidget *editor = ItemEditors::NewEditor(viewport(), items, GetCellText(row, col), rect, 0,
-                                                     QDate::currentDate(), db))
-            return editor;
-        return CCustomStringView::CreateEdit(row, col, rect, id);
+        QWidget *editor = ItemEditors::NewEditor(viewport(), items, GetCellText(row, col), rect, 0,
+                                                 QDate::currentDate(), db);
+        if (!editor)
+            editor = CCustomStringView::CreateEdit(row, col, rect, id);
+        RecordViews::LimitInput(editor, RecordViews::TextColumnSize(name, db));
+        return editor;
     } catch (const DaoException &e) {
         qCDebug(lcRecordViews) << "no editor for" << name << e.message();
         return nullptr;
@@ -291,6 +300,38 @@ QWidget *CGroupView::CreateEdit(int row, int col, QRect &rect, unsigned id)
 }
 
 bool CGroupView::OnSave(int row, int col, QString &text)
+{
+    // The result list may have moved the shared recordset to another record since the
+    // grid was filled: the edit goes into its own record, and the recordset goes back.
+    std::optional<Recordset::Bookmark> back;
+    if (m_bookmark && m_pRecord && m_pRecord->IsOpen()) {
+        std::optional<Recordset::Bookmark> now;
+        try {
+            if (IsRecordUsable())
+                now = m_pRecord->GetBookmark();
+        } catch (const DaoException &) {
+        }
+        if (now != m_bookmark) {
+            try {
+                m_pRecord->SetBookmark(*m_bookmark);
+            } catch (const DaoException &e) {
+                qCDebug(lcRecordViews) << "not saved, the record is gone:" << e.message();
+                return false;
+            }
+            back = now;
+        }
+    }
+    const bool saved = SaveAtRecord(row, col, text);
+    if (back) {
+        try {
+            m_pRecord->SetBookmark(*back);
+        } catch (const DaoException &) {
+        }
+    }
+    return saved;
+}
+
+bool CGroupView::SaveAtRecord(int row, int col, QString &text)
 {
     const int kind = RowKindOf(row);
     const QString name = GetCellText(row, 0);
@@ -345,7 +386,10 @@ bool CGroupView::SaveItemRow(int row, QString &text)
     }
     bool sexChanged = false;
     DaoValue value;
-    if (ItemEditors::StoredValue(GetEditWnd(), items, text, value)) {
+    const ItemEditors::Stored picked = ItemEditors::StoredValue(GetEditWnd(), items, text, value);
+    if (picked == ItemEditors::Stored::Unchanged)
+        return false;   // the cell keeps the stored value
+    if (picked == ItemEditors::Stored::Value) {
         if (items.m_EditType == QStringLiteral("ET_SEX")) {
             if ((value.toInt64() != 0) == IsMale(*m_pRecord)) {
                 OnCancel();
@@ -360,6 +404,10 @@ bool CGroupView::SaveItemRow(int row, QString &text)
         const double number = NumberText::parsePrefix(text, &used);
         if (!text.isEmpty() && !(used > 0 && number == 0.0))
             value = DaoValue(text);
+    }
+    if (value.isText() && !RecordViews::TextFits(name, value.text(), m_pRecord->GetDatabase())) {
+        text = m_pRecord->GetFieldText(name);
+        return false;
     }
     m_pRecord->Edit();
     m_pRecord->SetFieldValue(name, value);

@@ -4,7 +4,10 @@
 #include "platform/ICommandTarget.h"
 #include "screens/RecordViewHelpers.h"
 
+#include "platform/Recordset.h"
+
 #include <QStringList>
+#include <optional>
 
 class CHemraRecordset;
 
@@ -36,7 +39,8 @@ public:
     virtual void BeginEdit();
     virtual void ReloadValues();
     virtual void ReloadRanges();
-    // Saves the pending edit (before the record moves).
+    // Saves the pending edit into the record the grid was filled with, wherever the
+    // recordset stands now.
     virtual void CommitEdit();
 
     CHemraRecordset *Record() const { return m_pRecord; }
@@ -66,6 +70,8 @@ protected:
     bool IsRecordUsable() const { return RecordViews::IsUsable(m_pRecord); }
 
     CHemraRecordset *m_pRecord = nullptr;
+    // The row of m_pRecord the grid shows; edits go there even after the recordset moved.
+    std::optional<Recordset::Bookmark> m_bookmark;
     QString m_strName;
     QStringList m_classes;
     int m_nViscHeader = -1;
@@ -74,6 +80,7 @@ protected:
 private:
     int AddRow(int kind, const QStringList &texts);
     void SetComparison(int row, const QString &value);
+    bool SaveAtRecord(int row, int col, QString &text);
     bool SaveViscRow(int row, QString &text);
     bool SaveItemRow(int row, QString &text);
     QString ViscUnit() const;

@@ -9,6 +9,7 @@
 #include "model/NormalRange.h"
 #include "platform/CSettingsStore.h"
 #include "platform/DaoException.h"
+#include "platform/NumberText.h"
 #include "screens/CItemMenuEx.h"
 #include "screens/IScreenHost.h"
 
@@ -16,6 +17,7 @@
 #include <QDate>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 namespace {
 
@@ -350,7 +352,14 @@ bool CHoleGrid::SaveResult(int p, int col, QString &text)
 {
     const int row = p + 1;
     try {
-        const float value = text.trimmed().toFloat();
+        // The number at the start of the cell ("3.5 mPa.s" is 3.5); an emptied cell is 0.
+        const QString typed = text.trimmed();
+        int used = 0;
+        const float value = typed.isEmpty() ? 0.0f : float(NumberText::parsePrefix(typed, &used));
+        if (!typed.isEmpty() && (used == 0 || !std::isfinite(value))) {
+            text = GetCellText(row, col);
+            return false;
+        }
         std::unique_ptr<CHemraRecordset> record = RecordOf(p, value != 0.0f);
         if (!record) {
             // Nothing stored: the cell shows what is stored, not the typed text.
@@ -394,15 +403,15 @@ bool CHoleGrid::SavePlasma(int p, QString &text)
     const int col = PlasmaCol();
     try {
         text = text.trimmed();
-        std::unique_ptr<CHemraRecordset> record = RecordOf(p, !text.isEmpty());
-        if (!record) {
-            RefreshRow(p);
+        int used = 0;
+        const float value = text.isEmpty() ? 0.0f : float(NumberText::parsePrefix(text, &used));
+        if (!text.isEmpty() && (used == 0 || !std::isfinite(value))) {
             text = GetCellText(row, col);
             return false;
         }
-        bool number = true;
-        const float value = text.toFloat(&number);
-        if (!text.isEmpty() && !number) {
+        std::unique_ptr<CHemraRecordset> record = RecordOf(p, !text.isEmpty());
+        if (!record) {
+            RefreshRow(p);
             text = GetCellText(row, col);
             return false;
         }

@@ -2,9 +2,11 @@
 
 #include "document/CHemraDoc.h"
 #include "model/CHemraRecordset.h"
+#include "model/NormalRange.h"
 #include "platform/CPrompter.h"
 #include "platform/DaoException.h"
 #include "platform/Gbk.h"
+#include "platform/NumberText.h"
 #include "screens/CShowRecord.h"
 #include "screens/IScreenHost.h"
 #include "screens/RawDataWindow.h"
@@ -17,6 +19,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QSet>
+#include <unordered_map>
 #include <cmath>
 #include <variant>
 
@@ -98,12 +102,6 @@ public:
         beginResetModel();
         rows = std::move(list);
         endResetModel();
-    }
-    void removeRowAt(int row)
-    {
-        beginRemoveRows({}, row, row);
-        rows.removeAt(row);
-        endRemoveRows();
     }
     void reorder(QList<Row> list)
     {
@@ -282,54 +280,71 @@ void CQueryResultView::StepRecord(int step)
     scrollTo(m_model->index(next, 0));
 }
 
+std::vector<int> CQueryResultView::SortOrder(const CHemraRecordset &query, const QString &field,
+                                             const QList<Recordset::Bookmark> &rows)
+{
+    // One pass over the field, then a sort in memory: a row-by-row read would make a long
+    // list slow to sort.
+    const DaoType type = query.GetFieldInfo(field).type;
+    const std::unordered_map<Recordset::Bookmark, DaoValue> values = query.GetColumnValues(field);
+    std::vector<SortKey> keys;
+    keys.reserve(size_t(rows.size()));
+    for (Recordset::Bookmark bookmark : rows) {
+        const auto it = values.find(bookmark);
+        if (it == values.end())
+            throw DaoException(QStringLiteral("Record is deleted."));
+        const DaoValue &v = it->second;
+        if (type == DaoType::Date)
+            keys.emplace_back(v.type() == DaoType::Date ? v.dateTime() : QDateTime());
+        else if (IsNumberType(type))
+            keys.emplace_back(v.isText() ? float(NumberText::parsePrefix(v.text().trimmed()))
+                                         : v.isNumeric() ? v.toFloat() : 0.0f);
+        else
+            keys.emplace_back(Gbk::encode(VariantToText(v)));
+    }
+    std::vector<int> order(keys.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return Less(keys[size_t(a)], keys[size_t(b)]); });
+    return order;
+}
+
 void CQueryResultView::SortByColumn(int column)
 {
     if (!IsQueryUsable() || column < 0 || column >= kColumnCount)
         return;
     WaitCursor wait;
-    CHemraRecordset &query = *Query();
-    const QString field = kColumns[column];
-    QList<QPair<SortKey, Row>> keyed;
     const int current = currentIndex().isValid() ? currentIndex().row() : -1;
-    const QList<int> selected = SelectedRows();
-    QList<Recordset::Bookmark> selectedMarks;
-    for (int row : selected)
-        selectedMarks << RowBookmark(row);
+    QSet<Recordset::Bookmark> selectedMarks;
+    for (int row : SelectedRows())
+        selectedMarks.insert(RowBookmark(row));
     const Recordset::Bookmark currentMark = current >= 0 ? RowBookmark(current) : -1;
+    QList<Recordset::Bookmark> marks;
+    marks.reserve(RowCount());
+    for (const Row &row : m_model->rows)
+        marks << row.bookmark;
+    std::vector<int> order;
     try {
-        const Recordset::Bookmark saved = query.GetBookmark();
-        const DaoType type = query.GetFieldInfo(field).type;
-        for (const Row &row : m_model->rows) {
-            query.SetBookmark(row.bookmark);
-            SortKey key;
-            if (type == DaoType::Date) {
-                const DaoValue v = query.GetFieldValue(field);
-                key = v.type() == DaoType::Date ? v.dateTime() : QDateTime();
-            } else if (IsNumberType(type)) {
-                key = query.GetFieldFloat(field);
-            } else {
-                key = Gbk::encode(query.GetFieldText(field));
-            }
-            keyed.append({key, row});
-        }
-        query.SetBookmark(saved);
+        order = SortOrder(*Query(), kColumns[column], marks);
     } catch (const DaoException &) {
         return;
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return Less(a.first, b.first); });
     QList<Row> rows;
-    for (const auto &k : keyed)
-        rows << k.second;
+    rows.reserve(RowCount());
+    for (int i : order)
+        rows << m_model->rows[i];
     // The selection and the focused row follow their records.
     const QSignalBlocker block(selectionModel());
     m_model->reorder(std::move(rows));
     selectionModel()->clear();
+    QItemSelection selection;
     for (int row = 0; row < RowCount(); ++row) {
         if (selectedMarks.contains(RowBookmark(row)))
-            selectionModel()->select(m_model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            selection.select(m_model->index(row, 0), m_model->index(row, kColumnCount - 1));
         if (RowBookmark(row) == currentMark)
             selectionModel()->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
     }
+    selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     viewport()->update();
 }
 
@@ -360,23 +375,25 @@ void CQueryResultView::DeleteSelected(bool ask)
     if (ask && AfxMessageBox(QStringLiteral("确实要删除选择的记录吗?"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     CHemraRecordset &query = *Query();
-    {
-        const QSignalBlocker block(selectionModel());
-        for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
-            try {
-                MoveTo(*it);
-                // A record and its Visc rows go together or not at all.
-                DaoTransaction transaction(*query.GetDatabase());
-                query.DeleteViscRows();
-                query.Delete();
-                transaction.Commit();
-            } catch (const DaoException &e) {
-                AfxMessageBox(e.message(), MB_OK | MB_ICONEXCLAMATION);
-                break;
-            }
-            m_model->removeRowAt(*it);
+    std::vector<bool> gone(size_t(RowCount()), false);
+    bool any = false;
+    for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
+        try {
+            MoveTo(*it);
+            // A record and its Visc rows go together or not at all.
+            DaoTransaction transaction(*query.GetDatabase());
+            query.DeleteViscRows();
+            query.Delete();
+            transaction.Commit();
+        } catch (const DaoException &e) {
+            AfxMessageBox(e.message(), MB_OK | MB_ICONEXCLAMATION);
+            break;
         }
+        gone[size_t(*it)] = true;
+        any = true;
     }
+    if (any)
+        RemoveRows(gone);
     try {
         const QModelIndex focused = currentIndex();
         if (focused.isValid())
@@ -387,6 +404,42 @@ void CQueryResultView::DeleteSelected(bool ask)
     }
     ShowQueryRecord();
     emit countChanged(RowCount());
+}
+
+void CQueryResultView::RemoveRows(const std::vector<bool> &gone)
+{
+    // The list is rebuilt once: removing the rows one by one would take time in the square
+    // of a long selection. The focus goes to the nearest row left above it (else below),
+    // and rows still selected stay so, as single removals would leave them.
+    const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+    int newCurrent = -1;
+    QList<Row> rows;
+    QList<int> stillSelected;
+    const QModelIndexList selectedIndexes = selectionModel()->selectedRows();
+    std::vector<bool> selected(gone.size(), false);
+    for (const QModelIndex &index : selectedIndexes)
+        selected[size_t(index.row())] = true;
+    rows.reserve(RowCount());
+    for (int row = 0; row < RowCount(); ++row) {
+        if (gone[size_t(row)])
+            continue;
+        if (row <= current || newCurrent < 0)
+            newCurrent = int(rows.size());
+        if (selected[size_t(row)])
+            stillSelected << int(rows.size());
+        rows << m_model->rows[row];
+    }
+    if (current < 0)
+        newCurrent = -1;
+    const QSignalBlocker block(selectionModel());
+    m_model->reset(std::move(rows));
+    QItemSelection selection;
+    for (int row : stillSelected)
+        selection.select(m_model->index(row, 0), m_model->index(row, kColumnCount - 1));
+    selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (newCurrent >= 0)
+        selectionModel()->setCurrentIndex(m_model->index(newCurrent, 0), QItemSelectionModel::NoUpdate);
+    viewport()->update();
 }
 
 void CQueryResultView::PrintSelected()

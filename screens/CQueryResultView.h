@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTableView>
 #include <array>
+#include <vector>
 
 class CHemraDoc;
 class CHemraRecordset;
@@ -53,6 +54,10 @@ public:
     void StepRecord(int step);
     // Column-header click: ascending by the clicked column's field.
     void SortByColumn(int column);
+    // The order of the rows (their bookmarks in the query) ascending by the field, equal
+    // values keeping their order: indices into rows. Raises DaoException.
+    static std::vector<int> SortOrder(const CHemraRecordset &query, const QString &field,
+                                      const QList<Recordset::Bookmark> &rows);
     // Deletes the selected records, asking first unless told not to.
     void DeleteSelected(bool ask);
     void PrintSelected();
@@ -81,6 +86,8 @@ protected:
 private:
     CHemraRecordset *Query() const;
     bool MoveTo(int row);
+    // Takes the rows marked gone out of the list at once.
+    void RemoveRows(const std::vector<bool> &gone);
     void ShowQueryRecord();
     void OnCurrentRowChanged(const QModelIndex &current);
     // Runs visit on each selected row in list order with the recordset moved there, then

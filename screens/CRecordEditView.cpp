@@ -60,7 +60,9 @@ void CRecordEditView::OnUpdate(IDocumentView *, int hint, void *)
     }
     switch (hint) {
     case CHemraDoc::HINT_RECORD_CLOSING:
-        // The document deletes the record next; the new one follows with hint 3.
+        // The document deletes the record next; the new one follows with hint 3. An
+        // edit under way still belongs to the closing record.
+        m_grid->CommitEdit();
         m_record = nullptr;
         m_grid->BindRecord(nullptr);
         break;

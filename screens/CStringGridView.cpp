@@ -193,9 +193,11 @@ QWidget *CStringGridView::CreateEdit(int row, int col, QRect &rect, unsigned id)
         items.Open();
         if (!items.FindByName(header))
             return nullptr;
-        if (QWidget *editor = ItemEditors::NewEditor(viewport(), items, GetCellText(row, col), rect, 1, m_date))
-            return editor;
-        return CCustomStringView::CreateEdit(row, col, rect, id);
+        QWidget *editor = ItemEditors::NewEditor(viewport(), items, GetCellText(row, col), rect, 1, m_date);
+        if (!editor)
+            editor = CCustomStringView::CreateEdit(row, col, rect, id);
+        RecordViews::LimitInput(editor, RecordViews::TextColumnSize(header));
+        return editor;
     } catch (const DaoException &e) {
         qCDebug(lcRecordViews) << "no editor for" << header << e.message();
         return nullptr;
@@ -248,6 +250,8 @@ std::unique_ptr<CHemraRecordset> CStringGridView::RowRecord(int serial, const QS
 bool CStringGridView::SaveBarcode(int row, int col, int serial, QString &text)
 {
     try {
+        if (!RecordViews::TextFits(kBarcode, text))
+            return false;
         std::unique_ptr<CHemraRecordset> record = RowRecord(serial, text);
         if (!record)
             return text.isEmpty();
@@ -275,6 +279,9 @@ bool CStringGridView::SaveValue(int col, int serial, QString &text)
     const QString header = GetCellText(0, col);
     std::unique_ptr<CHemraRecordset> record;
     try {
+        // Checked before a new row's record is made, so a refused text leaves none behind.
+        if (!RecordViews::TextFits(header, text))
+            return false;
         record = RowRecord(serial, text);
         if (!record)
             return text.isEmpty();
@@ -285,7 +292,10 @@ bool CStringGridView::SaveValue(int col, int serial, QString &text)
             return false;
         }
         DaoValue value;
-        if (!ItemEditors::StoredValue(GetEditWnd(), items, text, value)) {
+        const ItemEditors::Stored picked = ItemEditors::StoredValue(GetEditWnd(), items, text, value);
+        if (picked == ItemEditors::Stored::Unchanged)
+            return false;   // the cell keeps the stored value
+        if (picked == ItemEditors::Stored::NotMine) {
             text = ItemEditors::TrimRight(text);
             if (record->IsNumericField(header)) {
                 int used = 0;
@@ -295,6 +305,8 @@ bool CStringGridView::SaveValue(int col, int serial, QString &text)
             if (!text.isEmpty())
                 value = DaoValue(text);
         }
+        if (value.isText() && !RecordViews::TextFits(header, value.text()))
+            return false;
         record->Edit();
         record->SetFieldValue(header, value);
         record->Update();

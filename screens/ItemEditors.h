@@ -3,6 +3,8 @@
 #include "platform/DaoValue.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QLocale>
 #include <QRect>
 #include <QString>
 
@@ -24,10 +26,18 @@ QWidget *NewEditor(QWidget *parent, const CItemSet &item, const QString &text, c
                    int unmatchedSex, QDate defaultDate, Database *db = nullptr);
 
 // What one of those editors stores into the item's field, and its text: the sex as 1 or
-// 0, a picked date as "YYYY-MM-DD", a time as "HH:MM:SS", a drop-down's text (a Lib code
-// becomes its name; empty is Null). False for any other editor or type: the caller
-// reads the typed text itself.
-bool StoredValue(QWidget *editor, const CItemSet &item, QString &text, DaoValue &value);
+// 0, a picked date as "YYYY-MM-DD" (with the stored time of day, when the value had
+// one), a time as "HH:MM:SS", a drop-down's text (a Lib code becomes its name; empty is
+// Null). NotMine for any other editor or type: the caller reads the typed text itself.
+// Unchanged: the date picker still shows the stored date, and nothing is to be stored.
+enum class Stored { NotMine, Value, Unchanged };
+Stored StoredValue(QWidget *editor, const CItemSet &item, QString &text, DaoValue &value);
+
+// A date, or a date and time, as a cell shows it (the locale's short date, with a time
+// of day after it) or as ISO text; two-digit years fall within 80 years before and 20
+// after today. Invalid when the text is neither.
+QDateTime ParseShownDateTime(const QString &text, const QLocale &locale = QLocale::system(),
+                             QDate today = QDate::currentDate());
 
 // The text without its trailing blanks.
 QString TrimRight(QString text);

@@ -4,11 +4,16 @@
 #include "model/CHemraRecordset.h"
 #include "model/CLibrarySet.h"
 #include "model/NormalRange.h"
+#include "platform/CPrompter.h"
 #include "platform/CSettingsStore.h"
+#include "platform/DaoConvert.h"
 #include "platform/DaoException.h"
 #include "platform/Database.h"
 #include "screens/IScreenHost.h"
 #include "templates/PTAttributes.h"
+
+#include <QComboBox>
+#include <QLineEdit>
 
 Q_LOGGING_CATEGORY(lcRecordViews, "hemra.recordviews")
 
@@ -150,6 +155,42 @@ QStringList DistinctValueTexts(const QString &column, Database *db)
         qCWarning(lcRecordViews) << "distinct values of" << column << "failed:" << e.message();
     }
     return texts;
+}
+
+int TextColumnSize(const QString &column, Database *db)
+{
+    if (!db)
+        db = CHemraRecordset::MainDatabase();
+    if (!db || column.isEmpty())
+        return 0;
+    try {
+        const DaoFieldInfo info = db->GetFieldInfo(QStringLiteral("TestData"), column);
+        return info.type == DaoType::Text ? info.size : 0;
+    } catch (const DaoException &) {
+        return 0;   // not a column of TestData
+    }
+}
+
+void LimitInput(QWidget *editor, int size)
+{
+    QLineEdit *line = qobject_cast<QLineEdit *>(editor);
+    if (auto *combo = qobject_cast<QComboBox *>(editor))
+        line = combo->lineEdit();
+    if (line)
+        line->setMaxLength(size > 0 ? size : 32767);
+}
+
+bool TextFits(const QString &column, const QString &text, Database *db)
+{
+    const int size = TextColumnSize(column, db);
+    try {
+        DaoConvert::toColumn(DaoValue(text), DaoType::Text, size, column);
+    } catch (const DaoException &e) {
+        // Refused, not silently dropped: the operator learns that nothing was saved.
+        CPrompter::instance().messageBox(e.message(), QString(), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
 }
 
 } // namespace RecordViews

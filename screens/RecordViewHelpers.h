@@ -9,6 +9,7 @@
 #include <memory>
 
 class Database;
+class QWidget;
 
 Q_DECLARE_LOGGING_CATEGORY(lcRecordViews)
 
@@ -53,5 +54,15 @@ void AppendNew(QStringList &list, const QStringList &more);
 std::unique_ptr<CHemraRecordset> OpenDistinctValues(const QString &column, Database *db = nullptr);
 // Those values as display texts, empty ones left out.
 QStringList DistinctValueTexts(const QString &column, Database *db = nullptr);
+
+// The characters the TestData column holds when it is a sized text column, else 0.
+// db null: the main Data.mdb.
+int TextColumnSize(const QString &column, Database *db = nullptr);
+// Lets a line edit, or the edit of an editable drop-down, take no more than size
+// characters (0: no limit).
+void LimitInput(QWidget *editor, int size);
+// True when the text fits the TestData column; otherwise the database's message is shown
+// and false returned, so the caller keeps the stored value.
+bool TextFits(const QString &column, const QString &text, Database *db = nullptr);
 
 } // namespace RecordViews

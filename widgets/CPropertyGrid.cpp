@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -22,12 +23,19 @@ public:
         if (index.column() != CPropertyGrid::kValueColumn)
             return nullptr;
         const QStringList options = index.data(CPropertyGrid::kOptionsRole).toStringList();
-        if (options.isEmpty())
-            return QStyledItemDelegate::createEditor(parent, option, index);
+        const int maxLength = index.data(CPropertyGrid::kMaxLengthRole).toInt();
+        if (options.isEmpty()) {
+            QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+            if (auto *line = qobject_cast<QLineEdit *>(editor); line && maxLength > 0)
+                line->setMaxLength(maxLength);
+            return editor;
+        }
         auto *combo = new QComboBox(parent);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->addItems(options);
+        if (maxLength > 0)
+            combo->lineEdit()->setMaxLength(maxLength);
         return combo;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -133,6 +141,20 @@ QTreeWidgetItem *CPropertyGrid::TopGroup(QTreeWidgetItem *line)
     while (line && line->parent())
         line = line->parent();
     return line;
+}
+
+void CPropertyGrid::EndEdit(bool commit)
+{
+    QTreeWidgetItem *line = m_tree->currentItem();
+    if (!line)
+        return;
+    QWidget *editor = m_tree->itemWidget(line, kValueColumn);
+    if (!editor)
+        return;
+    QAbstractItemDelegate *delegate = m_tree->itemDelegate();
+    if (commit)
+        emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void CPropertyGrid::ShowDescription(QTreeWidgetItem *line)

@@ -19,6 +19,9 @@ public:
     static constexpr int kValueColumn = 1;
     // The value column's role that holds a line's options (a QStringList).
     static constexpr int kOptionsRole = Qt::UserRole + 101;
+    // The value column's role that holds the most characters a line's editor takes (an
+    // int; none or 0: no limit).
+    static constexpr int kMaxLengthRole = Qt::UserRole + 102;
 
     explicit CPropertyGrid(QWidget *parent = nullptr);
 
@@ -39,6 +42,8 @@ public:
     void SetValue(QTreeWidgetItem *line, const QString &value);
     // The topmost group above line (line itself when it is top level).
     static QTreeWidgetItem *TopGroup(QTreeWidgetItem *line);
+    // Ends an edit in place: its text is committed (valueEdited) or thrown away.
+    void EndEdit(bool commit);
 
 signals:
     // The operator changed a value in place; the line still shows the typed text.

@@ -4,11 +4,16 @@
 // SQLite's C API (every matching row stepped, as the list needs them all, the first page's
 // cells read). Both run in the same process on the same file; the ratio is printed.
 //
+// In the same run, a result list of 100,000 records is sorted by the name (a text column)
+// as the list's column header sorts it, through the record layer, and SQLite orders the
+// same rows by the same column and collation; that ratio is printed too.
+//
 // The database is made once in HEMRA_BENCH_DIR (default: the temporary folder) as
 // "bench_search-Data.mdb" and kept for later runs.
 #include "model/CHemraRecordset.h"
 #include "model/DeliveredDatabases.h"
 #include "platform/Database.h"
+#include "screens/CQueryResultView.h"
 #include "screens/QueryWhere.h"
 
 #include <QDir>
@@ -25,6 +30,7 @@ namespace {
 constexpr int kRecords = 1000000;
 constexpr int kPerDay = 900;
 constexpr int kPage = 30;
+constexpr int kSortRows = 100000;
 const QDate kFirstDay(2021, 1, 1);
 
 QString benchFolder()
@@ -186,8 +192,59 @@ void BM_SearchSqlite(benchmark::State &state)
     Record(state, "sqlite", timer, total, rows);
 }
 
+// Runs body once an iteration and records its time; body gives the rows it went through.
+template <class Body>
+void Time(benchmark::State &state, const char *name, Body body)
+{
+    int rows = 0;
+    qint64 total = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
+        rows = body();
+        total += timer.nsecsElapsed();
+    }
+    Record(state, name, timer, total, rows);
+}
+
+// The result list's sort by a column: the list's bookmarks in the open query, ordered by
+// the records' names.
+void BM_SortRecordLayer(benchmark::State &state)
+{
+    SearchDatabase &data = Data();
+    CHemraRecordset query(&data.db);
+    query.SetFilter(QStringLiteral("TestDataID <= ?"), {DaoValue(kSortRows)});
+    query.Open(Recordset::dbOpenDynaset, QStringLiteral("SELECT * FROM TestData "));
+    QList<Recordset::Bookmark> rows;
+    rows.reserve(kSortRows);
+    for (query.MoveFirst(); !query.IsEOF(); query.MoveNext())
+        rows << query.GetBookmark();
+    Time(state, "sort layer", [&] {
+        return int(CQueryResultView::SortOrder(query, QStringLiteral("姓名"), rows).size());
+    });
+}
+
+// The same rows in the same order (the list compares names by their GBK bytes).
+void BM_SortSqlite(benchmark::State &state)
+{
+    sqlite3 *db = Data().db.handle();
+    Time(state, "sort sqlite", [db] {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT rowid FROM TestData WHERE TestDataID <= ?1 ORDER BY 姓名 COLLATE GBK", -1,
+                           &stmt, nullptr);
+        sqlite3_bind_int(stmt, 1, kSortRows);
+        int rows = 0;
+        for (; sqlite3_step(stmt) == SQLITE_ROW; ++rows)
+            benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 0));
+        sqlite3_finalize(stmt);
+        return rows;
+    });
+}
+
 BENCHMARK(BM_SearchRecordLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortRecordLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortSqlite)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -200,6 +257,12 @@ int main(int argc, char **argv)
                     "ratio %.2f (goal <= 1.2)\n",
                     kRecords, g_nsPerQuery["layer"] / 1e6, g_nsPerQuery["sqlite"] / 1e6,
                     g_nsPerQuery["layer"] / g_nsPerQuery["sqlite"]);
+    }
+    if (g_nsPerQuery.count("sort layer") && g_nsPerQuery.count("sort sqlite")) {
+        std::printf("sort, %d rows of a result list by name: record layer %.2f ms, SQLite ORDER BY %.2f ms, "
+                    "ratio %.2f (goal <= 1.5)\n",
+                    kSortRows, g_nsPerQuery["sort layer"] / 1e6, g_nsPerQuery["sort sqlite"] / 1e6,
+                    g_nsPerQuery["sort layer"] / g_nsPerQuery["sort sqlite"]);
     }
     benchmark::Shutdown();
     return 0;

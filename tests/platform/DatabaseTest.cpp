@@ -242,6 +242,58 @@ TEST_F(DatabaseTest, DynasetNavigatesEditsAndKeepsBookmarks)
     EXPECT_EQ(rs.GetRecordCount(), 3);
 }
 
+TEST_F(DatabaseTest, BookmarksAndColumnValuesFollowAddsDeletesAndRequery)
+{
+    QList<int> ids;
+    for (int i = 1; i <= 5; ++i) {
+        const int id = addRow("l", DaoValue(i * 10));
+        db.Execute("UPDATE T SET t = ? WHERE id = ?", {DaoValue(QStringLiteral("n%1").arg(i)), DaoValue(id)});
+        ids << id;
+    }
+    Recordset rs(&db);
+    rs.SetFilter("l < ?", {DaoValue(40)});
+    rs.SetSort("l DESC");
+    rs.Open(Recordset::dbOpenDynaset, "T");
+    for (int i = 0; i < 3; ++i) {
+        rs.SetBookmark(ids[i]);
+        EXPECT_EQ(rs.GetFieldValue("l").toInt64(), (i + 1) * 10);
+    }
+    EXPECT_THROW(rs.SetBookmark(ids[4]), DaoException);   // outside the filter
+
+    // A row added after the first look-up, outside the filter, is found and read too.
+    rs.AddNew();
+    rs.SetFieldValue("l", DaoValue(99));
+    rs.SetFieldValue("t", DaoValue(QStringLiteral("new")));
+    rs.Update();
+    const Recordset::Bookmark added = rs.GetLastModifiedBookmark();
+    rs.SetBookmark(ids[1]);
+    rs.Delete();
+    EXPECT_THROW(rs.SetBookmark(ids[1]), DaoException);
+    rs.SetBookmark(added);
+    EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 99);
+    const auto values = rs.GetColumnValues("t");
+    EXPECT_EQ(values.at(ids[0]).text(), "n1");
+    EXPECT_EQ(values.at(ids[2]).text(), "n3");
+    EXPECT_EQ(values.at(added).text(), "new");
+    EXPECT_EQ(values.count(ids[1]), 0u);
+    EXPECT_EQ(values.count(ids[4]), 0u);
+    EXPECT_EQ(rs.GetFieldValue("l").toInt64(), 99);   // still where it was
+
+    rs.Requery();
+    EXPECT_EQ(rs.GetRecordCount(), 2);
+    rs.SetBookmark(ids[2]);
+    EXPECT_EQ(rs.GetFieldValue("t").text(), "n3");
+    EXPECT_THROW(rs.SetBookmark(added), DaoException);
+
+    Recordset snap(&db);
+    snap.Open(Recordset::dbOpenSnapshot, "SELECT t FROM T ORDER BY l DESC");
+    const auto rows = snap.GetColumnValues("t");
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows.at(0).text(), "new");
+    snap.SetBookmark(4);
+    EXPECT_EQ(snap.GetFieldValue("t").text(), "n1");
+}
+
 // Rows added through one recordset each write their own fields, whatever the previous
 // row wrote and in whatever order the fields were set.
 TEST_F(DatabaseTest, RowsAddedOneAfterAnotherWriteTheirOwnFields)

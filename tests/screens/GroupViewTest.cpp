@@ -4,10 +4,12 @@
 #include "screens/CGroupAnalyseView.h"
 #include "screens/CGroupChartView.h"
 #include "screens/CGroupView.h"
+#include "screens/ItemEditors.h"
 #include "support/WidgetInput.h"
 #include "widgets/ViewFactory.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -156,6 +158,82 @@ TEST_F(GroupView, DatesAndTimesStoreThePickersValue)
     EXPECT_EQ(grid.GetCellText(rowOf(grid, "时间"), 1), "00:15:30");
     edit<QDateEdit>(grid, "核对日期", [](QDateEdit &d) { d.setDate(QDate(2026, 3, 4)); });
     EXPECT_EQ(stored(5, "核对日期").dateTime().date(), QDate(2026, 3, 4));
+}
+
+// "核对日期" as a verification writes it: a date with its time of day.
+TEST_F(GroupView, ADateOpensOnTheStoredDayAndACommitWithoutAChangeStoresNothing)
+{
+    const QDateTime verified(QDate(2023, 3, 4), QTime(15, 20, 10));
+    auto record = makeRecord(5, {{"核对日期", DaoValue(verified)}});
+    CGroupView grid;
+    grid.Fill(record.get(), {"基本信息"});
+    const int row = rowOf(grid, "核对日期");
+    const QString shown = grid.GetCellText(row, 1);
+    // Enter, and the commit the editor makes before a tab change or a step.
+    for (int commit = 0; commit < 2; ++commit) {
+        grid.SetFocusCell(rowOf(grid, "序号"), 1);   // a fresh editor each time
+        grid.SetFocusCell(row, 1);
+        auto *picker = qobject_cast<QDateEdit *>(grid.GetEditWnd());
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(picker->date(), verified.date());
+        if (commit == 0)
+            grid.OnOK();
+        else
+            grid.CommitEdit();
+        EXPECT_EQ(stored(5, "核对日期").dateTime(), verified);
+        EXPECT_EQ(grid.GetCellText(row, 1), shown);
+    }
+    // Another day keeps the time of day.
+    grid.SetFocusCell(rowOf(grid, "序号"), 1);
+    edit<QDateEdit>(grid, "核对日期", [](QDateEdit &d) { d.setDate(QDate(2023, 3, 9)); });
+    EXPECT_EQ(stored(5, "核对日期").dateTime(), QDateTime(QDate(2023, 3, 9), QTime(15, 20, 10)));
+}
+
+TEST(ItemEditorsDates, ShownDatesReadInTheirLocaleAndTwoDigitYearsNearToday)
+{
+    const QDate today(2026, 6, 1);
+    struct Case
+    {
+        QLocale::Language language;
+        QLocale::Territory territory;
+        const char *shown;
+        QDateTime expected;
+    };
+    const Case cases[] = {
+        {QLocale::English, QLocale::UnitedStates, "3/4/23", QDateTime(QDate(2023, 3, 4), QTime(0, 0))},
+        {QLocale::English, QLocale::UnitedStates, "3/4/23 15:20:10", QDateTime(QDate(2023, 3, 4), QTime(15, 20, 10))},
+        {QLocale::English, QLocale::UnitedStates, "12/31/46", QDateTime(QDate(2046, 12, 31), QTime(0, 0))},
+        {QLocale::English, QLocale::UnitedStates, "12/31/47", QDateTime(QDate(1947, 12, 31), QTime(0, 0))},
+        {QLocale::Chinese, QLocale::China, "2023/3/4 8:05:00", QDateTime(QDate(2023, 3, 4), QTime(8, 5))},
+        {QLocale::Chinese, QLocale::China, "2023-03-04", QDateTime(QDate(2023, 3, 4), QTime(0, 0))},
+        {QLocale::Chinese, QLocale::China, "", QDateTime()},
+        {QLocale::Chinese, QLocale::China, "15:20:10", QDateTime()},
+        {QLocale::Chinese, QLocale::China, "不是日期", QDateTime()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(ItemEditors::ParseShownDateTime(QString::fromUtf8(c.shown), QLocale(c.language, c.territory), today),
+                  c.expected);
+    }
+}
+
+TEST_F(GroupView, TextsAreLimitedToTheirColumnAndOneThatStillDoesNotFitIsRefused)
+{
+    library.Execute("INSERT INTO Lib (Code, Name, Class, \"Order\") VALUES ('cd', ?, '科别', 9)",
+                    {DaoValue(QString(60, QChar(u'科')))});
+    auto record = makeRecord(6, {{"科别", DaoValue("内科")}});
+    CGroupView grid;
+    grid.Fill(record.get(), {"基本信息"});
+    grid.SetFocusCell(rowOf(grid, "姓名"), 1);
+    auto *line = qobject_cast<QLineEdit *>(grid.GetEditWnd());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->maxLength(), 50);
+    prompter().clear();
+    typeText(grid, "科别", "cd");
+    ASSERT_EQ(prompter().messages().size(), 1);
+    EXPECT_TRUE(prompter().messages()[0].contains("科别"));
+    EXPECT_EQ(VariantToText(stored(6, "科别")), "内科");
+    EXPECT_EQ(grid.GetCellText(rowOf(grid, "科别"), 1), "内科");
 }
 
 TEST_F(GroupView, WidthsLiveInTheSectionOfTheFirstClass)

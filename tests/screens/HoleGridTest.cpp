@@ -9,6 +9,7 @@
 #include "screens/CTestGridView.h"
 #include "widgets/ViewFactory.h"
 
+#include <QLineEdit>
 #include <QtEndian>
 
 class HoleGrid : public ScreenFixture
@@ -139,6 +140,54 @@ TEST_F(HoleGrid, ResultsAreStoredAtOnceAndTwinRowsFollow)
     text = "";
     EXPECT_TRUE(grid.OnSave(1, 4, text));
     EXPECT_FLOAT_EQ(storedVisc(15, 1.0f), 0.0f);
+}
+
+// The operator types into the cell's editor and presses Enter.
+TEST_F(HoleGrid, AResultTypedWithItsUnitStoresTheNumberAndTextWithoutOneIsRefused)
+{
+    TestDoc &d = ready("Bexan");
+    CHoleGrid grid(nullptr, &d);
+    grid.resize(900, 400);
+    grid.OnInitialUpdate();
+    d.QueueTest(0, 0, 15, false, true);   // whole blood
+    d.QueueTest(1, 1, 16, false, true);   // plasma
+    recordWithViscRows(15);
+    recordWithViscRows(16);
+    auto plasma = [&] {
+        auto record = host.GetTestRecord(16, QDate::currentDate(), false);
+        return record ? record->GetFieldValue("血浆粘度") : DaoValue(QStringLiteral("<none>"));
+    };
+    auto enter = [&](int row, int col, const QString &typed) {
+        grid.SetFocusCell(row, col);
+        auto *line = qobject_cast<QLineEdit *>(grid.GetEditWnd());
+        ASSERT_TRUE(line);
+        line->setText(typed);
+        grid.OnOK();
+    };
+    struct Case
+    {
+        const char *typed;
+        float visc;        // stored at 1/s afterwards
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"3.5 mPa.s", 3.5f, "3.50"},
+        {" 4.25mPa·s", 4.25f, "4.25"},
+        {"mPa.s", 4.25f, "4.25"},   // no number: refused, the stored value stays
+        {"abc", 4.25f, "4.25"},
+        {"1e999", 4.25f, "4.25"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        enter(1, 4, QString::fromUtf8(c.typed));
+        EXPECT_FLOAT_EQ(storedVisc(15, 1.0f), c.visc);
+        EXPECT_EQ(grid.GetCellText(1, 4), c.shown);
+    }
+    // The plasma cell reads its number the same way.
+    enter(2, grid.PlasmaCol(), "1.45 mPa.s");
+    EXPECT_FLOAT_EQ(float(plasma().toDouble()), 1.45f);
+    enter(2, grid.PlasmaCol(), "x1.9");
+    EXPECT_FLOAT_EQ(float(plasma().toDouble()), 1.45f);
 }
 
 TEST_F(HoleGrid, RefusedCells)

@@ -7,8 +7,10 @@
 #include "screens/CRecordEditView.h"
 #include "widgets/ViewFactory.h"
 #include "screens/RegisterScreens.h"
+#include "support/WidgetInput.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTreeWidget>
 
@@ -209,6 +211,78 @@ TEST_F(RecordEditView, TheGridDroppedBeforeItsPostedRecordArrivesLeavesNothingBe
     settle();
     EXPECT_FALSE(doc->pCurrent);
     EXPECT_EQ(VariantToText(stored(13, "姓名")), "孙七");
+}
+
+// A value is being typed when the run selects the next position.
+TEST_F(RecordEditView, AnEditUnderWayGoesIntoItsOwnRecordWhenTheCurrentRecordChanges)
+{
+    TestDoc &d = makeDoc("Bexan");
+    d.bInitDone = true;
+    ASSERT_TRUE(d.QueueTest(2, 0, 12, false, false));
+    ASSERT_TRUE(d.QueueTest(3, 0, 13, false, false));
+    makeRecord(12, {{"姓名", DaoValue("甲")}});
+    makeRecord(13, {{"姓名", DaoValue("乙")}});
+    d.SelectHole(2);
+    auto view = makeView();
+    ASSERT_TRUE(WidgetInput::ShowActive(view.get()));
+    CEditGrid &grid = *view->Grid();
+    auto typeInto = [&](const QString &text) {
+        grid.tree()->setCurrentItem(grid.FindItem("姓名"), 1);
+        grid.tree()->editItem(grid.FindItem("姓名"), 1);
+        auto *line = grid.tree()->viewport()->findChild<QLineEdit *>();
+        ASSERT_TRUE(line);
+        line->setFocus();
+        line->setText(text);
+    };
+
+    // Hint 2 comes first: the edit is stored into the record it was typed for.
+    typeInto("甲改");
+    d.SelectHole(3);
+    settle();
+    EXPECT_EQ(VariantToText(stored(12, "姓名")), "甲改");
+    EXPECT_EQ(VariantToText(stored(13, "姓名")), "乙");
+    EXPECT_EQ(grid.FindItem("姓名")->Value(), "乙");
+
+    // A record handed over without hint 2: the old one is gone, the edit with it.
+    typeInto("乙改");
+    d.SetCurrentRecord(host.GetTestRecord(12, QDate::currentDate(), false).release());
+    settle();
+    grid.tree()->setFocus();
+    settle();
+    EXPECT_EQ(VariantToText(stored(12, "姓名")), "甲改");
+    EXPECT_EQ(VariantToText(stored(13, "姓名")), "乙");
+    EXPECT_EQ(grid.FindItem("姓名")->Value(), "甲改");
+}
+
+TEST_F(RecordEditView, TextsAreLimitedToTheirColumnAndOneThatStillDoesNotFitIsRefused)
+{
+    library.Execute("INSERT INTO Lib (Code, Name, Class, \"Order\") VALUES ('cd', ?, '科别', 9)",
+                    {DaoValue(QString(60, QChar(u'科')))});
+    ready(14);
+    auto view = makeView();
+    view->show();
+    CEditGrid &grid = *view->Grid();
+    grid.tree()->editItem(grid.FindItem("姓名"), 1);
+    auto *line = grid.tree()->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->maxLength(), 50);
+    grid.EndEdit(false);
+    settle();
+
+    // Without a record: a refused text makes none.
+    prompter().clear();
+    type(grid, "姓名", QString(302, QChar(u'名')));
+    EXPECT_EQ(prompter().messages().size(), 1);
+    EXPECT_FALSE(doc->pCurrent);
+    EXPECT_EQ(VariantToText(stored(14, "序号")), "<no record>");
+
+    doc->SetCurrentRecord(makeRecord(14, {{"科别", DaoValue("内科")}}).release());
+    prompter().clear();
+    type(grid, "科别", "cd");
+    ASSERT_EQ(prompter().messages().size(), 1);
+    EXPECT_TRUE(prompter().messages()[0].contains("科别"));
+    EXPECT_EQ(VariantToText(stored(14, "科别")), "内科");
+    EXPECT_EQ(grid.FindItem("科别")->Value(), "内科");
 }
 
 TEST_F(RecordEditView, EditsReachTheOtherViewsAndSkipTheEditor)

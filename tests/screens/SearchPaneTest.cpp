@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -72,6 +73,17 @@ protected:
                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     int shownSerial() { return editor->ShownRecord()->GetFieldInt(QStringLiteral("序号")); }
+    // Three records of one day found, the first shown in the record editor.
+    void showFirstOfThree()
+    {
+        for (int serial : {1, 2, 3})
+            addRecord(serial, QDate(2024, 5, 3), QStringLiteral("患者%1").arg(serial));
+        searchAll();
+        list().show();
+        focus(0);
+        if (editor)
+            editor->show();
+    }
 
     std::unique_ptr<CQueryContainerView> pane;
     std::unique_ptr<CQueryResultEditView> editor;
@@ -152,6 +164,44 @@ TEST_F(SearchPaneTest, SortsByTheFieldsStoredType)
     EXPECT_EQ(column(2), (QList<QString>{"10", "2", "李四", "王五", "张三"}));
     list().SortByColumn(0);
     EXPECT_EQ(column(1), (QList<QString>{"100", "2", "10", "5", "7"}));
+}
+
+// A long list sorts in one read of the column, not one statement a row.
+TEST_F(SearchPaneTest, SortingReadsTheColumnOnceAndKeepsTheSelectionWithItsRecords)
+{
+    const QDate day(2024, 5, 3);
+    constexpr int kRows = 300;
+    for (int serial = 1; serial <= kRows; ++serial)
+        addRecord(serial, day, QStringLiteral("患者%1").arg(kRows - serial, 3, 10, QLatin1Char('0')));
+    doc->OpenQuery(QStringLiteral("日期 = ?"), {DaoValue(day)});
+    // A record added after the search, outside its condition, sorts with the others.
+    doc->pQuery->AddNew();
+    doc->pQuery->SetFieldValue(QStringLiteral("序号"), DaoValue(kRows + 1));
+    doc->pQuery->SetFieldValue(QStringLiteral("姓名"), DaoValue(QStringLiteral("患者150a")));
+    doc->pQuery->Update();
+    list().Refill();
+    select({0, 5});
+    list().selectionModel()->setCurrentIndex(list().model()->index(5, 0), QItemSelectionModel::NoUpdate);
+
+    int statements = 0;
+    sqlite3_trace_v2(
+        data.handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void *count, void *, void *) {
+            ++*static_cast<int *>(count);
+            return 0;
+        },
+        &statements);
+    list().SortByColumn(2);
+    sqlite3_trace_v2(data.handle(), 0, nullptr, nullptr);
+    EXPECT_LT(statements, 10);
+
+    ASSERT_EQ(list().RowCount(), kRows + 1);
+    EXPECT_EQ(list().CellText(0, 2), "患者000");
+    EXPECT_EQ(list().CellText(kRows, 2), "患者299");
+    EXPECT_EQ(list().CellText(151, 2), "患者150a");
+    // Serials 1 and 6 were selected, 6 focused: names 299 and 294, at the end now.
+    EXPECT_EQ(list().SelectedRows(), (QList<int>{kRows - 5, kRows}));
+    EXPECT_EQ(list().currentIndex().row(), kRows - 5);
 }
 
 TEST_F(SearchPaneTest, PrintsAndUploadsInListOrderAndComesBack)
@@ -307,14 +357,8 @@ TEST_F(SearchPaneTest, RepeatabilityAndRawData)
 
 TEST_F(SearchPaneTest, EditorStepsThroughTheListAndEmptiesOnANewSearch)
 {
-    const QDate day(2024, 5, 3);
-    for (int serial : {1, 2, 3})
-        addRecord(serial, day, QStringLiteral("患者%1").arg(serial));
-    searchAll();
-    list().show();
-    focus(0);
+    showFirstOfThree();
     ASSERT_TRUE(editor);
-    editor->show();
     EXPECT_EQ(shownSerial(), 1);
     QTabWidget &tabs = *editor->Tabs();
     ASSERT_EQ(tabs.count(), 3);
@@ -345,6 +389,44 @@ TEST_F(SearchPaneTest, EditorStepsThroughTheListAndEmptiesOnANewSearch)
     EXPECT_EQ(editor->ShownRecord(), nullptr);
     editor->OnUpdateCommand(CQueryResultEditView::ID_PRINT, state);
     EXPECT_FALSE(state.enabled);
+}
+
+// The operator types a name into the record editor's grid and leaves the cell open.
+TEST_F(SearchPaneTest, APendingEditStaysWithItsRecordWhenTheListMovesOrDeletes)
+{
+    showFirstOfThree();
+    ASSERT_TRUE(editor);
+    auto typeName = [&](const QString &text) {
+        CGroupView &page = *editor->Page(0);
+        int row = 0;
+        while (row < page.GetRows() && page.GetCellText(row, 0) != "姓名")
+            ++row;
+        ASSERT_LT(row, page.GetRows());
+        page.SetFocusCell(row, 1);
+        auto *line = qobject_cast<QLineEdit *>(page.GetEditWnd());
+        ASSERT_TRUE(line);
+        line->setText(text);
+    };
+    auto name = [&](int serial) {
+        Recordset rs(&data);
+        rs.Open(Recordset::dbOpenSnapshot, QStringLiteral("SELECT 姓名 FROM TestData WHERE 序号 = ?"), {DaoValue(serial)});
+        return rs.IsEOF() ? QStringLiteral("<gone>") : rs.GetFieldValue(0).text();
+    };
+
+    // A click on another row of the list.
+    typeName(QStringLiteral("改名一"));
+    focus(1);
+    EXPECT_EQ(shownSerial(), 2);
+    EXPECT_EQ(name(1), "改名一");
+    EXPECT_EQ(name(2), "患者2");
+
+    // Delete on the record being edited: its edit goes with it, the next record keeps its name.
+    typeName(QStringLiteral("改名二"));
+    select({1});
+    QTest::keyClick(&list(), Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(name(2), "<gone>");
+    EXPECT_EQ(name(3), "患者3");
+    EXPECT_EQ(name(1), "改名一");
 }
 
 TEST_F(SearchPaneTest, EditorTabsFollowTheTestedClasses)

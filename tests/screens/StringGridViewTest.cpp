@@ -178,6 +178,40 @@ TEST_F(StringGridView, NumbersAreCutFromLettersAndEveryKindOfCellStores)
     EXPECT_EQ(grid.GetCellText(1, col), QLocale::system().toString(QDate(2026, 5, 6), QLocale::ShortFormat));
 }
 
+// 科别 is TEXT(50); the Lib code "cd" stands for a name longer than that.
+TEST_F(StringGridView, TextsAreLimitedToTheirColumnAndOneThatStillDoesNotFitIsRefused)
+{
+    const QString longName(60, QChar(u'科'));
+    library.Execute("INSERT INTO Lib (Code, Name, Class, \"Order\") VALUES ('cd', ?, '科别', 9)", {DaoValue(longName)});
+    makeRecord(1, {{"姓名", DaoValue("甲")}, {"科别", DaoValue("内科")}});
+    CStringGridView &grid = open();
+    for (const char *header : {"姓名", "科别", "临床诊断"}) {
+        SCOPED_TRACE(header);
+        grid.SetFocusCell(1, grid.ColumnOf(header));
+        QLineEdit *line = qobject_cast<QLineEdit *>(grid.GetEditWnd());
+        if (auto *combo = qobject_cast<QComboBox *>(grid.GetEditWnd()))
+            line = combo->lineEdit();
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->maxLength(), QString(header) == "临床诊断" ? 255 : 50);
+    }
+
+    prompter().clear();
+    type(grid, 1, "科别", "cd");
+    ASSERT_EQ(prompter().messages().size(), 1);
+    EXPECT_TRUE(prompter().messages()[0].contains("科别"));
+    EXPECT_EQ(VariantToText(stored(1, "科别")), "内科");
+    EXPECT_EQ(grid.GetCellText(1, grid.ColumnOf("科别")), "内科");
+
+    // A name of 302 characters on the new row: refused before its record is made.
+    prompter().clear();
+    const int col = grid.ColumnOf("姓名");
+    grid.SetFocusCell(2, col);
+    QString name(302, QChar(u'名'));
+    EXPECT_FALSE(grid.OnSave(2, col, name));
+    EXPECT_EQ(prompter().messages().size(), 1);
+    EXPECT_EQ(VariantToText(stored(2, "序号")), "<no record>");
+}
+
 TEST_F(StringGridView, LoginNamesHaveNoEditorWhilePromptLogIsOn)
 {
     makeRecord(1);
