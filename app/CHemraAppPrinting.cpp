@@ -5,6 +5,7 @@
 #include "app/CMainFrame.h"
 
 #include "model/AppSettings.h"
+#include "templates/CPTDoc.h"
 #include "templates/CPTDocTemplate.h"
 #include "templates/CPTFrame.h"
 #include "templates/ListReport.h"
@@ -12,6 +13,7 @@
 #include "templates/TemplateHost.h"
 
 #include <QMainWindow>
+#include <optional>
 
 namespace {
 
@@ -57,13 +59,23 @@ CPTFrame *CHemraApp::Designer() const
 
 void CHemraApp::OpenDesigner(const QString &path)
 {
-    // One designer at a time: the open one closes first, asking to save its changes.
-    if (CPTFrame *open = Designer(); open && !open->close())
-        return;
+    // One designer at a time: the open one closes first, asking to save its changes. A new
+    // template keeps the page settings of the one the designer showed, as one designer
+    // document would.
+    std::optional<CPTDoc::PageSettings> lastPage;
+    if (CPTFrame *open = Designer()) {
+        lastPage = open->Document()->GetPageSettings();
+        if (!open->close())
+            return;
+    }
     auto *frame = new CPTFrame(path, m_templates.get());
     if (!frame->IsOpen()) {
         delete frame;
         return;
+    }
+    if (path.isEmpty() && lastPage) {
+        frame->Document()->SetPageSettings(*lastPage);
+        frame->View()->OnInitialUpdate();
     }
     frame->setAttribute(Qt::WA_DeleteOnClose);
     m_designer = frame;

@@ -14,6 +14,7 @@
 #include "widgets/ViewFactory.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -33,6 +34,23 @@ const QString kTestGridView = QStringLiteral("CTestGridView");
 const QString kTestContainView = QStringLiteral("CTestContainView");
 const QString kStringGridView = QStringLiteral("CStringGridView");
 const QString kQCView = QStringLiteral("CQCView");
+
+// The view of a pane that holds the keyboard focus inside the frame: it comes before the
+// central view, as the view an operator clicked last (the result list's print prints its
+// selected rows). Null when the focus is elsewhere or in the central view.
+ICommandTarget *FocusedPaneView(QWidget *frame, QWidget *centralView)
+{
+    ICommandTarget *target = nullptr;
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (w == centralView)
+            return nullptr;
+        if (w == frame)
+            return target;
+        if (!target)
+            target = dynamic_cast<ICommandTarget *>(w);
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -62,6 +80,8 @@ QWidget *CMainFrame::CreateView(const QString &className, int id)
 
 bool CMainFrame::RouteCommand(int id)
 {
+    if (auto *pane = FocusedPaneView(this, m_activeView); pane && pane->OnCommand(id))
+        return true;
     if (auto *view = dynamic_cast<ICommandTarget *>(m_activeView.data()); view && view->OnCommand(id))
         return true;
     if (m_document && m_document->OnCommand(id))
@@ -72,6 +92,8 @@ bool CMainFrame::RouteCommand(int id)
 CommandState CMainFrame::RouteUpdate(int id)
 {
     CommandState state;
+    if (auto *pane = FocusedPaneView(this, m_activeView); pane && pane->OnUpdateCommand(id, state))
+        return state;
     if (auto *view = dynamic_cast<ICommandTarget *>(m_activeView.data()); view && view->OnUpdateCommand(id, state))
         return state;
     if (m_document && m_document->OnUpdateCommand(id, state))

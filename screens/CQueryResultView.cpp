@@ -514,9 +514,11 @@ void CQueryResultView::ExportRecord()
     const QList<int> selected = SelectedRows();
     if (selected.size() != 1 || !IsQueryUsable() || !host)
         return;
-    const QString path = CPrompter::instance().saveFileName(window(), QString(), QString(), kExportFilter);
+    QString path = CPrompter::instance().saveFileName(window(), QString(), QString(), kExportFilter);
     if (path.isEmpty())
         return;
+    if (!path.endsWith(kExportSuffix, Qt::CaseInsensitive))
+        path += kExportSuffix;
     MoveTo(selected.first());
     WaitCursor wait;
     host->ExportRecord(Query(), path);

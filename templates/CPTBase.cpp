@@ -2,6 +2,7 @@
 
 #include "platform/CArchive.h"
 
+#include <cmath>
 #include <cstdlib>
 
 IMPLEMENT_SERIAL(CPTBase, CObject, VERSIONABLE_SCHEMA | 1)
@@ -19,6 +20,11 @@ void CPTBase::Serialize(CArchive &ar)
 
 void CPTBase::Draw(const PTDrawContext &)
 {
+}
+
+bool CPTBase::HasFiniteValues() const
+{
+    return std::isfinite(m_font.size) && std::isfinite(m_pen.width);
 }
 
 std::unique_ptr<CPTBase> CPTBase::Clone() const

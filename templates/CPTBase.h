@@ -27,6 +27,8 @@ public:
 
     // x, y, width, height; a line's width and height may be negative.
     virtual QRectF GetBounds() const { return {}; }
+    // Every stored number is finite: the reader refuses an object that has one that is not.
+    virtual bool HasFiniteValues() const;
     virtual void Draw(const PTDrawContext &context);
     // A new object of the same class with a copy of attributes, geometry and own fields;
     // its hit region starts empty.

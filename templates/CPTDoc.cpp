@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cmath>
+#include <unordered_set>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -22,6 +24,39 @@ QByteArray FreshHeader()
     QByteArray header = CPTDoc::kMagic;
     header.append(CPTDoc::kHeaderTextBytes - header.size(), '\0');
     return header;
+}
+
+[[noreturn]] void Damaged(const QString &what)
+{
+    throw CArchiveException(CArchiveException::badFormat, QStringLiteral("文件已损坏或格式不对: %1").arg(what));
+}
+
+bool WithinPageLimits(double mm)
+{
+    return std::isfinite(mm) && mm >= CPTDoc::kMinPageMm && mm <= CPTDoc::kMaxPageMm;
+}
+
+// Page sizes out of range would overflow the designer's pixel arithmetic; a page larger
+// than its paper (negative margins) cannot be printed as drawn.
+void CheckPageSettings(qint16 paperSize, qint16 paperWidth, qint16 paperLength, float pageWidth, float pageHeight)
+{
+    if (!WithinPageLimits(pageWidth) || !WithinPageLimits(pageHeight))
+        Damaged(QStringLiteral("页面大小不在 1 到 3000 mm 之间"));
+    QSizeF paper;
+    if (paperSize == 0) {
+        paper = QSizeF(paperWidth / 10.0, paperLength / 10.0);
+        if (!WithinPageLimits(paper.width()) || !WithinPageLimits(paper.height()))
+            Damaged(QStringLiteral("纸张大小不在 1 到 3000 mm 之间"));
+    } else if (const QPageSize standard(QPageSize::id(int(paperSize))); standard.isValid()) {
+        paper = standard.size(QPageSize::Millimeter);
+    }
+    if (paper.isEmpty())
+        return;   // a printer's own paper code: its size is not known here
+    constexpr double slack = 0.5;
+    const bool fits = (pageWidth <= paper.width() + slack && pageHeight <= paper.height() + slack)
+                      || (pageWidth <= paper.height() + slack && pageHeight <= paper.width() + slack);
+    if (!fits)
+        Damaged(QStringLiteral("页面大于纸张"));
 }
 
 } // namespace
@@ -46,8 +81,9 @@ PTObjectList CPTDoc::ReadObjectList(CArchive &ar)
     PTObjectList objects = ar.ReadObjectList<CPTBase>();
     for (const auto &object : objects) {
         if (!object)
-            throw CArchiveException(CArchiveException::badFormat,
-                                    QStringLiteral("文件已损坏或格式不对: 模板里有空的对象"));
+            Damaged(QStringLiteral("模板里有空的对象"));
+        if (!object->HasFiniteValues())
+            Damaged(QStringLiteral("对象的大小或位置不是有限的数"));
     }
     return objects;
 }
@@ -79,14 +115,17 @@ void CPTDoc::Serialize(CArchive &ar)
     qint16 orientation, paperSize, paperWidth, paperLength;
     float pageWidth, pageHeight;
     ar >> orientation >> paperSize >> paperWidth >> paperLength >> pageWidth >> pageHeight;
+    CheckPageSettings(paperSize, paperWidth, paperLength, pageWidth, pageHeight);
     PTObjectList objects = ReadObjectList(ar);
-    // Only references to objects of the list above can stand here.
+    // Only references to objects of the list above can stand here; an object named twice
+    // is selected once, so a command moves it once.
     std::vector<CPTBase *> selection = ar.ReadObjectRefList<CPTBase>();
+    std::unordered_set<const CPTBase *> seen;
     for (CPTBase *selected : selection) {
         if (!selected)
-            throw CArchiveException(CArchiveException::badFormat,
-                                    QStringLiteral("文件已损坏或格式不对: 选择里有空的对象"));
+            Damaged(QStringLiteral("选择里有空的对象"));
     }
+    std::erase_if(selection, [&seen](const CPTBase *selected) { return !seen.insert(selected).second; });
 
     m_header = header;
     m_version = version;
@@ -156,6 +195,21 @@ bool CPTDoc::OnNewDocument()
     DeleteContents();
     SetModifiedFlag(false);
     return true;
+}
+
+CPTDoc::PageSettings CPTDoc::GetPageSettings() const
+{
+    return {m_orientation, m_paperSize, m_paperLength, m_paperWidth, m_pageWidth, m_pageHeight};
+}
+
+void CPTDoc::SetPageSettings(const PageSettings &page)
+{
+    m_orientation = page.orientation;
+    m_paperSize = page.paperSize;
+    m_paperLength = page.paperLength;
+    m_paperWidth = page.paperWidth;
+    m_pageWidth = page.pageWidth;
+    m_pageHeight = page.pageHeight;
 }
 
 void CPTDoc::SetModifiedFlag(bool modified)

@@ -30,6 +30,21 @@ public:
     static const QByteArray kMagic;   // the magic text in GBK
     static constexpr int kHeaderTextBytes = 256;
     static constexpr qint32 kVersion = 1;
+    // The paper and page sizes a template may have, in millimetres: those the page-setup
+    // dialog accepts.
+    static constexpr float kMinPageMm = 1.0f;
+    static constexpr float kMaxPageMm = 3000.0f;
+
+    // The page settings a new template takes over from the last one.
+    struct PageSettings
+    {
+        qint16 orientation = 1;
+        qint16 paperSize = 9;
+        qint16 paperLength = 2970;
+        qint16 paperWidth = 2100;
+        float pageWidth = 210.0f;
+        float pageHeight = 297.0f;
+    };
 
     CPTDoc();
     ~CPTDoc();
@@ -39,7 +54,8 @@ public:
     // The whole template. Reading fills an emptied document only when the whole file was
     // read; raises Refused or CArchiveException and leaves the document empty.
     void Serialize(CArchive &ar);
-    // The object-list form alone (the clipboard's), over the objects given.
+    // The object-list form alone (the clipboard's), over the objects given. Reading refuses
+    // objects with values that are not finite as damaged.
     static void WriteObjectList(CArchive &ar, const std::vector<const CPTBase *> &objects);
     static PTObjectList ReadObjectList(CArchive &ar);
 
@@ -53,6 +69,8 @@ public:
     void DeleteContents();
     // A new template in the designer: emptied, with the page settings of the last one.
     bool OnNewDocument();
+    PageSettings GetPageSettings() const;
+    void SetPageSettings(const PageSettings &page);
 
     // Clearing the flag marks the record at the head of the undo stack as the saved state.
     void SetModifiedFlag(bool modified = true);

@@ -9,7 +9,9 @@
 #include "templates/TemplateHost.h"
 
 #include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QPainter>
+#include <algorithm>
 
 IMPLEMENT_SERIAL(CPTFieldChart, CPTFieldValue, VERSIONABLE_SCHEMA | 1)
 
@@ -41,8 +43,13 @@ void CPTFieldChart::Draw(const PTDrawContext &context)
 {
     QPainter &painter = *context.graphics;
     const QTransform toDevice = painter.worldTransform();
-    const qreal scale = std::max(std::abs(toDevice.m11()), 1e-6);   // device pixels a millimetre
-    const QRectF box = toDevice.mapRect(QRectF(x, y, width, height));
+    // The chart draws in pixels of its device at the page's own size: the designer's zoom
+    // (its device pixels a millimetre against the device's own) scales the whole chart,
+    // labels included. Printing and export draw at the page's size, zoom 1.
+    const qreal devicePerMm = std::max(painter.device()->logicalDpiX(), 1) / 25.4;
+    const qreal zoom = std::clamp(std::abs(toDevice.m11()) / devicePerMm, 1e-3, 1e3);
+    const qreal scale = devicePerMm;   // chart pixels a millimetre
+    const QRectF box = (toDevice * QTransform::fromScale(1 / zoom, 1 / zoom)).mapRect(QRectF(x, y, width, height));
     const bool usable = RecordText::IsUsable(context.record);
 
     // Database errors of the record's model and sex are not caught: they end the page.
@@ -66,7 +73,7 @@ void CPTFieldChart::Draw(const PTDrawContext &context)
     const CRectF plot = m_chart.m_rcDevice;
     m_chart.m_rcDevice = CRectF{float(box.left()), float(box.top()), float(box.right()), float(box.bottom())};
     painter.save();
-    painter.setWorldTransform(QTransform());
+    painter.setWorldTransform(QTransform::fromScale(zoom, zoom));
     m_chart.Draw(&painter);
     if (model)
         m_chart.DrawModelCurvePlus(&painter, model.get(), ColorFromRef(0x0000FF00), float(0.5 * scale));

@@ -14,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QCursor>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -69,6 +70,9 @@ QIcon TextIcon(const QString &text, const QFont &font = QFont())
     return QIcon(pixmap);
 }
 
+// The designer's file dialogs: templates, then every file.
+const QString kTemplateFilter = QStringLiteral("打印模板文件 (*.ptp);;所有文件 (*.*)");
+
 struct CommandText
 {
     int id;
@@ -81,7 +85,7 @@ constexpr CommandText kTexts[] = {
     {ID_PT_SAVE, "保存(&S)", "存"},               {ID_PT_SAVE_AS, "另存为(&A)...", nullptr},
     {ID_PT_PAGE_SETUP, "页面设置(&P)...", nullptr}, {ID_PT_EXIT, "退出(&X)", nullptr},
     {ID_PT_UNDO, "撤消(&U)", "↶"},              {ID_PT_REDO, "重新执行(&R)", "↷"},
-    {ID_PT_CUT, "剪切(&T)", "✂"},               {ID_PT_COPY, "复制(&C)", "⎘"},
+    {ID_PT_CUT, "剪切(&T)", "✂"},               {ID_PT_COPY, "复制(&C)", "复"},
     {ID_PT_PASTE, "粘贴(&P)", "贴"},            {ID_PT_CLEAR, "删除(&D)", nullptr},
     {ID_PT_OBJECT_BAR, "对象条(&O)", nullptr},   {ID_PT_TOOLBAR, "工具栏(&T)", nullptr},
     {ID_PT_ALIGN_BAR, "对齐栏(&A)", nullptr},    {ID_PT_RULER, "标尺(&R)", nullptr},
@@ -165,16 +169,33 @@ void CPTFrame::UpdateCaption()
     setWindowTitle(QStringLiteral("报表设计 - [%1]").arg(title));
 }
 
+QString CPTFrame::CommandGlyph(int id)
+{
+    for (const CommandText &t : kTexts) {
+        if (t.id == id && t.icon)
+            return QString::fromUtf8(t.icon);
+    }
+    return {};
+}
+
+QPoint CPTFrame::PopupPoint(int id) const
+{
+    // Under the tool bar button that was pressed; from the keyboard or a hidden bar, at the
+    // pointer.
+    QWidget *button = m_standardBar ? m_standardBar->widgetForAction(m_commands.value(id)) : nullptr;
+    if (button && button->isVisible())
+        return button->mapToGlobal(QPoint(0, button->height()));
+    return QCursor::pos();
+}
+
 QAction *CPTFrame::AddCommand(int id, const QString &text, const QKeySequence &key)
 {
     auto *action = new QAction(text, this);
     action->setData(id);
     if (!key.isEmpty())
         action->setShortcut(key);
-    for (const CommandText &t : kTexts) {
-        if (t.id == id && t.icon)
-            action->setIcon(TextIcon(QString::fromUtf8(t.icon)));
-    }
+    if (const QString glyph = CommandGlyph(id); !glyph.isEmpty())
+        action->setIcon(TextIcon(glyph));
     addAction(action);
     m_commands.insert(id, action);
     connect(action, &QAction::triggered, this, &CPTFrame::UpdateCommandUI, Qt::QueuedConnection);
@@ -253,12 +274,12 @@ void CPTFrame::CreateMenus()
     add(ID_PT_LINE_DASH);
     connect(m_commands[ID_PT_LINE_WIDTH], &QAction::triggered, this, [this] {
         CLineWidthMenu menu(this);
-        const QPoint at = mapToGlobal(QPoint(width() / 2, 60));
-        SetLineWidth(menu.Track(at, m_popupRunner, [this](QDialog &d) { return RunDialog(d); }));
+        SetLineWidth(menu.Track(PopupPoint(ID_PT_LINE_WIDTH), m_popupRunner,
+                                [this](QDialog &d) { return RunDialog(d); }));
     });
     connect(m_commands[ID_PT_LINE_DASH], &QAction::triggered, this, [this] {
         CLineDashMenu menu(this);
-        SetDashStyle(menu.Track(mapToGlobal(QPoint(width() / 2, 60)), m_popupRunner));
+        SetDashStyle(menu.Track(PopupPoint(ID_PT_LINE_DASH), m_popupRunner));
     });
 
     QMenuBar *bar = menuBar();
@@ -707,7 +728,7 @@ bool CPTFrame::SaveAs()
     const QString folder = m_library ? m_library->Folder() : QString();
     QString path = CPrompter::instance().saveFileName(this, QStringLiteral("另存为"),
                                                       m_path.isEmpty() ? folder + Title() : m_path,
-                                                      QStringLiteral("打印模板文件 (*.ptp)"));
+                                                      kTemplateFilter);
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().isEmpty())
@@ -723,7 +744,7 @@ void CPTFrame::OpenOtherTemplate()
 {
     const QString path = CPrompter::instance().openFileName(
         this, QStringLiteral("打开"), m_library ? m_library->Folder() : QString(),
-        QStringLiteral("打印模板文件 (*.ptp);;所有文件 (*.*)"));
+        kTemplateFilter);
     if (!path.isEmpty() && m_library)
         m_library->OpenTemplateFile(path);
 }

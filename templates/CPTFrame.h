@@ -82,6 +82,9 @@ public:
     Defaults &GetDefaults() { return m_defaults; }
     QString Title() const;
 
+    // The glyph a command's tool bar icon shows (empty: none).
+    static QString CommandGlyph(int id);
+
     void ApplyDefaults(CPTBase &object) const;
     void ShowZoom(const QString &text);
     void OnToolClicked();
@@ -129,6 +132,8 @@ private:
     void OpenOtherTemplate();
     void ToggleStyle(bool &fallback, bool (CPTBase::*is)() const, void (CPTBase::*set)(bool));
     int RunDialog(QDialog &dialog);
+    // Where the popup of a tool bar command opens, in screen pixels.
+    QPoint PopupPoint(int id) const;
 
     std::unique_ptr<CPTDoc> m_doc;
     CPTDocTemplate *m_library;

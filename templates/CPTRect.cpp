@@ -3,6 +3,7 @@
 #include "platform/CArchive.h"
 
 #include <QPainter>
+#include <cmath>
 
 IMPLEMENT_SERIAL(CPTRect, CPTBase, VERSIONABLE_SCHEMA | 1)
 
@@ -75,4 +76,9 @@ void CPTRect::CopyTo(CPTBase &other) const
     rect.y = y;
     rect.width = width;
     rect.height = height;
+}
+
+bool CPTRect::HasFiniteValues() const
+{
+    return CPTBase::HasFiniteValues() && std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height);
 }

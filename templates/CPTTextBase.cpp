@@ -57,7 +57,8 @@ void CPTTextBase::drawText(const PTDrawContext &context, quint32 colour)
         if (m_format.Clips())
             painter.setClipRect(deviceBox, Qt::IntersectClip);
         QRectF deviceCovered;
-        painter.drawText(deviceBox, m_format.TextFlags(), m_drawn, &deviceCovered);
+        const QString shown = m_format.TrimmedText(m_drawn, painter.font(), painter.device(), deviceBox.size());
+        painter.drawText(deviceBox, m_format.TextFlags(), shown, &deviceCovered);
         painter.restore();
         covered = toDevice.inverted().mapRect(deviceCovered);
     }

@@ -21,6 +21,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -29,9 +30,30 @@ namespace {
 const QColor kBackground(192, 255, 255);
 constexpr qint64 kScrollLimit = 16777216;   // 2^24: the scaled canvas stays within it
 
+// Pixel values stay far inside int, whatever a template holds.
+constexpr double kPixelLimit = 1 << 28;
+
 int Truncate(double v)
 {
-    return int(v);
+    if (std::isnan(v))
+        return 0;
+    return int(std::clamp(v, -kPixelLimit, kPixelLimit));
+}
+
+// Whole pixels of a page length: at least 1, and small enough that the canvas times the
+// largest zoom stays within int.
+int PagePixels(float mm, float mmPerPixel)
+{
+    const double pixels = double(mm) / mmPerPixel;
+    if (!std::isfinite(pixels) || pixels < 1)
+        return 1;
+    return int(std::lround(std::min(pixels, 1e6)));
+}
+
+// a * 100 / b of the zoom rules, with b never below 1.
+int ZoomRatio(int a, int b)
+{
+    return int(std::clamp<qint64>(qint64(a) * 100 / std::max(b, 1), 0, INT_MAX));
 }
 
 // The leading integer of a text, as atoi reads it.
@@ -131,12 +153,12 @@ void CPTView::SetZoom(int zoom)
     const int pageW = m_pageWidthPx, pageH = m_pageHeightPx;
     if (zoom == zoomWholePage) {
         m_zoomMode = zoomWholePage;
-        m_zoom = std::min((m_clientWidth - m_rulerSize) * 100 / (pageW + m_rulerSize + 40),
-                          (m_clientHeight - m_rulerSize) * 100 / (pageH + m_rulerSize + 40));
+        m_zoom = std::min(ZoomRatio(m_clientWidth - m_rulerSize, pageW + m_rulerSize + 40),
+                          ZoomRatio(m_clientHeight - m_rulerSize, pageH + m_rulerSize + 40));
         m_zoom = std::max(m_zoom, 1);
     } else if (zoom == zoomPageWidth) {
         m_zoomMode = zoomPageWidth;
-        m_zoom = std::max((m_clientWidth - m_rulerSize) * 100 / (pageW + m_rulerSize + 40), 1);
+        m_zoom = std::max(ZoomRatio(m_clientWidth - m_rulerSize, pageW + m_rulerSize + 40), 1);
     } else {
         m_zoomMode = zoomPercent;
         const int limit = std::min(1677721600 / std::max(m_canvasWidth, 1), 1677721600 / std::max(m_canvasHeight, 1));
@@ -201,8 +223,8 @@ void CPTView::SetZoomText(const QString &text)
 
 void CPTView::SetPageSize(float widthMm, float heightMm)
 {
-    m_pageWidthPx = int(std::lround(widthMm / m_mmPerPixelX));
-    m_pageHeightPx = int(std::lround(heightMm / m_mmPerPixelY));
+    m_pageWidthPx = PagePixels(widthMm, m_mmPerPixelX);
+    m_pageHeightPx = PagePixels(heightMm, m_mmPerPixelY);
     m_canvasWidth = m_pageWidthPx + 2 * m_originX;
     m_canvasHeight = m_pageHeightPx + 2 * m_originY;
     if (m_zoomMode == zoomPageWidth)
@@ -238,6 +260,22 @@ void CPTView::UpdateScrollBars()
 {
     SyncScrollBarsToView();
     Redraw();
+    if (m_creating) {
+        // The page moved under a pointer that stayed: the shape's start moves with the page
+        // and its end is snapped again where the pointer is.
+        m_startPx = PageToClient(m_startMm).toPoint();
+        SnapCreatingEnd(m_cursorPx, m_creatingShift);
+    }
+}
+
+void CPTView::SnapCreatingEnd(QPoint pos, bool shift)
+{
+    m_cursorPx = pos;
+    m_creatingShift = shift;
+    const float ratio = !shift ? 0.0f : m_tool == toolLine ? -1.0f : 1.0f;
+    m_endMm = SnapPoint(pos, &m_startMm, ratio);
+    m_endPx = PageToClient(m_endMm).toPoint();
+    viewport()->update();
 }
 
 QPointF CPTView::SnapPoint(QPointF pixel, const QPointF *anchor, float ratio) const
@@ -423,14 +461,24 @@ void CPTView::RenderGrid(QPainter &painter) const
     const double gap = 5 * m_snapStep / 10.0;
     const QPointF origin = PageToClient(QPointF(0, 0));
     const QPointF end = PageToClient(QPointF(m_doc->m_pageWidth, m_doc->m_pageHeight));
-    for (double y = gap; y < m_doc->m_pageHeight; y += gap) {
+    // Only the lines inside the client area, so a page of any size costs what shows.
+    const QPointF first = ClientToPage(QPointF(0, 0));
+    const QPointF last = ClientToPage(QPointF(m_clientWidth, m_clientHeight));
+    auto lines = [gap](double from, double to, double pageEnd, const auto &draw) {
+        if (!(gap > 0) || !std::isfinite(pageEnd))
+            return;
+        to = std::min(to, pageEnd);
+        for (qint64 k = std::max<qint64>(1, qint64(std::floor(std::max(from, 0.0) / gap))); k * gap < to; ++k)
+            draw(k * gap);
+    };
+    lines(first.y(), last.y(), m_doc->m_pageHeight, [&](double y) {
         const double py = PageToClient(QPointF(0, y)).y();
         painter.drawLine(QPointF(origin.x(), py), QPointF(end.x(), py));
-    }
-    for (double x = gap; x < m_doc->m_pageWidth; x += gap) {
+    });
+    lines(first.x(), last.x(), m_doc->m_pageWidth, [&](double x) {
         const double px = PageToClient(QPointF(x, 0)).x();
         painter.drawLine(QPointF(px, origin.y()), QPointF(px, end.y()));
-    }
+    });
     painter.restore();
 }
 
@@ -530,6 +578,8 @@ void CPTView::wheelEvent(QWheelEvent *event)
 {
     if (m_tracking)
         return;
+    if (m_creating)
+        m_cursorPx = event->position().toPoint();
     const int delta = event->angleDelta().y();
     if (event->modifiers() & Qt::ControlModifier) {
         const QPointF cursor = event->position();
@@ -583,6 +633,8 @@ void CPTView::mousePressEvent(QMouseEvent *event)
         return;
     }
     if (m_tool >= toolLine && m_tool <= toolText) {
+        m_cursorPx = pos;
+        m_creatingShift = false;
         m_creating = true;
         viewport()->grabMouse();
         viewport()->update();
@@ -650,11 +702,7 @@ void CPTView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     if (m_creating) {
-        const bool shift = event->modifiers() & Qt::ShiftModifier;
-        const float ratio = !shift ? 0.0f : m_tool == toolLine ? -1.0f : 1.0f;
-        m_endMm = SnapPoint(pos, &m_startMm, ratio);
-        m_endPx = PageToClient(m_endMm).toPoint();
-        viewport()->update();
+        SnapCreatingEnd(pos, event->modifiers() & Qt::ShiftModifier);
         return;
     }
     if (m_tracking) {

@@ -143,6 +143,8 @@ private:
     void UpdateCursor(QPoint pos, Qt::KeyboardModifiers modifiers);
     void SyncScrollBarsToView();
     void CancelInput();
+    // The end of the shape being drawn, snapped at that client point.
+    void SnapCreatingEnd(QPoint pos, bool shift);
 
     CPTDoc *m_doc;
     PTClipboard *m_clipboard = nullptr;
@@ -175,6 +177,8 @@ private:
     bool m_creating = false;
     QPointF m_startMm, m_endMm;
     QPoint m_startPx, m_endPx;
+    QPoint m_cursorPx;            // where the pointer was last seen while drawing
+    bool m_creatingShift = false;
     Owner m_owner;
     std::function<int(QDialog &)> m_runModal;
 };

@@ -3,9 +3,12 @@
 #include "brontil/SongFont.h"
 #include "platform/CArchive.h"
 
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPathStroker>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 namespace {
 constexpr qreal kMmPerInch = 25.4;
@@ -103,6 +106,95 @@ int CPTStringFormat::TextFlags() const
     return result;
 }
 
+namespace {
+
+// The longest start of a line that fits the width, cut after a character or, for words,
+// at the last place the line may break (between words, or between ideographs).
+QString FittingStart(const QString &line, const QFontMetricsF &metrics, qreal width, bool words)
+{
+    qsizetype fits = 0;
+    for (qsizetype n = 1; n <= line.size(); ++n) {
+        if (metrics.horizontalAdvance(line.left(n)) > width)
+            break;
+        fits = n;
+    }
+    if (!words || fits == line.size())
+        return line.left(fits);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, line);
+    finder.setPosition(fits);
+    if (!finder.isAtBoundary())
+        finder.toPreviousBoundary();
+    const qsizetype cut = finder.position();
+    // A first word wider than the box is cut after a character.
+    return cut > 0 ? line.left(cut).trimmed() : line.left(fits);
+}
+
+QString TrimLine(const QString &line, const QFontMetricsF &metrics, qreal width, int trimming)
+{
+    const QString ellipsis = QStringLiteral("…");
+    switch (trimming) {
+    case CPTStringFormat::trimCharacter:
+        return FittingStart(line, metrics, width, false);
+    case CPTStringFormat::trimWord:
+        return FittingStart(line, metrics, width, true);
+    case CPTStringFormat::trimEllipsisCharacter:
+        return metrics.elidedText(line, Qt::ElideRight, width);
+    case CPTStringFormat::trimEllipsisWord: {
+        if (metrics.horizontalAdvance(line) <= width)
+            return line;
+        const QString start =
+            FittingStart(line, metrics, std::max<qreal>(0, width - metrics.horizontalAdvance(ellipsis)), true);
+        return start.isEmpty() ? metrics.elidedText(line, Qt::ElideRight, width) : start + ellipsis;
+    }
+    case CPTStringFormat::trimEllipsisPath:
+        return metrics.elidedText(line, Qt::ElideMiddle, width);
+    default:
+        return line;
+    }
+}
+
+} // namespace
+
+QString CPTStringFormat::TrimmedText(const QString &text, const QFont &font, const QPaintDevice *device,
+                                     QSizeF box) const
+{
+    if (trimming < trimCharacter || trimming > trimEllipsisPath || text.isEmpty() || !(box.width() > 0))
+        return text;
+    // The lines as the box lays them out.
+    QString laid = text;
+    laid.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(laid, font, const_cast<QPaintDevice *>(device));
+    QTextOption option;
+    option.setWrapMode((flags & kNoWrap) ? QTextOption::NoWrap : QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QList<QTextLine> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth((flags & kNoWrap) ? 1e9 : box.width());
+        lines.append(line);
+    }
+    layout.endLayout();
+    const QFontMetricsF metrics(font, const_cast<QPaintDevice *>(device));
+    const qsizetype shown = std::max<qsizetype>(1, qsizetype(box.height() / metrics.lineSpacing() + 1e-6));
+    bool fits = lines.size() <= shown;
+    for (const QTextLine &line : lines)
+        fits = fits && line.naturalTextWidth() <= box.width();
+    if (fits)
+        return text;
+    const auto lineText = [&laid](const QTextLine &line) {
+        return laid.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
+    };
+    QStringList result;
+    for (qsizetype i = 0; i + 1 < std::min(shown, lines.size()); ++i)
+        result << TrimLine(lineText(lines[i]), metrics, box.width(), trimming);
+    // The last line shown takes the rest of the text.
+    const qsizetype last = std::min(shown, lines.size()) - 1;
+    QString rest = laid.mid(lines[last].textStart());
+    rest.replace(QChar::LineSeparator, u' ');
+    result << TrimLine(rest.trimmed(), metrics, box.width(), trimming);
+    return result.join(u'\n');
+}
+
 void CPTBrush::Serialize(CArchive &ar)
 {
     if (ar.IsStoring())
@@ -132,7 +224,8 @@ QPen CPTPen::MakePen() const
     case 4: pen.setStyle(Qt::DashDotDotLine); break;
     default: pen.setStyle(Qt::SolidLine); break;
     }
-    // One cap a pen here: the start cap's kind (anchors draw as the plain cap).
+    // The start cap's kind (anchors draw as the plain cap); a line with another cap at its
+    // end draws that one itself.
     switch (startCap & 0x0F) {
     case 1: pen.setCapStyle(Qt::SquareCap); break;
     case 2: pen.setCapStyle(Qt::RoundCap); break;

@@ -57,9 +57,17 @@ struct CPTStringFormat
     qint32 flags = kNoClip;
     qint32 trimming = 0;
 
+    // Trimming: what is drawn of a text that does not fit its box.
+    enum Trimming { trimNone = 0, trimCharacter = 1, trimWord = 2, trimEllipsisCharacter = 3,
+                    trimEllipsisWord = 4, trimEllipsisPath = 5 };
+
     void Serialize(CArchive &ar);
     // Alignment and wrapping as QPainter's text flags.
     int TextFlags() const;
+    // The text as it is drawn in a box of that size (device units of the font) under the
+    // trimming: the lines that fit, the last of them cut after a character or a word, with
+    // an ellipsis in the ellipsis forms. A text that fits, or no trimming, comes back whole.
+    QString TrimmedText(const QString &text, const QFont &font, const QPaintDevice *device, QSizeF box) const;
     bool Clips() const { return (flags & kNoClip) == 0; }
 };
 

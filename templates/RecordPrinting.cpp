@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QSvgGenerator>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -39,6 +40,25 @@ QRectF DrawnArea(const CPTDoc &doc)
 }
 
 } // namespace
+
+PageNumbering PageNumbering::FromPrinter(const QPrinter &printer, unsigned minPage, unsigned maxPage)
+{
+    const bool range = printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0;
+    const unsigned from = range ? unsigned(printer.fromPage()) : minPage;
+    const unsigned to = range ? unsigned(printer.toPage()) : maxPage;
+    PageNumbering numbering;
+    numbering.first = std::min(std::max(from, minPage), maxPage);
+    numbering.step = to >= numbering.first ? 1 : -1;
+    numbering.minPage = minPage;
+    numbering.maxPage = maxPage;
+    return numbering;
+}
+
+unsigned PageNumbering::Number(int printed) const
+{
+    const qint64 number = qint64(first) + qint64(step) * printed;
+    return unsigned(std::clamp<qint64>(number, minPage, maxPage));
+}
 
 QString PrintDocumentName()
 {
@@ -71,12 +91,13 @@ int PrintRecords(CPTDocTemplate &library, CHemraRecordset *recordset, bool curre
         return 0;
     }
 
+    const PageNumbering numbering = PageNumbering::FromPrinter(*printer);
     int pages = 0;
     bool aborted = false;
     try {
-        for (unsigned page = 1;; ++page) {
-            progress.SetPage(page);
-            if (page > 1 && !printer->newPage()) {
+        for (;;) {
+            progress.SetPage(numbering.Number(pages));
+            if (pages > 0 && !printer->newPage()) {
                 aborted = true;
                 break;
             }

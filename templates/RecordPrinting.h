@@ -7,6 +7,22 @@ class CHemraRecordset;
 class CPTDocTemplate;
 class QPrinter;
 
+// The page numbers of a record print job: the first is the larger of the print dialog's
+// from-page and the minimum page, limited by the maximum page; they count down when the
+// to-page lies below it. Without a page range the numbers start at the minimum page.
+// The records printed do not depend on them.
+struct PageNumbering
+{
+    unsigned first = 1;
+    int step = 1;
+    unsigned minPage = 1;
+    unsigned maxPage = 0xFFFF;
+
+    static PageNumbering FromPrinter(const QPrinter &printer, unsigned minPage = 1, unsigned maxPage = 0xFFFF);
+    // The number of the page after that many printed, kept within the minimum and maximum.
+    unsigned Number(int printed) const;
+};
+
 // Moves the recordset (or replaces it) to the next record to print; 0 stops.
 using PrintAdvance = std::function<int(CHemraRecordset *&recordset)>;
 
@@ -23,8 +39,10 @@ int PrintRecords(CPTDocTemplate &library, CHemraRecordset *recordset, bool curre
 // No template: "打印失败!". A database error shows its message and writes nothing.
 bool ExportRecord(CPTDocTemplate &library, CHemraRecordset *record, const QString &path);
 
-// The filter the result list offers for ExportRecord.
-inline const QString kExportFilter = QStringLiteral("SVG 图形(*.svg)|*.svg");
+// The filter the result list offers for ExportRecord, and the extension it adds to a
+// name without it.
+inline const QString kExportFilter = QStringLiteral("SVG 图形 (*.svg)");
+inline const QString kExportSuffix = QStringLiteral(".svg");
 
 // The document name of a print job: the main window's title cut to 31 characters.
 QString PrintDocumentName();

@@ -131,3 +131,32 @@ TEST_F(CHemraAppPrinting, TheStyleMenuOpensTheDesigner)
     EXPECT_EQ(app.Designer()->windowTitle(), QStringLiteral("报表设计 - [Beta]"));
     app.Designer()->close();
 }
+
+// "新建" in the designer gives a new template with the page settings of the one shown.
+TEST_F(CHemraAppPrinting, ANewTemplateKeepsThePageSettingsOfTheLast)
+{
+    {
+        CPTDoc wide;
+        wide.SetPageSettings({2, 0, 2000, 1000, 200, 100});   // 100 x 200 mm, landscape
+        ASSERT_TRUE(wide.OnSaveDocument(home() + "Wide.ptp"));
+    }
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance({"/Type", "Bexan", "/Sim"}));
+    app.TemplateLibrary()->RefreshTemplateList();
+    app.OpenDesigner(home() + "Wide.ptp");
+    ASSERT_TRUE(app.Designer());
+    app.Designer()->Command(ID_TEMPLATE_NEW)->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CPTFrame *fresh = app.Designer();
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->windowTitle(), QStringLiteral("报表设计 - [无标题]"));
+    const CPTDoc &doc = *fresh->Document();
+    EXPECT_TRUE(doc.m_objects.empty());
+    EXPECT_EQ(doc.m_orientation, 2);
+    EXPECT_EQ(doc.m_paperSize, 0);
+    EXPECT_EQ(doc.m_paperWidth, 1000);
+    EXPECT_EQ(doc.m_paperLength, 2000);
+    EXPECT_EQ(doc.m_pageWidth, 200.0f);
+    EXPECT_EQ(doc.m_pageHeight, 100.0f);
+    fresh->close();
+}

@@ -14,7 +14,9 @@
 #include "templates/CPTDoc.h"
 #include "templates/CPTDocTemplate.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -23,6 +25,20 @@
 #include <QTreeWidget>
 
 namespace {
+
+int PdfPages(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    int pages = 0;
+    for (qsizetype at = 0; (at = bytes.indexOf("/Type /Page", at)) >= 0; at += 11) {
+        if (bytes.mid(at + 11, 1) != "s")
+            ++pages;
+    }
+    return pages;
+}
 
 class SearchWiring : public AppFixture
 {
@@ -41,6 +57,26 @@ protected:
     {
         CPTDocTemplate::SetDefaultTemplateName(QString());
         AppFixture::TearDown();
+    }
+    // The workstation started with a default template, four records of today searched and
+    // listed in the search pane.
+    void listFourRecords(CQueryResultView *&list)
+    {
+        {
+            CPTDoc page;
+            ASSERT_TRUE(page.OnSaveDocument(home() + "Alpha.ptp"));
+        }
+        settings.WriteProfileString(AppSettings::kSettings, AppSettings::kReportStyle, "Alpha");
+        CMainFrame &frame = start();
+        for (int serial : {1, 2, 3, 4})
+            app.pDataDb->Execute("INSERT INTO TestData (序号, 日期, 姓名) VALUES (?, ?, ?)",
+                                 {DaoValue(serial), DaoValue(QDate::currentDate()), DaoValue(QStringLiteral("患者"))});
+        frame.Action(ID_VIEW_SEARCH)->trigger();
+        auto *search = qobject_cast<CQueryContainerView *>(frame.Pane(ID_VIEW_SEARCH)->pView.data());
+        ASSERT_NE(search, nullptr);
+        search->Form()->findChild<QPushButton *>("1049")->click();
+        ASSERT_EQ(search->List()->RowCount(), 4);
+        list = search->List();
     }
     TestApp app;
 };
@@ -84,36 +120,42 @@ TEST_F(SearchWiring, SearchListsRecordsAndAClickShowsTheTabbedEditor)
 
 TEST_F(SearchWiring, ThreeSelectedRecordsPrintOnePageEach)
 {
-    {
-        CPTDoc page;
-        ASSERT_TRUE(page.OnSaveDocument(home() + "Alpha.ptp"));
-    }
-    settings.WriteProfileString(AppSettings::kSettings, AppSettings::kReportStyle, "Alpha");
-    CMainFrame &frame = start();
-    for (int serial : {1, 2, 3, 4})
-        app.pDataDb->Execute("INSERT INTO TestData (序号, 日期, 姓名) VALUES (?, ?, ?)",
-                             {DaoValue(serial), DaoValue(QDate::currentDate()), DaoValue(QStringLiteral("患者"))});
-    frame.Action(ID_VIEW_SEARCH)->trigger();
-    auto *search = qobject_cast<CQueryContainerView *>(frame.Pane(ID_VIEW_SEARCH)->pView.data());
-    ASSERT_NE(search, nullptr);
-    search->Form()->findChild<QPushButton *>("1049")->click();
-    CQueryResultView &list = *search->List();
-    ASSERT_EQ(list.RowCount(), 4);
+    CQueryResultView *found = nullptr;
+    listFourRecords(found);
+    ASSERT_NE(found, nullptr);
+    CQueryResultView &list = *found;
     for (int row : {0, 2, 3})
         list.selectionModel()->select(list.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     const QString pdf = RenderingPath("search-three-records.pdf");
     QFile::remove(pdf);
     prompter().answerPrintToFile(pdf);
     list.OnCommand(CQueryResultView::ID_PRINT);
-    QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    int pages = 0;
-    for (qsizetype at = 0; (at = bytes.indexOf("/Type /Page", at)) >= 0; at += 11) {
-        if (bytes.mid(at + 11, 1) != "s")
-            ++pages;
-    }
-    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(PdfPages(pdf), 3);
+}
+
+// Ctrl+P with the result list focused prints its selected rows, as its own menu does, not
+// the record the editor shows.
+TEST_F(SearchWiring, CtrlPWithTheListFocusedPrintsItsSelectedRows)
+{
+    CQueryResultView *found = nullptr;
+    listFourRecords(found);
+    ASSERT_NE(found, nullptr);
+    CQueryResultView &list = *found;
+    CMainFrame &frame = *app.MainFrame();
+    list.selectionModel()->setCurrentIndex(list.model()->index(0, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    for (int row : {2, 3})
+        list.selectionModel()->select(list.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    list.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &list);
+    const QString pdf = RenderingPath("search-ctrl-p.pdf");
+    QFile::remove(pdf);
+    prompter().answerPrintToFile(pdf);
+    QTest::keyClick(&list, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(PdfPages(pdf), 3);
 }
 
 TEST_F(SearchWiring, StatisticsAndReportCommandsOpenTheirDialogs)

@@ -240,6 +240,24 @@ TEST_F(SearchPaneTest, PrintsAndUploadsInListOrderAndComesBack)
     EXPECT_EQ(search.exported, QStringList{"/tmp/record.svg#10"});
 }
 
+// The export's file dialog takes Qt's filter; a name given without ".svg" gets it.
+TEST_F(SearchPaneTest, ExportOffersTheSvgFilterAndAddsTheExtension)
+{
+    addRecord(10, QDate(2024, 5, 3), QStringLiteral("丁"));
+    searchAll();
+    select({0});
+    search.central = nullptr;
+    prompter().answerFile("/tmp/record");
+    prompter().answerFile("/tmp/other.SVG");
+    list().OnCommand(CQueryResultView::ID_EXPORT);
+    list().OnCommand(CQueryResultView::ID_EXPORT);
+    EXPECT_EQ(search.exported, (QStringList{"/tmp/record.svg#10", "/tmp/other.SVG#10"}));
+    const auto calls = prompter().calls();
+    ASSERT_FALSE(calls.isEmpty());
+    EXPECT_EQ(calls.last().kind, CScriptedPrompter::Kind::SaveFile);
+    EXPECT_EQ(calls.last().filter, QStringLiteral("SVG 图形 (*.svg)"));
+}
+
 TEST_F(SearchPaneTest, DeleteAsksUnlessShiftAndHonoursAllowDelete)
 {
     const QDate day(2024, 5, 3);

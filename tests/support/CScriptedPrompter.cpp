@@ -65,18 +65,18 @@ int CScriptedPrompter::messageBox(const QString &text, const QString &caption, U
 }
 
 QString CScriptedPrompter::openFileName(QWidget *, const QString &caption, const QString &path,
-                                        const QString &)
+                                        const QString &filter)
 {
     std::lock_guard lock(m_mutex);
-    m_calls.append({Kind::OpenFile, caption, {}, 0, path});
+    m_calls.append({Kind::OpenFile, caption, {}, 0, path, filter});
     return m_files.isEmpty() ? QString() : m_files.dequeue();
 }
 
 QString CScriptedPrompter::saveFileName(QWidget *, const QString &caption, const QString &path,
-                                        const QString &)
+                                        const QString &filter)
 {
     std::lock_guard lock(m_mutex);
-    m_calls.append({Kind::SaveFile, caption, {}, 0, path});
+    m_calls.append({Kind::SaveFile, caption, {}, 0, path, filter});
     return m_files.isEmpty() ? QString() : m_files.dequeue();
 }
 

@@ -23,6 +23,7 @@ public:
         QString caption;   // the message box's caption
         UINT type = 0;     // the message box's type
         QString path;      // the file dialog's start path
+        QString filter;    // the file dialog's filter
     };
 
     void answer(int id);                 // next message box answer

@@ -11,6 +11,9 @@
 #include "templates/RecordPrinting.h"
 
 #include <QAbstractButton>
+#include <QFontDatabase>
+#include <QRawFont>
+#include <QToolBar>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -141,6 +144,46 @@ TEST_F(DesignerFrameTest, BoldTogglesTheDefaultOrTheSelection)
     EXPECT_FALSE(plain->IsBold());
     EXPECT_EQ(doc->UndoDepth(), depth + 1);
     EXPECT_TRUE(frame->GetDefaults().bold);
+}
+
+// The line-width and dash popups open under the tool bar button that was pressed.
+TEST_F(DesignerFrameTest, LineWidthAndDashPopupsOpenUnderTheirButtons)
+{
+    auto frame = open();
+    auto *bar = frame->findChild<QToolBar *>(QStringLiteral("59392"));
+    ASSERT_NE(bar, nullptr);
+    QPoint shownAt;
+    frame->m_popupRunner = [&shownAt](QMenu &, QPoint at) -> QAction * {
+        shownAt = at;
+        return nullptr;
+    };
+    for (int id : {ID_PT_LINE_WIDTH, ID_PT_LINE_DASH}) {
+        auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(frame->Command(id)));
+        ASSERT_NE(button, nullptr) << id;
+        shownAt = QPoint(-1, -1);
+        button->click();
+        EXPECT_EQ(shownAt, button->mapToGlobal(QPoint(0, button->height()))) << id;
+    }
+}
+
+// Every glyph of the designer's tool bar icons is in an installed font, so none shows as
+// the missing-glyph box.
+TEST_F(DesignerFrameTest, EveryToolBarGlyphIsInAnInstalledFont)
+{
+    auto frame = open();
+    QList<QRawFont> fonts;
+    for (const QString &family : QFontDatabase::families())
+        fonts << QRawFont::fromFont(QFont(family));
+    for (QToolBar *bar : frame->findChildren<QToolBar *>()) {
+        for (QAction *action : bar->actions()) {
+            const QString glyph = CPTFrame::CommandGlyph(action->data().toInt());
+            for (const QChar c : glyph) {
+                const bool found = std::any_of(fonts.begin(), fonts.end(),
+                                               [c](const QRawFont &font) { return font.supportsCharacter(c); });
+                EXPECT_TRUE(found) << action->text().toStdString() << ": U+" << std::hex << int(c.unicode());
+            }
+        }
+    }
 }
 
 TEST_F(DesignerFrameTest, LineWidthAndDashPopups)
@@ -308,6 +351,8 @@ TEST_F(DesignerFrameTest, DrawnSavedReopenedAndPrinted)
         ASSERT_EQ(frame->Document()->m_objects.size(), 2u);
         TestEnv::prompter().answerFile(path);
         ASSERT_TRUE(frame->Save());
+        // The save dialog offers every file too.
+        EXPECT_EQ(TestEnv::prompter().calls().last().filter, QStringLiteral("打印模板文件 (*.ptp);;所有文件 (*.*)"));
         EXPECT_EQ(frame->windowTitle(), QStringLiteral("报表设计 - [设计]"));
         EXPECT_TRUE(library.Names().contains(QStringLiteral("设计")));
     }

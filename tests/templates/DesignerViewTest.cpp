@@ -293,3 +293,54 @@ TEST_F(DesignerViewTest, RectangleToolSnapsFromThePressPoint)
     WidgetInput::Release(vp(), QPoint(400, 400));
     EXPECT_TRUE(doc.m_objects.empty());
 }
+
+// Scrolling while a shape is drawn snaps its end again under the pointer, which stayed.
+TEST_F(DesignerViewTest, ScrollingWhileDrawingSnapsTheEndAgain)
+{
+    view->SetTool(CPTView::toolRect);
+    const QPoint pointer = px(50, 40);
+    WidgetInput::Press(vp(), px(10, 10));
+    WidgetInput::Move(vp(), pointer);
+    Wheel(vp(), pointer, -120, Qt::NoModifier);   // one line step down: the page moves up
+    const QPointF under = view->SnapPoint(pointer);
+    ASSERT_GT(under.y(), 50.0);
+    WidgetInput::Release(vp(), pointer);
+    ASSERT_EQ(doc.m_objects.size(), 1u);
+    const QRectF box = doc.m_objects[0]->GetBounds();
+    EXPECT_NEAR(box.top(), 10.0, 1e-4);
+    EXPECT_NEAR(box.left(), 10.0, 1e-4);
+    EXPECT_NEAR(box.bottom(), under.y(), 1e-4);
+    EXPECT_NEAR(box.right(), under.x(), 1e-4);
+}
+
+// The chart object's labels grow with the zoom, as the rest of the page does.
+TEST_F(DesignerViewTest, ChartLabelsScaleWithTheZoom)
+{
+    auto chart = std::make_unique<CPTFieldChart>();
+    chart->SetItemName(QStringLiteral("粘度曲线"));
+    chart->SetBoundsXYWH(5, 5, 40, 25, 0);
+    doc.m_objects.push_back(std::move(chart));
+    // The height of the dark rows under the plot: its tick labels down to its axis title.
+    auto labelsHeight = [this](const char *zoom) {
+        view->SetZoomText(QString::fromLatin1(zoom));
+        view->SetScrollPos(QPoint(0, 0));
+        view->Redraw();
+        const CPTRectTracker::Rect box = view->TransformRect(QRectF(5, 5, 40, 25));
+        const QImage &image = view->BackBuffer();
+        int first = -1, last = -1;
+        for (int y = box.bottom + 2; y < image.height(); ++y) {
+            for (int x = box.left; x <= box.right && x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 100) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+            }
+        }
+        return first < 0 ? 0 : last - first;
+    };
+    const int at100 = labelsHeight("100");
+    const int at200 = labelsHeight("200");
+    ASSERT_GT(at100, 5);
+    EXPECT_NEAR(at200, 2 * at100, at100 * 0.3);
+}

@@ -111,6 +111,49 @@ TEST_F(PrintingTest, CurrentOnlyAndAnAdvanceThatStopsAfterThree)
     EXPECT_EQ(PdfPages(pdf), 3);
 }
 
+// The print dialog's page range numbers the pages from its first page on; every record
+// from the current one still prints.
+TEST_F(PrintingTest, ThePageRangeNumbersThePagesAndPrintsTheSameRecords)
+{
+    struct Case
+    {
+        int from, to;
+        QStringList numbers;
+    };
+    const Case cases[] = {
+        {0, 0, {"第 1 页", "第 2 页", "第 3 页", "第 4 页"}},
+        {3, 4, {"第 3 页", "第 4 页", "第 5 页", "第 6 页"}},
+    };
+    for (const Case &c : cases) {
+        printer.setPrintRange(c.from > 0 ? QPrinter::PageRange : QPrinter::AllPages);
+        printer.setFromTo(c.from, c.to);
+        TestEnv::prompter().answerPrint(true);
+        QStringList numbers;
+        const PrintAdvance advance = [&numbers, this](CHemraRecordset *&recordset) {
+            if (auto *progress = host.window.findChild<CPrintingDialog *>())
+                numbers << progress->PageText();
+            recordset->MoveNext();
+            return 1;
+        };
+        auto rs = allRecords();
+        EXPECT_EQ(PrintRecords(library, rs.get(), false, advance, &printer), 4) << c.from;
+        EXPECT_EQ(PdfPages(pdf), 4) << c.from;
+        EXPECT_EQ(numbers, c.numbers) << c.from;
+    }
+    // Counting down when the to-page lies below the first page, never below the minimum.
+    QPrinter down;
+    down.setPrintRange(QPrinter::PageRange);
+    down.setFromTo(2, 2);
+    PageNumbering numbering = PageNumbering::FromPrinter(down, 1, 0xFFFF);
+    EXPECT_EQ(numbering.Number(0), 2u);
+    numbering = PageNumbering::FromPrinter(down, 3, 10);
+    EXPECT_EQ(numbering.first, 3u);
+    EXPECT_EQ(numbering.step, -1);
+    EXPECT_EQ(numbering.Number(1), 3u);
+    numbering = PageNumbering::FromPrinter(down, 1, 1);
+    EXPECT_EQ(numbering.first, 1u);
+}
+
 TEST_F(PrintingTest, CancelledDialogOrNoTemplatePrintsNothing)
 {
     auto rs = allRecords();
@@ -127,6 +170,8 @@ TEST_F(PrintingTest, CustomPaperSize)
     doc.m_paperSize = 0;
     doc.m_paperWidth = 1000;
     doc.m_paperLength = 2000;
+    doc.m_pageWidth = 100;
+    doc.m_pageHeight = 200;
     ASSERT_TRUE(doc.OnSaveDocument(TestEnv::programFolder() + "Small.ptp"));
     library.RefreshTemplateList();
     CPTDocTemplate::SetDefaultTemplateName(QStringLiteral("Small"));

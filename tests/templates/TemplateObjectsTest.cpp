@@ -191,3 +191,101 @@ TEST(TemplateObjectsTest, CreationFunctionsPlaceTheirObjects)
     EXPECT_EQ(list.back()->GetBounds(), QRectF(5, 5, 80, 50));
     EXPECT_EQ(list.back()->GetDescription(), QStringLiteral("曲线图"));
 }
+
+// A text too long for its box is trimmed after a character or a word, with or without an
+// ellipsis; the drawn text then stays inside the box even though the box does not clip.
+TEST(TemplateObjectsTest, TrimmingCutsTheTextThatDoesNotFit)
+{
+    const QString text = QStringLiteral("ABCDE FGHIJ KLMNO PQRST");
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(20);
+    QImage device = PageImage(QSize(10, 10), 4000);
+    const QFontMetricsF metrics(font, &device);
+    const qreal width = metrics.horizontalAdvance(QStringLiteral("ABCDE FGH"));
+    const QSizeF oneLine(width, metrics.lineSpacing() * 1.5);
+    CPTStringFormat format;
+    format.flags = CPTStringFormat::kNoWrap | CPTStringFormat::kNoClip;
+    struct Case
+    {
+        int trimming;
+        QString shown;
+    };
+    const Case cases[] = {
+        {CPTStringFormat::trimNone, text},
+        {CPTStringFormat::trimCharacter, QStringLiteral("ABCDE FGH")},
+        {CPTStringFormat::trimWord, QStringLiteral("ABCDE")},
+        {CPTStringFormat::trimEllipsisCharacter, metrics.elidedText(text, Qt::ElideRight, width)},
+        {CPTStringFormat::trimEllipsisWord, QStringLiteral("ABCDE…")},
+        {CPTStringFormat::trimEllipsisPath, metrics.elidedText(text, Qt::ElideMiddle, width)},
+    };
+    for (const Case &c : cases) {
+        format.trimming = c.trimming;
+        const QString shown = format.TrimmedText(text, font, &device, oneLine);
+        EXPECT_EQ(shown, c.shown) << c.trimming;
+        if (c.trimming != CPTStringFormat::trimNone)
+            EXPECT_LE(metrics.horizontalAdvance(shown), width) << c.trimming;
+    }
+    // Wrapped into two lines that show: the second takes the rest, trimmed.
+    format.flags = CPTStringFormat::kNoClip;
+    format.trimming = CPTStringFormat::trimEllipsisWord;
+    const QString twoLines = format.TrimmedText(text, font, &device, QSizeF(width, metrics.lineSpacing() * 2.2));
+    const QStringList lines = twoLines.split(u'\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(u'…'));
+    // A text that fits comes back whole.
+    EXPECT_EQ(format.TrimmedText(QStringLiteral("ABC"), font, &device, oneLine), QStringLiteral("ABC"));
+
+    // Drawn: each trimming draws its own cut of a line that the box cuts off otherwise.
+    CPTLabel label;
+    label.SetBoundsXYWH(5, 5, 20, 10, 0);
+    label.SetAlignment(0);
+    label.SetFontSizeText("5mm");
+    label.SetText(QStringLiteral("HH HHHHHHHHHH"));
+    label.m_format.flags = CPTStringFormat::kNoWrap | CPTStringFormat::kNoClip;
+    QList<QImage> drawn;
+    for (int trimming = CPTStringFormat::trimNone; trimming <= CPTStringFormat::trimEllipsisWord; ++trimming) {
+        label.m_format.trimming = trimming;
+        drawn << DrawOnImage({&label});
+        for (int before = 0; before + 1 < drawn.size(); ++before)
+            EXPECT_NE(drawn[before], drawn.last()) << before << " and " << trimming;
+    }
+}
+
+// A line's end cap is drawn at its end and its start cap at its start, each its own.
+TEST(TemplateObjectsTest, ALineHasItsOwnCapAtEachEnd)
+{
+    CPTLine line;
+    line.SetBoundsXYWH(10, 15, 30, 0, 0);   // 10 to 40 mm across
+    line.SetPenWidth(4);
+    const QRect beforeStart(int(8.5 * 4), int(14 * 4), 4, 8);   // 1.5 to 0.5 mm before the start
+    const QRect afterEnd(int(40.5 * 4), int(14 * 4), 4, 8);     // 0.5 to 1.5 mm after the end
+    struct Case
+    {
+        int start, end;
+        bool atStart, atEnd;
+    };
+    const Case cases[] = {
+        {0, 0, false, false},
+        {0, 2, false, true},    // flat start, round end
+        {1, 0, true, false},    // square start, flat end
+        {2, 1, true, true},
+        {0x12, 0, true, false},   // an anchor draws as its plain cap
+    };
+    for (const Case &c : cases) {
+        line.SetLineCaps(c.start, c.end);
+        const QImage image = DrawOnImage({&line});
+        EXPECT_EQ(HasDarkPixels(image, beforeStart), c.atStart) << c.start << "/" << c.end;
+        EXPECT_EQ(HasDarkPixels(image, afterEnd), c.atEnd) << c.start << "/" << c.end;
+    }
+    // Both caps are kept by the file.
+    CPTDoc doc;
+    auto stored = std::make_unique<CPTLine>();
+    stored->SetLineCaps(1, 2);
+    doc.m_objects.push_back(std::move(stored));
+    CPTDoc back;
+    Load(back, Store(doc));
+    int start = 0, end = 0;
+    back.m_objects[0]->GetLineCaps(&start, &end);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 2);
+}
