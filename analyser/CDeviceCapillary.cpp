@@ -40,3 +40,8 @@ CParamBlock::LoadResult CDeviceCapillary::LoadParams(IStream &)
     SetNoBlockValid(true);
     return CParamBlock::LoadResult::Loaded;
 }
+
+QByteArray CDeviceCapillary::SimulatedReply(char command, const QByteArray &data)
+{
+    return command == 'G' ? QByteArray("0000") : CDeviceDesc::SimulatedReply(command, data);
+}

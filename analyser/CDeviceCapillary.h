@@ -20,4 +20,8 @@ public:
     bool SaveParams(IStream &stream, QString *error = nullptr) override;
     CParamBlock::LoadResult LoadParams(IStream &stream) override;
     void ResetParams() override {}
+
+protected:
+    // A reading of 0.
+    QByteArray SimulatedReply(char command, const QByteArray &data) override;
 };

@@ -40,8 +40,67 @@ int CDeviceDesc::SetAddress(int unit)
 CCommandResult CDeviceDesc::Transact(const char *request, int length, char *reply, int replySize,
                                      int *replyLength)
 {
+    if (m_simulated)
+        return SimulatedTransact(request, length, reply, replySize, replyLength);
     return TransactThrough(m_driverSlot ? *m_driverSlot : nullptr, m_simulated, request, length,
                            reply, replySize, replyLength);
+}
+
+// Nothing is sent; the reply frame is the simulated unit's, built like a real one.
+CCommandResult CDeviceDesc::SimulatedTransact(const char *request, int length, char *reply, int replySize,
+                                              int *replyLength)
+{
+    const char command = length > 2 ? request[2] : '\0';
+    // The request's characters between the command letter and the CRC.
+    const QByteArray data = length > 8 ? QByteArray(request + 3, length - 8) : QByteArray();
+    QByteArray answer;
+    {
+        std::lock_guard lock(m_simMutex);
+        answer = SimulatedReply(command, data);
+    }
+    char frame[FrameBufferSize];
+    int kept = 0;
+    if (answer.size() + 8 < FrameBufferSize)
+        kept = FormatFrame(frame, char(m_unit), "%c%s", command, answer.constData());
+    kept = qMin(kept, replySize);
+    std::memcpy(reply, frame, size_t(kept));
+    if (kept < replySize)
+        reply[kept] = '\0';
+    if (replyLength)
+        *replyLength = kept;
+    return CCommandResult(0);
+}
+
+QByteArray CDeviceDesc::Hex4(int value)
+{
+    return QByteArray::number(quint16(value), 16).toUpper().rightJustified(4, '0');
+}
+
+QByteArray CDeviceDesc::SimulatedReply(char command, const QByteArray &data)
+{
+    switch (command) {
+    case 'B':
+        return "0000";   // ready
+    case 'C': {
+        const int address = HexDecode(data.constData(), 4);
+        const int count = data.size() >= 6 ? HexDecode(data.constData() + 4, 2) : 0;
+        for (int i = 0; i < count && 6 + 2 * i + 2 <= data.size(); ++i)
+            m_simMemory.insert(quint16(address + i), quint8(HexDecode(data.constData() + 6 + 2 * i, 2)));
+        return {};
+    }
+    case 'D': {
+        if (data.size() < 6)
+            return {};
+        const int address = HexDecode(data.constData(), 4);
+        const int count = HexDecode(data.constData() + 4, 2);
+        QByteArray bytes;
+        for (int i = 0; i < count; ++i)
+            bytes.append(char(m_simMemory.value(quint16(address + i), 0)));
+        return bytes.toHex().toUpper();
+    }
+    default:
+        return {};
+    }
 }
 
 int CDeviceDesc::FormatCommand(char *out, const char *format, ...)
@@ -66,8 +125,7 @@ CCommandResult CDeviceDesc::ExchangeFixed(char *buffer, int length, int dataChar
 {
     int kept = 0;
     CCommandResult result = Exchange(buffer, length, &kept);
-    // The simulated analyser answers without a reply.
-    if (!m_simulated && !failed(result) && kept != 3 + dataChars + 5)
+    if (!failed(result) && kept != 3 + dataChars + 5)
         return ShortReply(result);
     return result;
 }

@@ -4,7 +4,9 @@
 #include "analyser/CParamBlock.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <functional>
+#include <mutex>
 
 class CDeviceDriver;
 class IStream;
@@ -58,8 +60,11 @@ public:
     unsigned VersionMinor() const { return m_versionNumbers[1]; }
     unsigned VersionBuild() const { return m_versionNumbers[2]; }
 
-    // With the simulation switch nothing is sent and every command reports code 0.
+    // With the simulation switch nothing is sent and every command reports code 0; the
+    // reply is the simulated unit's (SimulatedReply), so a read gives the unit's default or
+    // the value last written to it, never the bytes of its own request.
     void SetSimulated(bool simulated) { m_simulated = simulated; }
+    bool IsSimulated() const { return m_simulated; }
 
     // Builds '>', the unit letter, the payload (format starting with the command letter),
     // CRC and CR into a FrameBufferSize buffer; returns the frame length.
@@ -88,9 +93,17 @@ protected:
     CCommandResult ShortReply(CCommandResult result) const;
     // A unit without a block records whether its (empty) load went through.
     void SetNoBlockValid(bool valid);
+    // The simulated unit's reply data (the characters after the command letter) to a
+    // request's data; called under the simulation's lock. Here: the status (ready), the
+    // unit memory (what was written, else zero) and an empty echo for anything else.
+    virtual QByteArray SimulatedReply(char command, const QByteArray &data);
+    // Four hex digits of a 16-bit value, as the units send them.
+    static QByteArray Hex4(int value);
 
 private:
     int MemoryFrame(char *buffer, char command, int address, int count, const quint8 *data) const;
+    CCommandResult SimulatedTransact(const char *request, int length, char *reply, int replySize,
+                                     int *replyLength);
 
     CDeviceDriver **m_driverSlot;
     int m_unit;
@@ -98,4 +111,6 @@ private:
     QByteArray m_version;
     unsigned m_versionNumbers[3] = {0, 0, 0};
     bool m_noBlockValid = false;   // a unit without a block: set by LoadParams
+    std::mutex m_simMutex;         // the simulated unit's state, subclasses' included
+    QMap<int, quint8> m_simMemory; // guarded by m_simMutex: bytes written to the unit
 };

@@ -142,3 +142,42 @@ CCommandResult CDeviceMotor::ReadSensor(int *a, int *b)
     put(b, qint16(field(buffer, 7, 4)));
     return r;
 }
+
+QByteArray CDeviceMotor::SimulatedReply(char command, const QByteArray &data)
+{
+    const int mask = data.size() >= 2 ? HexDecode(data.constData(), 2) : 0;
+    switch (command) {
+    case 'H':
+        return "00";
+    case 'I':
+        return QByteArray(24, '0');
+    case 'J':
+        for (int axis = 0; axis < 3; ++axis) {
+            if ((mask & (1 << axis)) && data.size() >= 2 + 10 * (axis + 1))
+                m_simSpeeds[axis] = data.mid(2 + 10 * axis, 10);
+        }
+        return {};
+    case 'K':
+        return m_simSpeeds[0] + m_simSpeeds[1] + m_simSpeeds[2];
+    case 'L':
+        for (int axis = 0; axis < 3; ++axis) {
+            if ((mask & (1 << axis)) && data.size() >= 2 + 8 * (axis + 1))
+                m_simPositions[axis] = data.mid(2 + 8 * axis, 8);
+        }
+        return {};
+    case 'M':
+        return m_simPositions[0] + m_simPositions[1] + m_simPositions[2];
+    case 'R': {
+        const int axes = data.size() >= 4 ? HexDecode(data.constData(), 4) : 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (axes & (1 << axis))
+                m_simPositions[axis] = "00000000";
+        }
+        return {};
+    }
+    case 'S':
+        return data.isEmpty() ? QByteArray(8, '0') : QByteArray();
+    default:
+        return CDeviceDesc::SimulatedReply(command, data);
+    }
+}

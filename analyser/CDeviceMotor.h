@@ -43,7 +43,13 @@ protected:
 
     // Reads three 8-digit fields of a reply to a command without parameters.
     CCommandResult ReadTriple(const char *command, int *a, int *b, int *c);
+    // Positions and speed profiles as last set (homing sets 0), zero until then; no
+    // liquid, no steps, sensors at 0.
+    QByteArray SimulatedReply(char command, const QByteArray &data) override;
 
 private:
     CMotorParams m_params;
+    // The simulated axes' registers as reply digits; under the simulation's lock.
+    QByteArray m_simPositions[3] = {"00000000", "00000000", "00000000"};
+    QByteArray m_simSpeeds[3] = {"0000000000", "0000000000", "0000000000"};
 };

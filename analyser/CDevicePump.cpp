@@ -19,3 +19,8 @@ CCommandResult CDevicePump::ReadPumpStatus(int *busy)
         *busy = HexDecode(buffer + 3, 2);
     return r;
 }
+
+QByteArray CDevicePump::SimulatedReply(char command, const QByteArray &data)
+{
+    return command == 'Q' ? QByteArray("00") : CDeviceMotor::SimulatedReply(command, data);
+}

@@ -20,6 +20,10 @@ public:
     CParamBlock *Params() override { return &m_params; }
     CPumpParams &PumpParams() { return m_params; }
 
+protected:
+    // No pump busy.
+    QByteArray SimulatedReply(char command, const QByteArray &data) override;
+
 private:
     CPumpParams m_params;
 };

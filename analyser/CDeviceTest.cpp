@@ -27,7 +27,16 @@ quint32 field(const char *reply, int at, int digits)
 
 } // namespace
 
-CDeviceTest::CDeviceTest(CDeviceDriver **driverSlot) : CDeviceDesc(driverSlot, 'A') {}
+CDeviceTest::CDeviceTest(CDeviceDriver **driverSlot) : CDeviceDesc(driverSlot, 'A')
+{
+    const CTestParams defaults;
+    m_simZeroOffset = Hex4(defaults.zeroOffset);
+    m_simPid = QByteArray::number(bitsOf(defaults.kp), 16).rightJustified(8, '0')
+               + QByteArray::number(bitsOf(defaults.ki), 16).rightJustified(8, '0')
+               + QByteArray::number(bitsOf(defaults.kd), 16).rightJustified(8, '0');
+    m_simPid = m_simPid.toUpper();
+    m_simSetTemperature = Hex4(defaults.setTemperature);
+}
 
 CDeviceTest::~CDeviceTest() = default;
 
@@ -142,4 +151,37 @@ CCommandResult CDeviceTest::ReadShearRate(float *rate)
     if (!r.Failed() && rate)
         *rate = float(field(buffer, 3, 4)) / 100.0f;
     return r;
+}
+
+QByteArray CDeviceTest::SimulatedReply(char command, const QByteArray &data)
+{
+    switch (command) {
+    case 'I':
+        return "000000";
+    case 'J':
+        m_simZeroOffset = data.left(4);
+        if (data.size() >= 28)
+            m_simPid = data.mid(4, 24);
+        return {};
+    case 'K':
+        return m_simZeroOffset + m_simPid;
+    case 'L':
+        return m_simSetTemperature + m_simSetTemperature;
+    case 'M':
+        m_simSetTemperature = data.left(4);
+        return {};
+    case 'N':
+        return m_simSetTemperature;
+    case 'O':
+        return QByteArray(16, '0');
+    case 'P':
+        return "0000";
+    case 'S':
+        m_simShearRate = data.left(4);
+        return {};
+    case 'R':
+        return m_simShearRate;
+    default:
+        return CDeviceDesc::SimulatedReply(command, data);
+    }
 }

@@ -37,6 +37,16 @@ public:
     CParamBlock *Params() override { return &m_params; }
     CTestParams &TestParams() { return m_params; }
 
+protected:
+    // Idle, no points, no overflow; the temperature control and set temperature as the
+    // block's defaults until written, the temperature at the set one.
+    QByteArray SimulatedReply(char command, const QByteArray &data) override;
+
 private:
     CTestParams m_params;
+    // The simulated unit's registers as reply digits; under the simulation's lock.
+    QByteArray m_simZeroOffset;
+    QByteArray m_simPid;
+    QByteArray m_simSetTemperature;
+    QByteArray m_simShearRate = "0000";
 };

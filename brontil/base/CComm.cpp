@@ -171,7 +171,7 @@ QString CComm::DevicePathOf(const QString &name)
 
 bool CComm::Open(const char *name)
 {
-    std::jthread monitor;   // joined as it goes, after the lock is released
+    MonitorHandoff monitor;   // ended as it goes, after the lock is released
     std::lock_guard control(m_controlMutex);
     monitor = takeMonitor();
     closeDevice();
@@ -194,6 +194,7 @@ bool CComm::Open(const char *name)
     tcsetattr(fd, TCSANOW, &tio);
 
     const quint16 port = portNumberOf(portName);
+    m_lineLost = false;
     {
         std::lock_guard lock(m_ioMutex);
         m_fd = fd;
@@ -212,25 +213,70 @@ bool CComm::Open(int port) { return Open(QStringLiteral("COM%1").arg(unsigned(po
 
 bool CComm::Close()
 {
-    std::jthread monitor;
+    MonitorHandoff monitor;
     {
         std::lock_guard control(m_controlMutex);
         monitor = takeMonitor();
         closeDevice();
     }
-    // The jthread joins as it goes, outside the lock.
+    // The monitor ends as the handoff goes, outside the lock.
     return true;
 }
 
-std::jthread CComm::takeMonitor()
+// What the monitor thread shares with the port. The loop holds useMutex whenever it uses
+// the port, that is always but while the callback runs; a port that gives up waiting sets
+// abandoned under it, and the loop, back from the callback, then leaves at once.
+struct CComm::MonitorState
+{
+    explicit MonitorState(Callback cb) : callback(std::move(cb)) {}
+    const Callback callback;   // a copy: the port's own may go while it runs
+    std::mutex useMutex;
+    bool abandoned = false;    // guarded by useMutex
+    std::mutex doneMutex;
+    std::condition_variable ended;
+    bool finished = false;     // guarded by doneMutex
+};
+
+CComm::MonitorHandoff::MonitorHandoff(std::jthread thread, std::shared_ptr<MonitorState> state)
+    : m_thread(std::move(thread)), m_state(std::move(state))
+{
+}
+
+CComm::MonitorHandoff::~MonitorHandoff() { Finish(); }
+
+bool CComm::MonitorHandoff::Finish()
+{
+    if (!m_thread.joinable())
+        return true;
+    bool finished = true;
+    if (m_state) {
+        std::unique_lock lock(m_state->doneMutex);
+        finished = m_state->ended.wait_for(lock, std::chrono::milliseconds(MonitorStopMs),
+                                           [this] { return m_state->finished; });
+    }
+    if (finished) {
+        m_thread.join();
+        return true;
+    }
+    {
+        std::lock_guard use(m_state->useMutex);
+        m_state->abandoned = true;
+    }
+    qCWarning(lcSerial, "the monitor's callback did not return within %d ms; the port no longer waits for it",
+              MonitorStopMs);
+    m_thread.detach();
+    return false;
+}
+
+CComm::MonitorHandoff CComm::takeMonitor()
 {
     // The monitor itself (its callback closing the port) cannot wait for itself: it ends
-    // on its own once the port is closed, and a later stop joins it.
+    // on its own once the port is closed, and a later stop ends it.
     if (!m_monitor.joinable() || t_monitorOf == this)
         return {};
     m_monitor.request_stop();
     eventfd_write(m_stopFd, 1);
-    return std::move(m_monitor);
+    return MonitorHandoff(std::move(m_monitor), std::move(m_monitorState));
 }
 
 void CComm::closeDevice()
@@ -287,6 +333,36 @@ bool CComm::IsOpen() const
     return m_fd >= 0;
 }
 
+void CComm::noteError(int error)
+{
+    if (error == EIO || error == ENXIO || error == ENODEV) {
+        if (!m_lineLost.exchange(true))
+            qCWarning(lcSerial, "the device is gone: %s", std::strerror(error));
+    }
+}
+
+bool CComm::readEnded(int fd, ssize_t n)
+{
+    if (n == 0) {
+        noteHangUp(fd);
+        return true;
+    }
+    if (errno != EAGAIN && errno != EINTR) {
+        noteError(errno);
+        return true;
+    }
+    return false;
+}
+
+void CComm::noteHangUp(int fd)
+{
+    pollfd line {fd, 0, 0};
+    if (::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        if (!m_lineLost.exchange(true))
+            qCWarning(lcSerial, "the line hung up");
+    }
+}
+
 bool CComm::Read(void *buffer, quint32 count, quint32 *done)
 {
     if (count == 0)
@@ -316,8 +392,8 @@ bool CComm::Read(void *buffer, quint32 count, quint32 *done)
             lastByte = SteadyClock::now();
             continue;
         }
-        if (n == 0 || (errno != EAGAIN && errno != EINTR))
-            return false;   // hung up or failed
+        if (readEnded(io.fd, n))
+            return false;
         if (immediate)
             return false;
         // -1: no limit applies.
@@ -331,8 +407,10 @@ bool CComm::Read(void *buffer, quint32 count, quint32 *done)
         }
         if (wait == 0)
             return false;
-        if (!awaitLine(io.fd, POLLIN, m_wakeFd, wait))
+        if (!awaitLine(io.fd, POLLIN, m_wakeFd, wait)) {
+            noteHangUp(io.fd);
             return false;
+        }
     }
     return true;
 }
@@ -355,11 +433,15 @@ bool CComm::ReadSome(void *buffer, quint32 count, quint32 *done)
             m_bytesRead += quint64(n);
             return true;
         }
-        if (n == 0 || (errno != EAGAIN && errno != EINTR))
+        if (readEnded(io.fd, n))
             return false;
         const qint64 wait = totalMs > 0 ? std::max<qint64>(msLeft(deadline), 0) : -1;   // -1: no limit
-        if (wait == 0 || !awaitLine(io.fd, POLLIN, m_wakeFd, wait))
+        if (wait == 0)
             return false;
+        if (!awaitLine(io.fd, POLLIN, m_wakeFd, wait)) {
+            noteHangUp(io.fd);
+            return false;
+        }
     }
 }
 
@@ -384,13 +466,17 @@ bool CComm::Write(const void *buffer, quint32 count, quint32 *done)
             moved += quint32(n);
             continue;
         }
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            noteError(errno);
             return false;
+        }
         const qint64 wait = totalMs > 0 ? std::max<qint64>(msLeft(deadline), 0) : -1;   // -1: no limit
         if (wait == 0)
             return false;
-        if (!awaitLine(io.fd, POLLOUT, m_wakeFd, wait))
+        if (!awaitLine(io.fd, POLLOUT, m_wakeFd, wait)) {
+            noteHangUp(io.fd);
             return false;
+        }
     }
     return true;
 }
@@ -422,8 +508,10 @@ bool CComm::waitForBytes(int baseline, int timeoutMs, int stopFd)
             return false;
         if (fds[0].revents || fds[1].revents)
             return false;
-        if (fds[2].revents & (POLLERR | POLLHUP | POLLNVAL))
+        if (fds[2].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            noteHangUp(io.fd);
             return false;
+        }
     }
 }
 
@@ -452,31 +540,37 @@ bool CComm::StartMonitor(quint32 mask)
         m_eventMask = mask;
     }
     drainEventFd(m_stopFd);
-    m_monitor = std::jthread([this, mask](std::stop_token stop) {
+    auto state = std::make_shared<MonitorState>(m_callback);
+    m_monitorState = state;
+    m_monitor = std::jthread([this, mask, state](std::stop_token stop) {
         t_monitorOf = this;
-        monitorLoop(stop, mask);
+        monitorLoop(stop, mask, *state);
+        {
+            std::lock_guard lock(state->doneMutex);
+            state->finished = true;
+        }
+        state->ended.notify_all();
     });
     return true;
 }
 
 bool CComm::StopMonitor()
 {
-    std::jthread monitor;
+    MonitorHandoff monitor;
     {
         std::lock_guard control(m_controlMutex);
         if (t_monitorOf == this)
             return false;   // the monitor cannot wait for itself
         monitor = takeMonitor();
     }
-    if (monitor.joinable()) {
-        monitor.join();
+    if (monitor.Finish())
         drainEventFd(m_stopFd);
-    }
     return true;
 }
 
-void CComm::monitorLoop(std::stop_token stop, quint32 mask)
+void CComm::monitorLoop(std::stop_token stop, quint32 mask, MonitorState &state)
 {
+    std::unique_lock use(state.useMutex);
     int reported = 0;
     while (!stop.stop_requested()) {
         if (!(mask & EV_RXCHAR)) {
@@ -494,10 +588,14 @@ void CComm::monitorLoop(std::stop_token stop, quint32 mask)
         }
         const quint32 queued = GetBytesInQueue();
         const quint64 readBefore = m_bytesRead;
-        if (m_callback)
-            m_callback(this, EV_RXCHAR, queued);
+        use.unlock();
+        if (state.callback)
+            state.callback(this, EV_RXCHAR, queued);
         else
             OnEvent(EV_RXCHAR, queued);
+        use.lock();
+        if (state.abandoned)
+            return;   // the port may be gone: nothing of it is touched any more
         // Only the bytes reported and not read since are old: a byte that arrived while
         // the callback ran (a reply to its echo) is new and must raise the next event.
         reported = std::max(0, int(queued) - int(m_bytesRead - readBefore));

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <sys/types.h>
 #include <thread>
 
 // One serial port on a POSIX terminal device, in raw mode: no echo, no CR/LF translation,
@@ -19,7 +21,9 @@
 // fails. An optional monitor thread reports received bytes to a callback (or OnEvent).
 //
 // Callers serialise their transfers on one object. Open, Close, StartMonitor and
-// StopMonitor may come from any thread, the monitor's callback included.
+// StopMonitor may come from any thread, the monitor's callback included. They wait at most
+// MonitorStopMs for the monitor to end: a monitor whose callback blocks longer is left to
+// finish on its own, and once that callback returns it touches nothing of the port.
 // Its archive form is the port number and the 28-byte settings structure.
 class CComm : public CObject
 {
@@ -28,6 +32,9 @@ class CComm : public CObject
 public:
     // Called on the monitor thread with (this port, event bits, bytes in the input queue).
     using Callback = std::function<void(CComm *port, quint32 events, quint32 inQueue)>;
+
+    // How long closing, reopening or stopping waits for the monitor thread to end.
+    static constexpr int MonitorStopMs = 5000;
 
     explicit CComm(Callback callback = {});
     ~CComm() override;
@@ -67,6 +74,9 @@ public:
     bool EscapeCommFunction(quint32 function);
 
     bool IsOpen() const;
+    // A transfer found the device gone (EIO, ENXIO, ENODEV) or the line hung up since the
+    // port was opened: nothing more will pass until it is closed and opened again.
+    bool IsLineLost() const { return m_lineLost; }
     bool IsMonitoring() const;
     quint16 GetPort() const;
     QString GetName() const { return QStringLiteral("COM%1").arg(GetPort()); }
@@ -91,12 +101,34 @@ public:
 
 private:
     class IoScope;   // one transfer's hold on the descriptor
-    void monitorLoop(std::stop_token stop, quint32 mask);
+    struct MonitorState;
+    // A monitor taken from the port, ended (within MonitorStopMs) when this goes.
+    class MonitorHandoff
+    {
+    public:
+        MonitorHandoff() = default;
+        MonitorHandoff(std::jthread thread, std::shared_ptr<MonitorState> state);
+        MonitorHandoff(MonitorHandoff &&) = default;
+        MonitorHandoff &operator=(MonitorHandoff &&) = default;
+        ~MonitorHandoff();
+        bool Finish();   // false when the monitor was left running
+
+    private:
+        std::jthread m_thread;
+        std::shared_ptr<MonitorState> m_state;
+    };
+    void monitorLoop(std::stop_token stop, quint32 mask, MonitorState &state);
     bool waitForBytes(int baseline, int timeoutMs, int stopFd);
+    // Notes a lost line: an errno of a vanished device, or a hang-up on the descriptor.
+    void noteError(int error);
+    void noteHangUp(int fd);
+    // After a read that took nothing (n 0 or -1): true when the call must fail (the line
+    // hung up or failed), false when it may wait for bytes.
+    bool readEnded(int fd, ssize_t n);
     // Both with m_controlMutex held. takeMonitor asks a running monitor to stop and hands
-    // its thread out to be joined once the lock is released (never the calling monitor's
+    // its thread out to be ended once the lock is released (never the calling monitor's
     // own); closeDevice closes the descriptor once no call uses it.
-    std::jthread takeMonitor();
+    MonitorHandoff takeMonitor();
     void closeDevice();
 
     // Serialises Open, Close, StartMonitor and StopMonitor; guards m_monitor. Never held
@@ -114,9 +146,11 @@ private:
     quint32 m_eventMask = 0;    // guarded by m_ioMutex
 
     std::atomic<quint64> m_bytesRead {0};   // every byte Read and ReadSome took
+    std::atomic<bool> m_lineLost {false};
     int m_wakeFd = -1;          // eventfd: Close wakes blocked calls
     int m_stopFd = -1;          // eventfd: StopMonitor wakes the monitor
     DCB m_dcb;
     Callback m_callback;        // set only while no monitor runs
     std::jthread m_monitor;     // guarded by m_controlMutex
+    std::shared_ptr<MonitorState> m_monitorState;   // guarded by m_controlMutex
 };

@@ -231,3 +231,50 @@ TEST_F(CCommTest, OpeningClosingAndMonitoringFromManyThreads)
     EXPECT_FALSE(comm.IsMonitoring());
     EXPECT_EQ(comm.GetPort(), 0);
 }
+
+// A monitor whose callback blocks does not hold up closing beyond its limit; once the
+// callback returns, the monitor ends without touching the port, which is gone by then.
+TEST_F(CCommTest, CloseGivesUpOnABlockedMonitorCallbackAfterItsLimit)
+{
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool entered = false, release = false, returned = false;
+    auto port = std::make_unique<CComm>([&](CComm *, quint32, quint32) {
+        std::unique_lock lock(mutex);
+        entered = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+        returned = true;
+        cv.notify_all();
+    });
+    ASSERT_TRUE(port->Open(pty.slavePath().toUtf8().constData()));
+    ASSERT_TRUE(port->StartMonitor(EV_RXCHAR));
+    peerWrite("q");
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return entered; }));
+    }
+    // Before the fix Close waited for the callback: release it late so the test ends.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(CComm::MonitorStopMs + 3000));
+        std::lock_guard lock(mutex);
+        release = true;
+        cv.notify_all();
+    });
+    const auto start = steady_clock::now();
+    EXPECT_TRUE(port->Close());
+    const qint64 took = msSince(start);
+    EXPECT_GE(took, CComm::MonitorStopMs - 100);
+    EXPECT_LT(took, CComm::MonitorStopMs + 1500);
+    EXPECT_FALSE(port->IsMonitoring());
+    port.reset();
+    {
+        std::unique_lock lock(mutex);
+        release = true;
+        cv.notify_all();
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return returned; }));
+    }
+    releaser.join();
+    // The monitor has left by now; a sanitizer would report it using the freed port.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
