@@ -60,8 +60,7 @@ float RoundRate(float rate)
 void CMainFrame::LoadModules()
 {
     ModuleCrashMarker marker(m_app.strProgramFolder);
-    const QString crashed = marker.TakeLeftover();
-    if (!crashed.isEmpty())
+    for (const QString &crashed : marker.TakeLeftovers())
         AfxMessageBox(crashed + QStringLiteral(" 上次加载时使程序异常退出, 已跳过"), MB_ICONWARNING);
     QStringList refused;
     LoadExtDevices(marker, refused);

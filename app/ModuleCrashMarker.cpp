@@ -3,10 +3,13 @@
 #include "platform/ModuleFolder.h"
 #include "platform/SaveFileWhole.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <csignal>
+#include <unistd.h>
 
 const QString ModuleCrashMarker::kMarkerName = QStringLiteral("ModuleLoading");
 const QString ModuleCrashMarker::kSkippedName = QStringLiteral("ModulesSkipped");
@@ -48,26 +51,37 @@ void WriteLines(const QString &path, const QStringList &lines)
 } // namespace
 
 ModuleCrashMarker::ModuleCrashMarker(const QString &programFolder)
-    : m_marker(programFolder + kMarkerName), m_skipped(programFolder + kSkippedName)
+    : m_folder(programFolder), m_marker(programFolder + kMarkerName + u'.' + QString::number(::getpid())),
+      m_skipped(programFolder + kSkippedName)
 {
 }
 
-QString ModuleCrashMarker::TakeLeftover()
+QStringList ModuleCrashMarker::TakeLeftovers()
 {
-    const QStringList left = ReadLines(m_marker);
-    QFile::remove(m_marker);
-    if (left.isEmpty() || PathOf(left.first()).isEmpty())
-        return QString();
-    const QString identity = left.first();
-    QStringList skipped = ReadLines(m_skipped);
-    // One line a module: the version that crashed last.
-    skipped.erase(std::remove_if(skipped.begin(), skipped.end(),
-                                 [&](const QString &line) { return PathOf(line) == PathOf(identity); }),
-                  skipped.end());
-    skipped << identity;
-    WriteLines(m_skipped, skipped);
-    qCWarning(lcModules) << "the last run ended while" << PathOf(identity) << "was being loaded: skipped";
-    return QFileInfo(PathOf(identity)).fileName();
+    QStringList names;
+    const QFileInfoList markers = QDir(m_folder).entryInfoList({kMarkerName + QStringLiteral(".*")}, QDir::Files);
+    for (const QFileInfo &marker : markers) {
+        bool ok = false;
+        const pid_t pid = pid_t(marker.suffix().toInt(&ok));
+        // Another instance loading its modules right now.
+        if (!ok || (pid != ::getpid() && ::kill(pid, 0) == 0))
+            continue;
+        const QStringList left = ReadLines(marker.absoluteFilePath());
+        QFile::remove(marker.absoluteFilePath());
+        if (left.isEmpty() || PathOf(left.first()).isEmpty())
+            continue;
+        const QString identity = left.first();
+        QStringList skipped = ReadLines(m_skipped);
+        // One line a module: the version that crashed last.
+        skipped.erase(std::remove_if(skipped.begin(), skipped.end(),
+                                     [&](const QString &line) { return PathOf(line) == PathOf(identity); }),
+                      skipped.end());
+        skipped << identity;
+        WriteLines(m_skipped, skipped);
+        qCWarning(lcModules) << "a run ended while" << PathOf(identity) << "was being loaded: skipped";
+        names << QFileInfo(PathOf(identity)).fileName();
+    }
+    return names;
 }
 
 bool ModuleCrashMarker::IsSkipped(const QString &path)

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <unistd.h>
 
 namespace {
 
@@ -44,7 +45,14 @@ ChildStart StartChild(const QByteArray &crashIn)
     return result;
 }
 
-using ModuleCrash = ModuleHostFixture;
+class ModuleCrash : public ModuleHostFixture
+{
+protected:
+    QStringList markers() const
+    {
+        return QDir(home()).entryList({ModuleCrashMarker::kMarkerName + QStringLiteral(".*")}, QDir::Files);
+    }
+};
 
 } // namespace
 
@@ -53,18 +61,31 @@ using ModuleCrash = ModuleHostFixture;
 TEST_F(ModuleCrash, APlugInThatEndedTheStartIsSkippedAndToldOnceUntilItChanges)
 {
     const QString crashing = home() + QStringLiteral("NetDevices/fakeplugin_crash.so");
+    installPlugIns({"fakeplugin_crash", "fakeplugin_minimal"});
+    // The marker of an instance still running (this process) names a module it is loading
+    // now, not one that ended a run: another instance started beside it loads that module.
+    const QString live = home() + ModuleCrashMarker::kMarkerName + u'.' + QString::number(::getpid());
+    QFile liveMarker(live);
+    ASSERT_TRUE(liveMarker.open(QIODevice::WriteOnly));
+    liveMarker.write(QStringLiteral("1 1 %1\n").arg(crashing).toUtf8());
+    liveMarker.close();
+    const ChildStart beside = StartChild(QByteArray());
+    EXPECT_EQ(beside.plugIns, QStringList({QStringLiteral("崩溃"), QStringLiteral("最简")}));
+    EXPECT_TRUE(beside.messages.isEmpty()) << beside.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(QFile::remove(live));
+
     for (const char *call : {"load", "SetDBName", "GetDesc"}) {
         SCOPED_TRACE(call);
         installPlugIns({"fakeplugin_crash", "fakeplugin_minimal"});
 
         EXPECT_TRUE(StartChild(call).crashed);
-        EXPECT_TRUE(QFile::exists(home() + ModuleCrashMarker::kMarkerName));
+        EXPECT_EQ(markers().size(), 1);
 
         const ChildStart second = StartChild(call);   // would end again if it were loaded
         EXPECT_FALSE(second.crashed);
         EXPECT_EQ(second.plugIns, QStringList{QStringLiteral("最简")});
         EXPECT_EQ(second.messages, QStringList{QStringLiteral("fakeplugin_crash.so 上次加载时使程序异常退出, 已跳过")});
-        EXPECT_FALSE(QFile::exists(home() + ModuleCrashMarker::kMarkerName));
+        EXPECT_TRUE(markers().isEmpty());
 
         const ChildStart third = StartChild(call);
         EXPECT_FALSE(third.crashed);
