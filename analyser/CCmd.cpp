@@ -15,6 +15,7 @@
 #include <QThread>
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 namespace {
 
@@ -120,19 +121,54 @@ void CCmd::PostErrorReport(const QString &text, UINT type)
     PostToWindow(WM_CMD_REPORT_ERROR);
 }
 
-void CCmd::ShowErrorReports()
+void CCmd::ShowErrorReports() { ShowPendingBoxes(); }
+
+void CCmd::AnswerTestQuestion() { ShowPendingBoxes(); }
+
+void CCmd::ShowPendingBoxes()
 {
+    if (m_boxOpen)
+        return;   // the open box's caller shows the rest once it closes
+    m_boxOpen = true;
     for (;;) {
-        std::pair<QString, UINT> report;
+        std::optional<std::pair<QString, UINT>> report;
+        std::shared_ptr<Question> question;
         {
             std::lock_guard guard(m_pendingMutex);
-            if (m_reports.empty())
-                return;
-            report = m_reports.front();
-            m_reports.pop_front();
+            if (!m_reports.empty()) {
+                report = m_reports.front();
+                m_reports.pop_front();
+            } else if (!m_questions.empty()) {
+                question = m_questions.front();
+                m_questions.pop_front();
+            } else {
+                break;
+            }
         }
-        AfxMessageBox(report.first, report.second);
+        if (report) {
+            AfxMessageBox(report->first, report->second);
+            continue;
+        }
+        int answer = AfxMessageBox(question->text, MB_ABORTRETRYIGNORE | MB_ICONSTOP | MB_DEFBUTTON2);
+        if (answer != IDRETRY && answer != IDIGNORE)
+            answer = IDABORT;   // no box could be shown: nothing is taken as measured
+        {
+            std::lock_guard lock(question->mutex);
+            question->answer = answer;
+        }
+        question->answered.notify_all();
     }
+    m_boxOpen = false;
+}
+
+const char *const CCmd::kLineLostText = "与分析仪的通讯中断! 请检查连接线和仪器电源, 连接恢复后将自动重新初始化.";
+
+void CCmd::OnLineState(bool up)
+{
+    if (!up)
+        PostErrorReport(QString::fromUtf8(kLineLostText), MB_OK | MB_ICONSTOP);
+    if (m_document)
+        m_document->OnLineState(up);
 }
 
 void CCmd::PostProgressRange(int upper)
@@ -162,26 +198,6 @@ int CCmd::AskTestFailed(std::stop_token stop, const QString &text)
     std::lock_guard guard(m_pendingMutex);
     std::erase(m_questions, question);
     return answer;
-}
-
-void CCmd::AnswerTestQuestion()
-{
-    std::shared_ptr<Question> question;
-    {
-        std::lock_guard guard(m_pendingMutex);
-        if (m_questions.empty())
-            return;
-        question = m_questions.front();
-        m_questions.pop_front();
-    }
-    int answer = AfxMessageBox(question->text, MB_ABORTRETRYIGNORE | MB_ICONSTOP | MB_DEFBUTTON2);
-    if (answer != IDRETRY && answer != IDIGNORE)
-        answer = IDABORT;   // no box could be shown: nothing is taken as measured
-    {
-        std::lock_guard lock(question->mutex);
-        question->answer = answer;
-    }
-    question->answered.notify_all();
 }
 
 // --- test worker --------------------------------------------------------------------
@@ -228,21 +244,29 @@ void CCmd::TestThread(std::stop_token stop, int position, SampleCode code, CHole
             PostToWindow(WM_CMD_CLEAR_CURVE, 1, 0);
             if (sink)
                 sink->Clear(1);
+            // Every exchange of a lost line fails at once: further tries would only spin.
+            if (LineLost())
+                break;
         }
         if (error.isEmpty())
             error = QStringLiteral("测试过程中发生未知错误.");
-        switch (AskTestFailed(stop, error)) {
-        case IDRETRY:
-            continue;
-        case IDIGNORE:
-            PostToWindow(WM_CMD_TEST_DONE, WPARAM(position));
-            return;
-        default:
-            PostStopped(position);
+        for (;;) {
+            const int answer = AskTestFailed(stop, error);
+            // Retry brings a lost line back first; while it cannot, the question stays.
+            if (answer == IDRETRY && !stop.stop_requested() && !RecoverLine())
+                continue;
+            error.clear();
+            if (answer == IDRETRY)
+                break;
+            if (answer == IDIGNORE)
+                PostToWindow(WM_CMD_TEST_DONE, WPARAM(position));
+            else
+                PostStopped(position);
             return;
         }
     }
 }
+
 
 // --- run state machine --------------------------------------------------------------
 
@@ -453,7 +477,9 @@ bool CCmd::Guarded(const std::function<void()> &sequence)
         PostToWindow(WM_CMD_DRAIN_FAULT);
     } catch (const CUserException &) {
     } catch (const CException &e) {
-        PostErrorReport(e);
+        // On a lost line the one message about it says all: no box per failed sequence.
+        if (!LineLost())
+            PostErrorReport(e);
     }
     return false;
 }

@@ -81,6 +81,16 @@ public:
     virtual bool CompleteTest(int position);
     // Ends every exchange and wait on the line at once. Nothing to close here.
     virtual void Close() {}
+    // The line to the analyser went away and is not back yet: every exchange fails at once.
+    virtual bool LineLost() const { return false; }
+    // Any thread, holding no lock of this object: brings a lost line back (reopens the
+    // port and initialises the units); false while it cannot. Raises nothing.
+    virtual bool RecoverLine() { return true; }
+    // UI thread: the line was lost (its message, once) or is back.
+    virtual void OnLineState(bool up);
+
+    // The message shown once when the line to the analyser is lost.
+    static const char *const kLineLostText;
 
     // The document the handlers work on; set on the UI thread before any run.
     void SetDocument(ICmdDocument *document) { m_document = document; }
@@ -106,8 +116,9 @@ public:
     // (the position, looked up on the UI thread) gets the points.
     void TestThread(std::stop_token stop, int position, SampleCode code, CHole *sink);
 
-    // UI thread: the oldest waiting Abort/Retry/Ignore question is asked; the waiting
-    // error reports are shown.
+    // UI thread: the waiting error reports are shown and the waiting Abort/Retry/Ignore
+    // questions asked, one box after the other: called while a box of these is open (from
+    // its event loop), they leave the rest to it, so boxes never stack.
     void AnswerTestQuestion();
     void ShowErrorReports();
 
@@ -159,6 +170,8 @@ private:
     struct Question;
     // Asks the Abort/Retry/Ignore question on the UI thread; a stop counts as Abort.
     int AskTestFailed(std::stop_token stop, const QString &text);
+    void ShowPendingBoxes();
+    bool m_boxOpen = false;   // UI thread: a report or question box is open
 
     ICmdDocument *m_document = nullptr;
     std::shared_ptr<CMailbox> m_mailbox;

@@ -109,7 +109,61 @@ void CCmd485::SetDriver(std::unique_ptr<CDeviceDriver> driver)
 {
     m_driver = nullptr;
     m_ownedDriver = std::move(driver);
+    m_lineLost = false;
+    if (m_ownedDriver) {
+        m_ownedDriver->SetLineWatch([this] {
+            m_lineLost = true;
+            PostToWindow(WM_CMD_LINE_STATE, 0);
+        });
+    }
     m_driver = m_ownedDriver.get();
+}
+
+bool CCmd485::RecoverLine()
+{
+    try {
+        return RestoreLine();
+    } catch (const CException &e) {
+        qCInfo(lcAnalyser).noquote() << "the line is back, but initialising failed:" << e.ErrorMessage();
+        return false;
+    }
+}
+
+bool CCmd485::RestoreLine()
+{
+    if (!m_lineLost)
+        return true;
+    // InitInstrument's locks, in its order: one restoring at a time, and no sequence
+    // meanwhile.
+    std::lock_guard arm(lockArm);
+    std::lock_guard test(lockTest);
+    std::lock_guard fill(lockFill);
+    std::lock_guard syringe(lockSyringe);
+    std::lock_guard wash(lockWash);
+    if (!m_lineLost)
+        return true;
+    if (m_closing || !m_driver || (m_driver->IsLineLost() && !m_driver->Reopen()))
+        return false;
+    const bool answers = HasConePlate() ? !Repeat([&] { return m_test->ReadVersion(nullptr, true); }).Failed()
+                                        : UnitOfModelAnswers();
+    if (!answers)
+        return false;
+    QString notes;
+    for (CDeviceDesc *unit : std::initializer_list<CDeviceDesc *>{HasConePlate() ? m_test.get() : nullptr, m_motor.get(),
+                                                                  m_pump.get(), m_capillary.get()}) {
+        if (!unit)
+            continue;
+        if (unit != m_test.get())
+            Repeat([&] { return unit->ReadVersion(nullptr, true); });
+        LoadUnitBlock(unit, "读取组件参数失败.\n", "组件中参数无效.\n", notes);
+    }
+    if (!notes.isEmpty())
+        qCInfo(lcAnalyser).noquote() << "restoring the line:" << notes.trimmed();
+    InitInstrument();
+    m_lineLost = false;
+    qCInfo(lcAnalyser) << "the line to the analyser is back";
+    PostToWindow(WM_CMD_LINE_STATE, 1);
+    return true;
 }
 
 void CCmd485::SetCalibration(ICaliBlob *calibration)
@@ -137,7 +191,13 @@ void CCmd485::Pause(quint32 ms)
 
 CCommandResult CCmd485::Repeat(const std::function<CCommandResult()> &command)
 {
-    CCommandResult result = CDeviceDesc::Repeat(command);
+    CCommandResult result;
+    for (int i = 0; i < CDeviceDesc::Tries; ++i) {
+        result = command();
+        // A lost line fails every try at once: no point in spinning through the rest.
+        if (!result.Failed() || m_lineLost)
+            break;
+    }
     if (result.Failed() && m_closing)
         throw CUserException();
     return result;

@@ -54,6 +54,15 @@ public:
     // the silent user exception), and so does every later one. For the shut-down, which
     // then joins the threads that use this object before it deletes it.
     void Close() override;
+    bool LineLost() const override { return m_lineLost; }
+    // Brings a lost line back as RestoreLine does; false while it cannot.
+    bool RecoverLine() override;
+    // After a lost line: reopens the configured port and, once a unit of the model
+    // answers, reads the units' blocks again and initialises them as at connection, under
+    // InitInstrument's locks; then posts that the line is back. False (nothing raised)
+    // while the port does not open or no unit answers; the initialisation raises as
+    // InitInstrument does. True at once when the line is not lost.
+    bool RestoreLine();
 
     // Edits the unit parameter blocks in the service sheet; backs them up first and
     // restores them on Cancel, saves them and offers to write them to the analyser on OK.
@@ -165,6 +174,8 @@ private:
     const DriverFactory m_factory;
     const CModelInfo *const m_model;
     std::atomic<bool> m_closing{false};
+    // The line was lost and is not restored yet (reopened and initialised).
+    std::atomic<bool> m_lineLost{false};
     std::shared_ptr<CMailbox> m_window;
 
     // The units hold the address of m_driver, so a reconnection reaches them all.

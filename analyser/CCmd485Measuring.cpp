@@ -15,6 +15,7 @@
 #include "platform/TraceStatus.h"
 
 #include <bit>
+#include <cmath>
 
 namespace {
 
@@ -118,6 +119,12 @@ bool CCmd485::RunRotational(CurveOutput &out, int kind, QString *error)
         return true;
     }
 
+    // Point times are divided by the block's clock: without one every time would be
+    // infinite or NaN, so the run does not start.
+    const float clock = unit->TestParams().clockFrequency;
+    if (!(clock > 0) || !std::isfinite(clock))
+        return fail(error, QStringLiteral("测试组件参数中的时钟频率无效(%1 Hz), 不能测试.").arg(double(clock)));
+
     trace(QStringLiteral("[测试] - 发送测试指令"));
     // A unit still busy with an earlier test is stopped first.
     for (int attempt = 1;; ++attempt) {
@@ -182,12 +189,14 @@ bool CCmd485::RunRotational(CurveOutput &out, int kind, QString *error)
             const CCommandResult read =
                 Repeat([&] { return unit->ReadPoint(short(k), &shearBits, &time); });
             if (read.Failed()) {
-                if (tickMs() - tp >= PointReadLimitMs)
+                if (tickMs() - tp >= PointReadLimitMs || LineLost())
                     return fail(error, FormatCommandResult(read));
                 Pause(PollMs);
                 continue;
             }
             tp = tickMs();
+            if (!std::isfinite(time))
+                return fail(error, QStringLiteral("测试返回时间错误: 第%1点时间无效").arg(k + 1));
             const float rate = std::bit_cast<float>(quint32(shearBits));
             if (k > 0) {
                 if (!(time > previous.x)) {

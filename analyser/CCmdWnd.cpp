@@ -54,7 +54,7 @@ bool CCmdWnd::event(QEvent *event)
     const UINT msg = message->message();
     // The worker's question, its error reports and progress are no completion messages:
     // they are handled whoever drives the sequences.
-    const bool internal = msg >= WM_CMD_TEST_QUESTION && msg <= WM_CMD_PROGRESS_POS;
+    const bool internal = msg >= WM_CMD_TEST_QUESTION && msg <= WM_CMD_LINE_STATE;
     if (!m_interceptors.isEmpty() && !internal) {
         // The interceptor may push or pop while it runs: call a copy.
         const Interceptor top = m_interceptors.last();
@@ -116,6 +116,9 @@ void CCmdWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CMD_PROGRESS_POS:
         if (doc)
             doc->ShowCleanProgress(false, position);
+        break;
+    case WM_CMD_LINE_STATE:
+        pCmd->OnLineState(wParam != 0);
         break;
     }
 }

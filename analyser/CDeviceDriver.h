@@ -3,6 +3,7 @@
 #include "analyser/CCommandResult.h"
 
 #include <QStringList>
+#include <functional>
 
 // The transport that carries one request frame to the analyser and brings back its reply.
 class CDeviceDriver
@@ -17,6 +18,14 @@ public:
     // null) gets the kept count. The code is the reply length, or a transport failure.
     virtual CCommandResult Transact(const char *request, int length, char *reply, int replySize,
                                     int *replyLength = nullptr) = 0;
+
+    // The line went away (the device vanished or hung up) and the port was closed; it
+    // stays closed, failing every exchange at once, until Reopen opens the port of the
+    // last Open again. A Close ends that: the port is not reopened before the next Open.
+    virtual bool IsLineLost() const { return false; }
+    virtual bool Reopen() { return false; }
+    // Called once each time the line is found lost, on the thread of that exchange.
+    virtual void SetLineWatch(std::function<void()> lost) { (void)lost; }
 };
 
 // What a unit object's exchange does before the driver: with the simulated analyser

@@ -2,7 +2,6 @@
 
 #include "analyser/AnalyserFrame.h"
 #include "analyser/AnalyserLog.h"
-#include "analyser/CUserException.h"
 #include "analyser/ReplyAssembler.h"
 #include "brontil/base/CComm.h"
 #include "platform/Clock.h"
@@ -21,7 +20,15 @@ bool CMervik::EnumPorts(QStringList &names) { return CComm::EnumPort(names); }
 
 bool CMervik::Open(const char *portName)
 {
-    if (!m_port->Open(portName))
+    std::lock_guard lock(m_exchangeLock);
+    m_portName = portName;
+    m_closed = false;
+    return OpenPort(m_portName);
+}
+
+bool CMervik::OpenPort(const QByteArray &portName)
+{
+    if (!m_port->Open(portName.constData()))
         return false;
     DCB *dcb = m_port->GetDCB();
     m_port->InitDCB(dcb, BaudRate, 8, NOPARITY, ONESTOPBIT);
@@ -30,10 +37,51 @@ bool CMervik::Open(const char *portName)
         return false;
     }
     const COMMTIMEOUTS timeouts {0, 0, ByteTimeoutMs, 0, ByteTimeoutMs};
-    return m_port->SetCommTimeouts(&timeouts);
+    if (!m_port->SetCommTimeouts(&timeouts))
+        return false;
+    m_lineLost = false;
+    m_replyOutstanding = false;
+    return true;
 }
 
-bool CMervik::Close() { return m_port->Close(); }
+// Not under the exchange lock: an exchange in progress is woken and fails at once.
+bool CMervik::Close()
+{
+    m_closed = true;
+    return m_port->Close();
+}
+
+bool CMervik::Reopen()
+{
+    std::lock_guard lock(m_exchangeLock);
+    if (!m_lineLost)
+        return m_port->IsOpen();
+    if (m_closed || m_portName.isEmpty() || !OpenPort(m_portName))
+        return false;
+    // A Close that came meanwhile wins.
+    if (m_closed) {
+        m_port->Close();
+        m_lineLost = true;
+        return false;
+    }
+    qCInfo(lcAnalyser).noquote() << "port" << QString::fromUtf8(m_portName) << "opened again";
+    return true;
+}
+
+void CMervik::SetLineWatch(std::function<void()> lost) { m_lineWatch = std::move(lost); }
+
+void CMervik::CheckLine()
+{
+    if (!m_port->IsLineLost())
+        return;
+    m_port->Close();
+    if (m_lineLost.exchange(true))
+        return;
+    qCWarning(lcAnalyser).noquote() << "the line to the analyser is lost; port" << QString::fromUtf8(m_portName)
+                                    << "closed";
+    if (m_lineWatch)
+        m_lineWatch();
+}
 
 // A unit that answers after its exchange timed out would have its late frame taken as the
 // reply to the next request of the same letters: wait for the line to fall quiet first.
@@ -53,8 +101,12 @@ CCommandResult CMervik::Transact(const char *request, int length, char *reply, i
     CCommandResult result;
 
     std::lock_guard lock(m_exchangeLock);
-    if (!m_port->IsOpen())
-        throw CUserException();
+    // A lost line, or one closed at shut-down: nothing is written. The caller's repeats
+    // and the shut-down decide what that means.
+    if (!m_port->IsOpen()) {
+        result.nCode = TransportCode(TransportWriteFailed, unit);
+        return result;
+    }
 
     if (m_replyOutstanding)
         SettleLine();
@@ -67,6 +119,7 @@ CCommandResult CMervik::Transact(const char *request, int length, char *reply, i
     if (!m_port->Write(request, quint32(length))) {
         result.nCode = TransportCode(TransportWriteFailed, unit);
         qCInfo(lcAnalyser).noquote() << "write failed:" << EscapeWireBytes(result.strSent);
+        CheckLine();
         return result;
     }
 
@@ -106,6 +159,8 @@ CCommandResult CMervik::Transact(const char *request, int length, char *reply, i
         result.nCode = AcceptReply(reply, kept, unit, command);
 
     m_replyOutstanding = result.nCode == TransportCode(TransportTimeout, unit);
+    if (result.Failed())
+        CheckLine();
     if (result.Failed()) {
         qCInfo(lcAnalyser).noquote() << QString::asprintf("exchange failed 0x%08X:", unsigned(result.nCode))
                                      << EscapeWireBytes(result.strSent) << "->"

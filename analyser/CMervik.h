@@ -4,6 +4,8 @@
 #include "analyser/LockRanks.h"
 #include "platform/RankedMutex.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 class CComm;
@@ -37,14 +39,24 @@ public:
     bool EnumPorts(QStringList &names) override;
     bool Open(const char *portName) override;
     bool Close() override;
-    // Raises CUserException when the port is not open.
+    // On a port that is not open nothing is written: the result is a write failure.
     CCommandResult Transact(const char *request, int length, char *reply, int replySize,
                             int *replyLength = nullptr) override;
+    bool IsLineLost() const override { return m_lineLost; }
+    bool Reopen() override;
+    void SetLineWatch(std::function<void()> lost) override;
 
 private:
     void SettleLine();
+    bool OpenPort(const QByteArray &portName);
+    // After a failed transfer: a vanished device closes the port and is told once.
+    void CheckLine();
 
     std::unique_ptr<CComm> m_port;
+    QByteArray m_portName;                 // of the last Open; guarded by m_exchangeLock
+    std::atomic<bool> m_lineLost{false};
+    std::atomic<bool> m_closed{false};     // closed on purpose: no reopening
+    std::function<void()> m_lineWatch;     // set before exchanges begin
     // The last exchange timed out: its reply may still come. Guarded by m_exchangeLock.
     bool m_replyOutstanding = false;
     // Serialises whole exchanges (request and reply) of every thread on the port.

@@ -17,3 +17,4 @@ constexpr UINT WM_CMD_TEST_QUESTION = 0x511;    // the test worker's Abort/Retry
 constexpr UINT WM_CMD_REPORT_ERROR = 0x512;     // a worker's error report is waiting
 constexpr UINT WM_CMD_PROGRESS_RANGE = 0x513;   // lParam the upper bound (the lower is 0)
 constexpr UINT WM_CMD_PROGRESS_POS = 0x514;     // wParam the position
+constexpr UINT WM_CMD_LINE_STATE = 0x515;       // wParam 0: the line to the analyser is lost; 1: it is back

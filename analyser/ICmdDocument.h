@@ -39,4 +39,7 @@ public:
     virtual void ShowLiquidAlarm() = 0;
     // The operation pane's progress bar: the range 0 to upper, or the position.
     virtual void ShowCleanProgress(bool range, int value) = 0;
+    // The line to the analyser was lost (the units need initialising once it is back), or
+    // is back and initialised.
+    virtual void OnLineState(bool up) { (void)up; }
 };

@@ -65,6 +65,11 @@ void CFrameDocumentLink::ShowVersions(QStringList &lines) const
         m_doc.pCmd->ShowVersions(lines);
 }
 
+QString CFrameDocumentLink::TakeStatusLine()
+{
+    return m_doc.TakeStatusLine();
+}
+
 bool CFrameDocumentLink::OnCommand(int id)
 {
     return m_doc.OnCommand(id);

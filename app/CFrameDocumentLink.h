@@ -23,6 +23,7 @@ public:
     void SetTemperature(float celsius) override;
     std::optional<quint32> GetLiquid() const override;
     void ShowVersions(QStringList &lines) const override;
+    QString TakeStatusLine() override;
     // The document's commands and their enabling rules.
     bool OnCommand(int id) override;
     bool OnUpdateCommand(int id, CommandState &state) override;

@@ -344,6 +344,7 @@ bool CHemraApp::LoadSettings()
 bool CHemraApp::SelectModel()
 {
     CSelMachineDlg dlg(nModel, m_pMainWnd.get());
+    qCInfo(lcApp) << "the model selection dialog is shown";
     if (RunModal(dlg) != QDialog::Accepted)
         return false;
     nModel = dlg.nSelected;

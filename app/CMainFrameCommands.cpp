@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QScreen>
+#include <QStatusBar>
 #include <QToolBar>
 
 Q_DECLARE_LOGGING_CATEGORY(lcPeers)
@@ -304,6 +305,8 @@ void CMainFrame::OnStatusTimer()
         pane->setText(NumberText::format("%.1f", double(temperature)));
     BroadcastToPeers(CopyData::COPYDATA_TEMPERATURE, CopyData::TemperaturePayload(temperature));
     UpdateIndicators();
+    if (const QString line = m_document->TakeStatusLine(); !line.isEmpty())
+        statusBar()->showMessage(line);
 }
 
 void CMainFrame::UpdateIndicators()

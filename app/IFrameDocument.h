@@ -40,4 +40,6 @@ public:
     virtual std::optional<quint32> GetLiquid() const = 0;
     // The units' version lines (only while a command object exists).
     virtual void ShowVersions(QStringList &lines) const = 0;
+    // A line for the status bar (given once), or nothing.
+    virtual QString TakeStatusLine() { return {}; }
 };

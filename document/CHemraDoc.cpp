@@ -144,7 +144,8 @@ void CHemraDoc::ShowCleanProgress(bool range, int value)
 
 bool CHemraDoc::CanCloseFrame()
 {
-    for (int i = 0; i < queue.GetSize(); ++i) {
+    // Ending on a termination signal nobody is asked: the run stops as at any shut-down.
+    for (int i = 0; i < queue.GetSize() && !CPrompter::quitting(); ++i) {
         const int state = holes[queue[i]].nState;
         if (state >= 2 && state <= 5) {
             if (AfxMessageBox(QStringLiteral("正在测试, 确实要退出吗?"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+class CCmd485;
 class CDevicePump;
 class CDeviceTest;
 class CMailbox;
@@ -141,6 +142,11 @@ public:
     int AutoCleanTimes() const override { return nAutoCleanTimes; }
     void ShowLiquidAlarm() override;
     void ShowCleanProgress(bool range, int value) override;
+    // A lost line clears bInitialised; a line back sets it and leaves a status line.
+    void OnLineState(bool up) override;
+    // The status line the frame shows next (once), or nothing. UI thread.
+    QString TakeStatusLine();
+    static constexpr const char *kLineBackText = "与分析仪的通讯已恢复, 仪器已重新初始化.";
 
     // Takes the command object and hands it this document.
     void SetCommand(std::unique_ptr<CCmd> cmd);
@@ -217,6 +223,8 @@ public:
     std::atomic<bool> bAlarmRunning{false};
     // The monitor's pause between two readings (tests shorten it).
     std::chrono::milliseconds monitorInterval{1000};
+    // The monitor tries to bring a lost line back at most this often.
+    std::chrono::milliseconds lineRetryInterval{3000};
     // How long the intensive maintenance waits for the needle pump before it gives up.
     static constexpr quint32 kPumpIdleLimitMs = 60000;
     // How long the intensive maintenance tries for each lock before it pumps the dialog.
@@ -242,7 +250,9 @@ protected:
     IDocumentHost &m_host;
 
     // The threads' bodies.
-    void MonitorThread(std::stop_token stop, CDeviceTest *test, CDevicePump *pump);
+    void MonitorThread(std::stop_token stop, CCmd485 *bus, CDeviceTest *test, CDevicePump *pump);
+    // Starts the monitor thread on the command object (Connect does).
+    void StartMonitor();
     void AlarmSoundThread(std::stop_token stop);
     void MaintenanceThread(std::stop_token stop, int operation);
     void InitThread(std::stop_token stop);
@@ -252,6 +262,7 @@ protected:
 
 private:
     void ReadSettings();
+    QString m_statusLine;   // UI thread
     // The commands' bodies (CHemraDocCommands.cpp).
     void OnTestStart(int id);
     void BatchEntry(int kind);

@@ -12,9 +12,12 @@
 #include "document/IDocumentHost.h"
 #include "model/ModelTable.h"
 #include "platform/CMailbox.h"
+#include "platform/CPrompter.h"
 #include "platform/Sound.h"
 
 #include <climits>
+#include <optional>
+#include <utility>
 #include <mutex>
 
 namespace {
@@ -63,14 +66,20 @@ bool CHemraDoc::Connect()
     }
     LoadDeviceParams(false);
     OnInitInstrument();
+    StartMonitor();
+    return true;
+}
 
+void CHemraDoc::StartMonitor()
+{
+    auto *bus = dynamic_cast<CCmd485 *>(pCmd.get());
     CDeviceTest *test = bus && GetCurrentModel()->bConePlate ? bus->TestUnit() : nullptr;
     CDevicePump *pump = bus ? bus->PumpUnit() : nullptr;
-    // Nothing is read from a simulated analyser: its replies are empty.
+    // Nothing is read from a simulated analyser, and its line is never lost.
     if (m_host.IsSimulated())
-        test = nullptr, pump = nullptr;
-    hMonitor = std::jthread([this, test, pump](std::stop_token stop) { MonitorThread(stop, test, pump); });
-    return true;
+        bus = nullptr, test = nullptr, pump = nullptr;
+    StopThread(hMonitor);
+    hMonitor = std::jthread([this, bus, test, pump](std::stop_token stop) { MonitorThread(stop, bus, test, pump); });
 }
 
 void CHemraDoc::OnInitInstrument()
@@ -79,7 +88,17 @@ void CHemraDoc::OnInitInstrument()
     if (!bus)
         return;
     try {
-        bus->InitInstrument();
+        // After a lost line the port is reopened and the units initialised as at
+        // connection; while it stays away the operator is told again.
+        if (bus->LineLost()) {
+            if (!bus->RestoreLine()) {
+                AfxMessageBox(QString::fromUtf8(CCmd::kLineLostText), MB_OK | MB_ICONSTOP);
+                bInitialised = false;
+                return;
+            }
+        } else {
+            bus->InitInstrument();
+        }
         bInitialised = true;
     } catch (const CUserException &) {
         // The line was closed (shut-down): nothing to tell, and nobody to answer.
@@ -90,10 +109,20 @@ void CHemraDoc::OnInitInstrument()
     }
 }
 
-void CHemraDoc::MonitorThread(std::stop_token stop, CDeviceTest *test, CDevicePump *pump)
+void CHemraDoc::MonitorThread(std::stop_token stop, CCmd485 *bus, CDeviceTest *test, CDevicePump *pump)
 {
+    std::optional<std::chrono::steady_clock::time_point> lastTry;
     try {
         while (!WaitForStop(stop, monitorInterval)) {
+            if (bus && bus->LineLost()) {
+                // Quietly, now and then: the port is reopened once the device is back.
+                const auto now = std::chrono::steady_clock::now();
+                if (!lastTry || now - *lastTry >= lineRetryInterval) {
+                    lastTry = now;
+                    bus->RecoverLine();
+                }
+                continue;
+            }
             if (test) {
                 int tenths = INT_MIN;
                 const CCommandResult r = test->ReadTemperature(&tenths, nullptr);
@@ -116,6 +145,19 @@ void CHemraDoc::MonitorThread(std::stop_token stop, CDeviceTest *test, CDevicePu
     } catch (const CException &) {
         // The line is gone: the monitor ends quietly.
     }
+}
+
+void CHemraDoc::OnLineState(bool up)
+{
+    bInitialised = up;
+    if (up)
+        m_statusLine = QString::fromUtf8(kLineBackText);
+    PostIdleUpdate();
+}
+
+QString CHemraDoc::TakeStatusLine()
+{
+    return std::exchange(m_statusLine, QString());
 }
 
 void CHemraDoc::SetAlarmSound(bool on)

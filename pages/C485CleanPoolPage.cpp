@@ -8,6 +8,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 
+#include <cmath>
+
 C485CleanPoolPage::C485CleanPoolPage(CCmd485 &bus) : C485PropertyPage(IDD, QStringLiteral("清洗池/温度"), bus)
 {
 }
@@ -68,6 +70,14 @@ void C485CleanPoolPage::BuildControls()
 
 void C485CleanPoolPage::DoDataExchange(CDataExchange &dx)
 {
+    // Point times are divided by the clock: a block without one could not measure. Checked
+    // first, so that a refused entry leaves every block as it was.
+    if (dx.m_bSaveAndValidate && Bus().TestUnit()) {
+        float clock = 0;
+        DDX_Text(dx, IDC_CLOCK, clock);
+        if (!dx.m_bFailed && !(clock > 0 && std::isfinite(clock)))
+            dx.Fail(IDC_CLOCK, QStringLiteral("时钟频率必须大于0!"));
+    }
     ExchangeBlock(dx, Bus().PumpUnit()->PumpParams(),
                   {{26, BlockField::Speed, IDC_FILL_MIN, IDC_FILL_MAX, IDC_FILL_STEP},
                    {31, BlockField::Speed, IDC_DRAIN_MIN, IDC_DRAIN_MAX, IDC_DRAIN_STEP},

@@ -29,6 +29,7 @@ public:
 };
 
 std::atomic<CPrompter *> g_prompter {nullptr};
+std::atomic<bool> g_quitting {false};
 std::atomic<CPrompter *> g_default {nullptr};
 
 } // namespace
@@ -54,6 +55,26 @@ int CPrompter::defaultAnswer(UINT type)
         return buttons[kind][0];
     return buttons[kind][def];
 }
+
+int CPrompter::escapeAnswer(UINT type)
+{
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL:
+        return IDCANCEL;
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    case MB_YESNO:
+        return IDNO;
+    default:
+        return IDOK;
+    }
+}
+
+void CPrompter::setQuitting() { g_quitting = true; }
+
+bool CPrompter::quitting() { return g_quitting; }
 
 CPrompter &CPrompter::instance()
 {

@@ -80,6 +80,12 @@ public:
 
     // The default button's answer of a type (what Enter gives).
     static int defaultAnswer(UINT type);
+    // The answer of the box's escape button: Cancel, No, Abort, or OK when it has none.
+    static int escapeAnswer(UINT type);
+    // The program is ending on a termination signal: from then on nothing asks the
+    // operator; every message box answers at once with its escape answer. Any thread.
+    static void setQuitting();
+    static bool quitting();
 
     // The installed prompter (the default one unless replaced).
     static CPrompter &instance();
@@ -104,5 +110,7 @@ public:
 // The program's message box, through the installed prompter.
 inline int AfxMessageBox(const QString &text, UINT type = MB_OK)
 {
+    if (CPrompter::quitting())
+        return CPrompter::escapeAnswer(type);
     return CPrompter::instance().messageBox(text, QString(), type);
 }

@@ -5,12 +5,15 @@
 #include "platformgui/CDataSourceDlg.h"
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QThread>
 #include <QUrl>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcGuiPrompter, "hemra.prompter.gui", QtWarningMsg)
 
 // Runs fn on the UI thread and returns its result; directly when already there.
 template <typename Fn>
@@ -83,12 +86,15 @@ QWidget *parentOr(QWidget *parent)
 
 int CGuiPrompter::messageBox(const QString &text, const QString &caption, UINT type)
 {
+    if (quitting())
+        return escapeAnswer(type);
     return onUiThread([&] {
         const QString title = caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
         QMessageBox box(iconOf(type), title, text, buttonsOf(type), parentOr(nullptr));
         box.setDefaultButton(buttonOf(defaultAnswer(type)));
         if (type & (MB_SYSTEMMODAL | MB_TOPMOST))
             box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        qCInfo(lcGuiPrompter).noquote() << "a message box is shown:" << text;
         const int button = box.exec();
         // Closing the window counts as the escape button; without one Windows offers
         // no close, so take the default answer.

@@ -1,5 +1,6 @@
 #include "BusFixture.h"
 
+#include "analyser/CDeviceTest.h"
 #include "analyser/CmdMessages.h"
 #include "analyser/CUserException.h"
 #include "model/CPointArray.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <atomic>
 #include <bit>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -221,4 +223,24 @@ TEST_F(BusRunTest, SimulatedAnalyserGivesTheBuiltInCurve)
     EXPECT_EQ(sink.points, demo);
     EXPECT_EQ(sink.clears, QList<int>{1});
     EXPECT_TRUE(sim.requests().isEmpty());
+}
+
+// A test block whose clock is 0 (or not a number) would give every point an infinite or
+// NaN time: the run fails before the test starts, with a message, and no point is given.
+TEST_F(BusRunTest, ClockOfZeroFailsTheRunBeforeAnyPoint)
+{
+    for (const float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(bad);
+        auto cmd = connected("Avrel");
+        cmd->TestUnit()->TestParams().clockFrequency = bad;
+        sim.setTestScript(Script::normalDecay(5));
+        RecordingSink sink;
+        CPointArray points;
+        QString error;
+        EXPECT_FALSE(cmd->RunTest(&points, 0, &sink, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("时钟频率"))) << error.toStdString();
+        EXPECT_TRUE(points.IsEmpty());
+        EXPECT_TRUE(sink.points.isEmpty());
+        EXPECT_EQ(count('A', 'H'), 0);
+    }
 }

@@ -151,14 +151,57 @@ TEST_F(CMervikTest, PeerThatNeverCompletesAFrameCannotHoldTheLine)
 
 TEST_F(CMervikTest, TransportFailuresOfTheLine)
 {
-    // The analyser goes away: the write fails.
+    int lost = 0;
+    driver.SetLineWatch([&] { ++lost; });
+    // The analyser goes away: the write fails, the line counts as lost (once) and the port
+    // is closed.
     sim.hangUp();
     EXPECT_EQ(exchange('A', 'B').nCode, TransportCode(TransportWriteFailed, 'A'));
-    // A closed port raises the silent exception, also on the next exchange.
+    EXPECT_TRUE(driver.IsLineLost());
+    EXPECT_EQ(lost, 1);
+    // A closed port is a line error, not the shut-down's exception; nothing is written.
+    const CCommandResult closed = exchange('A', 'B');
+    EXPECT_EQ(closed.nCode, TransportCode(TransportWriteFailed, 'A'));
+    EXPECT_EQ(lost, 1);
+    // The device is still gone: it does not open again.
+    EXPECT_FALSE(driver.Reopen());
     EXPECT_TRUE(driver.Close());
-    EXPECT_THROW(exchange('A', 'B'), CUserException);
+    EXPECT_EQ(exchange('A', 'B').nCode, TransportCode(TransportWriteFailed, 'A'));
     CMervik never;
-    EXPECT_THROW(never.Transact(">AB4443\r", 8, buffer, FrameBufferSize), CUserException);
+    EXPECT_EQ(never.Transact(">AB4443\r", 8, buffer, FrameBufferSize).nCode, TransportCode(TransportWriteFailed, 'A'));
+    EXPECT_FALSE(never.IsLineLost());
+}
+
+// The adapter is pulled and plugged in again at the same path: the lost line is closed and
+// told once, nothing is written while it is away, and Reopen takes the same path again.
+TEST_F(CMervikTest, LostLineReopensAtTheSamePath)
+{
+    ASSERT_TRUE(driver.Open(sim.stablePath().toUtf8().constData()));
+    int lost = 0;
+    driver.SetLineWatch([&] { ++lost; });
+    EXPECT_FALSE(exchange('A', 'B').Failed());
+
+    sim.unplug();
+    EXPECT_TRUE(exchange('A', 'B').Failed());
+    EXPECT_TRUE(driver.IsLineLost());
+    EXPECT_FALSE(port->IsOpen());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(exchange('A', 'B').nCode, TransportCode(TransportWriteFailed, 'A'));
+    EXPECT_FALSE(driver.Reopen());
+    EXPECT_EQ(lost, 1);
+
+    sim.replug();
+    ASSERT_TRUE(driver.Reopen());
+    EXPECT_FALSE(driver.IsLineLost());
+    EXPECT_EQ(port->GetDevicePath(), sim.stablePath());
+    EXPECT_FALSE(exchange('A', 'B').Failed());
+    // Only the exchanges on an open line reached the analyser: before and after.
+    EXPECT_EQ(sim.journal().size(), 2);
+
+    // A Close on purpose is no loss: the port is not reopened.
+    EXPECT_TRUE(driver.Close());
+    EXPECT_FALSE(driver.Reopen());
+    EXPECT_EQ(lost, 1);
 }
 
 TEST_F(CMervikTest, SimulatedAnalyserSwitchAndMissingDriver)

@@ -117,6 +117,38 @@ TEST_F(CmdRunThreads, TestWorkerAsksAfterFiveFailures)
     }
 }
 
+// A box's own event loop runs what is posted meanwhile: a lost line's message and the run's
+// question, arriving together, are shown one after the other, never one over the other.
+TEST_F(CmdRunThreads, MessageAndQuestionNeverStack)
+{
+    struct NestingPrompter : CScriptedPrompter
+    {
+        int depth = 0;
+        int deepest = 0;
+        int messageBox(const QString &text, const QString &caption, UINT type) override
+        {
+            deepest = std::max(deepest, ++depth);
+            QCoreApplication::sendPostedEvents();   // as the box's own loop would
+            const int answer = CScriptedPrompter::messageBox(text, caption, type);
+            --depth;
+            return answer;
+        }
+    } nesting;
+    PrompterOverride use(nesting);
+    FailingCmd &cmd = testing(1000, "加速超时!");
+    nesting.answer(IDOK);
+    nesting.answer(IDABORT);
+    cmd.StartTest(0, 1);
+    while (cmd.runs < CCmd::kTestTries)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(20ms);   // the question is posted by now
+    cmd.OnLineState(false);
+    ASSERT_TRUE(waitFor([&] { return doc->holes[1].bStopped; }));
+    EXPECT_EQ(nesting.deepest, 1);
+    EXPECT_EQ(nesting.messages(), (QStringList{QString::fromUtf8(CCmd::kLineLostText), "加速超时!"}));
+    EXPECT_FALSE(doc->bInitialised);
+}
+
 // A worker posts its error report: the UI thread waiting for the worker's lock gets it,
 // and the box comes only when the UI thread runs its events.
 TEST_F(CmdRunThreads, ErrorReportUnderALockDoesNotWaitForTheUiThread)

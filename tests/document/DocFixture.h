@@ -58,8 +58,10 @@ class TestDoc : public CHemraDoc
 {
 public:
     using CHemraDoc::CHemraDoc;
+    using CHemraDoc::StartMonitor;
     QStringList seams;
     std::function<void(TestDoc &)> onConnect;
+    bool realInit = false;   // the initialisation runs as in the program
 
 protected:
     bool Connect() override
@@ -69,7 +71,12 @@ protected:
             onConnect(*this);
         return pCmd != nullptr;
     }
-    void OnInitInstrument() override { seams << "Init"; }
+    void OnInitInstrument() override
+    {
+        seams << "Init";
+        if (realInit)
+            CHemraDoc::OnInitInstrument();
+    }
     void StartInitThread() override { seams << "StartInitThread"; }
 
 public:

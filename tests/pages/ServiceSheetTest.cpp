@@ -209,3 +209,28 @@ TEST_F(ServiceSheet, Renderings)
     }
     EXPECT_TRUE(TestEnv::prompter().messages().isEmpty());
 }
+
+// A test-unit clock of 0 is refused on leaving the page and on OK: nothing of the page
+// reaches any block; a real clock then passes.
+TEST_F(ServiceSheet, ClockOfZeroIsRefused)
+{
+    auto cmd = connected<CCmdPimbra>("Bexani");
+    const QByteArray before = blocks(*cmd);
+    host.answers.append([&](QDialog &dialog) {
+        auto &sheet = dynamic_cast<C485PropertySheet &>(dialog);
+        auto *pool = show(sheet, sheet.m_pCleanPoolPage);
+        type(pool, C485CleanPoolPage::IDC_DISC_FORCE, "1234");
+        type(pool, C485CleanPoolPage::IDC_CLOCK, "0");
+        EXPECT_FALSE(sheet.SetActivePage(int(sheet.Pages().indexOf(sheet.m_pPosPage))));
+        sheet.accept();
+        EXPECT_EQ(sheet.result(), QDialog::Rejected);   // still open
+        EXPECT_EQ(blocks(*cmd), before);
+        EXPECT_EQ(TestEnv::prompter().messages(), (QStringList{"时钟频率必须大于0!", "时钟频率必须大于0!"}));
+        type(pool, C485CleanPoolPage::IDC_CLOCK, "4194304");
+        EXPECT_TRUE(sheet.SetActivePage(int(sheet.Pages().indexOf(sheet.m_pPosPage))));
+        EXPECT_EQ(cmd->TestUnit()->TestParams().clockFrequency, 4194304.0f);
+        EXPECT_EQ(cmd->PumpUnit()->PumpParams().cuttingDiscForce, 1234);
+        return int(QDialog::Rejected);
+    });
+    cmd->ServiceSettings();
+}

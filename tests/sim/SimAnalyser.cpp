@@ -2,6 +2,8 @@
 
 #include "sim/SimCrc.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
@@ -304,6 +306,37 @@ void SimAnalyser::hangUp()
     stop();
     std::lock_guard lock(m_mutex);
     m_pty.reset();
+}
+
+QString SimAnalyser::stablePath()
+{
+    if (!m_linkDir) {
+        m_linkDir = std::make_unique<QTemporaryDir>();
+        QFile::link(portPath(), m_linkDir->filePath(QStringLiteral("ttyUSB0")));
+    }
+    return m_linkDir->filePath(QStringLiteral("ttyUSB0"));
+}
+
+void SimAnalyser::unplug()
+{
+    const QString link = stablePath();
+    m_runBeforeUnplug = m_thread.joinable();
+    hangUp();
+    QFile::remove(link);
+}
+
+void SimAnalyser::replug()
+{
+    const QString link = stablePath();
+    {
+        std::lock_guard lock(m_mutex);
+        m_pty = std::make_unique<Pty>();
+        m_input.clear();
+    }
+    QFile::remove(link);
+    QFile::link(portPath(), link);
+    if (m_runBeforeUnplug)
+        start();
 }
 
 QByteArray SimAnalyser::buildFrame(char unit, char command, const QByteArray &data)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -86,6 +87,15 @@ public:
     void sendRaw(const QByteArray &bytes);
     // The analyser goes away: the master side closes, the product's line hangs up.
     void hangUp();
+    // A device path that stays the analyser's across unplug() and replug(): a link to the
+    // current pseudo-terminal in a folder of its own, as a USB adapter keeps its name.
+    QString stablePath();
+    // The adapter is pulled: the line's thread stops, the master side closes (the product's
+    // line hangs up) and the stable path leads nowhere.
+    void unplug();
+    // It is plugged in again: a new pseudo-terminal behind the same stable path; the
+    // line's thread answers again when it ran before.
+    void replug();
 
     // A frame built with the simulator's own CRC.
     static QByteArray buildFrame(char unit, char command, const QByteArray &data = {});
@@ -97,6 +107,8 @@ private:
     void writeAll(const QByteArray &bytes);
 
     std::unique_ptr<Pty> m_pty;
+    std::unique_ptr<QTemporaryDir> m_linkDir;
+    bool m_runBeforeUnplug = false;
     int m_stopFd = -1;
     std::jthread m_thread;
 
