@@ -6,7 +6,8 @@
 //
 // In the same run, a result list of 100,000 records is sorted by the name (a text column)
 // as the list's column header sorts it, through the record layer, and SQLite orders the
-// same rows by the same column and collation; that ratio is printed too.
+// same rows by the same column with its own ORDER BY; that ratio is printed too (and, for
+// reference, SQLite's time in the list's GBK order).
 //
 // The database is made once in HEMRA_BENCH_DIR (default: the temporary folder) as
 // "bench_search-Data.mdb" and kept for later runs.
@@ -224,14 +225,14 @@ void BM_SortRecordLayer(benchmark::State &state)
     });
 }
 
-// The same rows in the same order (the list compares names by their GBK bytes).
-void BM_SortSqlite(benchmark::State &state)
+// SQLite's own ORDER BY of the same rows, in its binary order, and in the list's order
+// (GBK bytes, through the connection's collation).
+void SortInSqlite(benchmark::State &state, const char *name, const char *sql)
 {
     sqlite3 *db = Data().db.handle();
-    Time(state, "sort sqlite", [db] {
+    Time(state, name, [db, sql] {
         sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, "SELECT rowid FROM TestData WHERE TestDataID <= ?1 ORDER BY 姓名 COLLATE GBK", -1,
-                           &stmt, nullptr);
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
         sqlite3_bind_int(stmt, 1, kSortRows);
         int rows = 0;
         for (; sqlite3_step(stmt) == SQLITE_ROW; ++rows)
@@ -241,10 +242,21 @@ void BM_SortSqlite(benchmark::State &state)
     });
 }
 
+void BM_SortSqlite(benchmark::State &state)
+{
+    SortInSqlite(state, "sort sqlite", "SELECT rowid FROM TestData WHERE TestDataID <= ?1 ORDER BY 姓名");
+}
+
+void BM_SortSqliteGbk(benchmark::State &state)
+{
+    SortInSqlite(state, "sort sqlite gbk", "SELECT rowid FROM TestData WHERE TestDataID <= ?1 ORDER BY 姓名 COLLATE GBK");
+}
+
 BENCHMARK(BM_SearchRecordLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchSqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortRecordLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortSqliteGbk)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -260,9 +272,9 @@ int main(int argc, char **argv)
     }
     if (g_nsPerQuery.count("sort layer") && g_nsPerQuery.count("sort sqlite")) {
         std::printf("sort, %d rows of a result list by name: record layer %.2f ms, SQLite ORDER BY %.2f ms, "
-                    "ratio %.2f (goal <= 1.5)\n",
+                    "ratio %.2f (goal <= 1.5); SQLite in the list's GBK order %.2f ms\n",
                     kSortRows, g_nsPerQuery["sort layer"] / 1e6, g_nsPerQuery["sort sqlite"] / 1e6,
-                    g_nsPerQuery["sort layer"] / g_nsPerQuery["sort sqlite"]);
+                    g_nsPerQuery["sort layer"] / g_nsPerQuery["sort sqlite"], g_nsPerQuery["sort sqlite gbk"] / 1e6);
     }
     benchmark::Shutdown();
     return 0;
