@@ -13,6 +13,7 @@
 #include "model/CHemraRecordset.h"
 #include "platform/CMailbox.h"
 #include "platform/DaoException.h"
+#include "platform/Database.h"
 #include "platform/DriverModule.h"
 #include "platform/ModuleFolder.h"
 
@@ -106,7 +107,15 @@ bool CMainFrame::StoreDeviceValues(qint64 sample, QDate date, const std::functio
         qCWarning(lcModules) << "result for sample" << sample << "dropped: sample number out of range";
         return false;
     }
+    Database *db = m_app.pDataDb.get();
+    if (!db) {
+        qCWarning(lcModules) << "result for sample" << serial << "of" << date << "dropped: no database";
+        return false;
+    }
+    int testDataId = 0;
     try {
+        // The record and every value of the result are stored together or not at all.
+        DaoTransaction transaction(*db);
         std::unique_ptr<CHemraRecordset> record = m_app.GetTestRecord(int(serial), date, true);
         if (!record) {
             qCWarning(lcModules) << "result for sample" << serial << "of" << date << "dropped: no record";
@@ -116,6 +125,7 @@ bool CMainFrame::StoreDeviceValues(qint64 sample, QDate date, const std::functio
         write(*record);
         record->Update();
         if (writeOptional) {
+            DaoSavepoint savepoint(*db);
             try {
                 record->Edit();
                 writeOptional(*record);
@@ -125,15 +135,19 @@ bool CMainFrame::StoreDeviceValues(qint64 sample, QDate date, const std::functio
                     record->CancelUpdate();
                 qCWarning(lcModules) << "sample" << serial << "maximum rate not stored:" << e.message();
             }
+            // Fails when the error ended the transaction: then nothing of the result stays.
+            savepoint.Release();
         }
         record->ComputeDerivedIndices();
-        if (m_document)
-            m_document->RefreshRecord(record->GetFieldInt(QStringLiteral("TestDataID")));
-        return true;
+        testDataId = record->GetFieldInt(QStringLiteral("TestDataID"));
+        transaction.Commit();
     } catch (const DaoException &e) {
         qCWarning(lcModules) << "result for sample" << serial << "of" << date << "dropped:" << e.message();
         return false;
     }
+    if (m_document)
+        m_document->RefreshRecord(testDataId);
+    return true;
 }
 
 LRESULT CMainFrame::OnDeviceResult(WPARAM, LPARAM lParam)

@@ -3,6 +3,7 @@
 #include "model/CViscDataTesmar.h"
 #include "model/NormalRange.h"
 #include "platform/DaoException.h"
+#include "platform/Database.h"
 #include "platform/NumberText.h"
 
 #include <QLoggingCategory>
@@ -111,8 +112,11 @@ void CHemraRecordset::Update()
         const int id = added
             ? int(GetFieldValueAt(GetLastModifiedBookmark(), field).toInt64())
             : GetFieldInt(QStringLiteral("TestDataID"));
-        if (g_recordSavedSink)
-            g_recordSavedSink(id);
+        // Inside a transaction the plug-ins hear of the record only once it is committed.
+        GetDatabase()->AfterCommit([id] {
+            if (g_recordSavedSink)
+                g_recordSavedSink(id);
+        });
     } catch (const DaoException &e) {
         qCDebug(lcRecords) << "record not announced:" << e.message();
     }
