@@ -107,6 +107,12 @@ bool CMainFrame::StoreDeviceValues(qint64 sample, QDate date, const std::functio
         qCWarning(lcModules) << "result for sample" << sample << "dropped: sample number out of range";
         return false;
     }
+    // A negative number would pick the day's first record (or the next number's).
+    if (serial < 0) {
+        qCWarning(lcModules) << "result for sample" << sample << "dropped: with the ESR offset" << nEsrDelta
+                             << "its number" << serial << "is negative";
+        return false;
+    }
     Database *db = m_app.pDataDb.get();
     if (!db) {
         qCWarning(lcModules) << "result for sample" << serial << "of" << date << "dropped: no database";
