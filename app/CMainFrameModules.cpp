@@ -15,6 +15,7 @@
 #include "platform/CMailbox.h"
 #include "platform/CPrompter.h"
 #include "platform/DaoException.h"
+#include "platform/Database.h"
 #include "platform/DriverModule.h"
 #include "platform/ModuleFolder.h"
 
@@ -131,7 +132,21 @@ bool CMainFrame::StoreDeviceValues(qint64 sample, QDate date, const std::functio
         qCWarning(lcModules) << "result for sample" << sample << "dropped: sample number out of range";
         return false;
     }
+    // A negative number would pick the day's first record (or the next number's).
+    if (serial < 0) {
+        qCWarning(lcModules) << "result for sample" << sample << "dropped: with the ESR offset" << nEsrDelta
+                             << "its number" << serial << "is negative";
+        return false;
+    }
+    Database *db = m_app.pDataDb.get();
+    if (!db) {
+        qCWarning(lcModules) << "result for sample" << serial << "of" << date << "dropped: no database";
+        return false;
+    }
+    int testDataId = 0;
     try {
+        // The record and every value of the result are stored together or not at all.
+        DaoTransaction transaction(*db);
         std::unique_ptr<CHemraRecordset> record = m_app.GetTestRecord(int(serial), date, true);
         if (!record) {
             qCWarning(lcModules) << "result for sample" << serial << "of" << date << "dropped: no record";
@@ -141,6 +156,7 @@ bool CMainFrame::StoreDeviceValues(qint64 sample, QDate date, const std::functio
         write(*record);
         record->Update();
         if (writeOptional) {
+            DaoSavepoint savepoint(*db);
             try {
                 record->Edit();
                 writeOptional(*record);
@@ -150,15 +166,19 @@ bool CMainFrame::StoreDeviceValues(qint64 sample, QDate date, const std::functio
                     record->CancelUpdate();
                 qCWarning(lcModules) << "sample" << serial << "maximum rate not stored:" << e.message();
             }
+            // Fails when the error ended the transaction: then nothing of the result stays.
+            savepoint.Release();
         }
         record->ComputeDerivedIndices();
-        if (m_document)
-            m_document->RefreshRecord(record->GetFieldInt(QStringLiteral("TestDataID")));
-        return true;
+        testDataId = record->GetFieldInt(QStringLiteral("TestDataID"));
+        transaction.Commit();
     } catch (const DaoException &e) {
         qCWarning(lcModules) << "result for sample" << serial << "of" << date << "dropped:" << e.message();
         return false;
     }
+    if (m_document)
+        m_document->RefreshRecord(testDataId);
+    return true;
 }
 
 LRESULT CMainFrame::OnDeviceResult(WPARAM, LPARAM lParam)

@@ -6,6 +6,7 @@
 #include "analyser/ICmdDocument.h"
 #include "calibration/CCaliTesmar.h"
 #include "model/CHemraRecordset.h"
+#include "platform/DaoException.h"
 #include "platform/DaoValue.h"
 #include "platform/ICommandTarget.h"
 
@@ -15,9 +16,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class CCmd485;
 class CDevicePump;
@@ -293,6 +296,9 @@ private:
     void DropCurrentRecord();
     std::unique_ptr<CHemraRecordset> RecordForStore(CHole &hole, int serial);
     void StoreAnalysed(CHole &hole, CHemraRecordset &record, bool capillary);
+    // One part of a stored result: a database error that the transaction survives is kept
+    // in errors and the result goes on; one that ended the transaction is raised.
+    void StoreStep(CHemraRecordset &record, std::vector<DaoException> &errors, const std::function<void()> &step);
     void ApplyAlarmPolicy(CHole &hole, bool &again);
 
     bool m_modified = false;

@@ -12,6 +12,7 @@
 #include "model/TestRecords.h"
 #include "platform/CPrompter.h"
 #include "platform/CSettingsStore.h"
+#include "platform/Database.h"
 #include "platform/DaoException.h"
 #include "platform/Sound.h"
 #include "platform/TraceStatus.h"
@@ -182,35 +183,70 @@ void CHemraDoc::StoreResult(int position, int serial)
     CHole *hole = GetHole(position);
     if (!hole)
         return;
-    std::unique_ptr<CHemraRecordset> owned;
-    try {
-        owned = RecordForStore(*hole, serial);
-    } catch (const DaoException &e) {
-        ReportDatabaseError(e);
+    Database *db = pCurrent ? pCurrent->GetDatabase() : m_host.ResultsDatabase();
+    if (!db) {
+        ReportDatabaseError(DaoException(QStringLiteral("No results database is open.")));
         return;
     }
-    CHemraRecordset *record = owned ? owned.get() : pCurrent.get();
-    if (!record)
-        return;
-
-    const CPointArray raw = hole->CopyRaw();
-    const bool capillary = IsCapillaryCurve(raw);
+    const bool overLimit = hole->bOverLimit;
+    const bool hadCurrent = pCurrent != nullptr;
+    CHemraRecordset *record = nullptr;
+    std::vector<DaoException> errors;
+    // The whole result or nothing of it: a kill or an aborted transaction leaves the record
+    // as it was, and plug-ins hear of it only after the commit. Errors are shown after the
+    // commit, so that no message box holds the database's write lock.
     try {
-        StoreAnalysed(*hole, *record, capillary);
+        DaoTransaction transaction(*db);
+        std::unique_ptr<CHemraRecordset> owned = RecordForStore(*hole, serial);
+        record = owned ? owned.get() : pCurrent.get();
+        if (!record)
+            return;
+        const CPointArray raw = hole->CopyRaw();
+        const bool capillary = IsCapillaryCurve(raw);
+        StoreStep(*record, errors, [&] { StoreAnalysed(*hole, *record, capillary); });
+        StoreStep(*record, errors, [&] { record->ComputeDerivedIndices(); });
+        transaction.Commit();
     } catch (const DaoException &e) {
-        if (record->GetEditMode() != Recordset::dbEditNone)
+        if (record && record->GetEditMode() != Recordset::dbEditNone)
             record->CancelUpdate();
-        ReportDatabaseError(e);
+        hole->bOverLimit = overLimit;
+        if (!hadCurrent) {
+            pCurrent.reset();   // a record made by this store went with it
+        } else {
+            try {
+                pCurrent->Requery();
+            } catch (const DaoException &) {
+            }
+        }
+        errors.push_back(e);
     }
-    try {
-        record->ComputeDerivedIndices();
-    } catch (const DaoException &e) {
-        if (record->GetEditMode() != Recordset::dbEditNone)
-            record->CancelUpdate();
+    for (const DaoException &e : errors)
         ReportDatabaseError(e);
-    }
     if (position == nCurrentHole)
         UpdateAllViews(nullptr, HINT_CURRENT_RECORD);
+}
+
+void CHemraDoc::StoreStep(CHemraRecordset &record, std::vector<DaoException> &errors,
+                          const std::function<void()> &step)
+{
+    DaoSavepoint savepoint(*record.GetDatabase());
+    try {
+        step();
+    } catch (const DaoException &e) {
+        if (record.GetEditMode() != Recordset::dbEditNone)
+            record.CancelUpdate();
+        // SQLite undid the failed write alone: that field keeps its value, what was written
+        // before it stays and the result goes on. An error that ended the transaction
+        // itself fails the release, and the whole result goes.
+        try {
+            savepoint.Release();
+        } catch (const DaoException &) {
+            throw e;
+        }
+        errors.push_back(e);
+        return;
+    }
+    savepoint.Release();
 }
 
 void CHemraDoc::StoreAnalysed(CHole &hole, CHemraRecordset &record, bool capillary)

@@ -15,6 +15,8 @@ public:
     // See TestRecords::GetTestRecord and TestRecords::GetNextSerialOfDay.
     virtual std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool create) = 0;
     virtual int GetNextSerialOfDay(QDate date) = 0;
+    // The database of those records: a stored result is one transaction of it.
+    virtual Database *ResultsDatabase() const { return CHemraRecordset::MainDatabase(); }
     // "/Sim": the simulated analyser.
     virtual bool IsSimulated() const = 0;
     // The switches and save folder the command set is made with.

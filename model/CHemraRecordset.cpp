@@ -3,6 +3,7 @@
 #include "model/CViscDataTesmar.h"
 #include "model/NormalRange.h"
 #include "platform/DaoException.h"
+#include "platform/Database.h"
 #include "platform/NumberText.h"
 
 #include <QLoggingCategory>
@@ -102,17 +103,19 @@ std::unique_ptr<CViscDataTesmar> CHemraRecordset::LoadWholeBloodModel() const
 
 void CHemraRecordset::Update()
 {
-    const bool added = GetEditMode() == dbEditAdd;
     Recordset::Update();
     try {
-        const int field = FindField(QStringLiteral("TestDataID"));
-        if (field < 0)
+        if (FindField(QStringLiteral("TestDataID")) < 0)
             return;                  // Items and ShearRate carry no record
-        const int id = added
-            ? int(GetFieldValueAt(GetLastModifiedBookmark(), field).toInt64())
-            : GetFieldInt(QStringLiteral("TestDataID"));
-        if (g_recordSavedSink)
-            g_recordSavedSink(id);
+        // After an add-new the row current before is current again and its id is announced
+        // (a Visc row's: the same record); with none, nothing is, so that a new record is
+        // not uploaded while it is still empty.
+        const int id = GetFieldInt(QStringLiteral("TestDataID"));
+        // Inside a transaction the plug-ins hear of the record only once it is committed.
+        GetDatabase()->AfterCommit([id] {
+            if (g_recordSavedSink)
+                g_recordSavedSink(id);
+        });
     } catch (const DaoException &e) {
         qCDebug(lcRecords) << "record not announced:" << e.message();
     }

@@ -89,8 +89,9 @@ public:
     // The same from the given ten phrases.
     QString BuildAnalysisText(const QStringList &phrases, bool compareZero) const;
 
-    // The base update, then the record's TestDataID is announced; the announcement never
-    // raises. After an add-new it is the id of the row just added.
+    // The base update, then the record's TestDataID is announced (after the commit when a
+    // transaction runs); the announcement never raises. After an add-new it is the id of the
+    // row current before (none when there was none): a new row is announced by its first edit.
     void Update() override;
 
     static float FloatAt(const QByteArray &bytes, qsizetype offset);

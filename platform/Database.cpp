@@ -183,6 +183,8 @@ void Database::Close()
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_transDepth = 0;
+    m_afterCommit.clear();
+    m_savepoints.clear();
 }
 
 sqlite3 *Database::handle() const
@@ -317,6 +319,8 @@ void Database::BeginTrans()
     if (m_transDepth == 0) {
         ExecuteKept(m_begin, QStringLiteral("BEGIN IMMEDIATE"));
         m_transFailed = false;
+        m_afterCommit.clear();
+        m_savepoints.clear();
     }
     ++m_transDepth;
 }
@@ -327,12 +331,24 @@ void Database::CommitTrans()
         throw DaoException(QStringLiteral("Commit without a transaction."));
     if (--m_transDepth > 0)
         return;
-    if (m_transFailed)
-        Execute(QStringLiteral("ROLLBACK"));
-    else
-        ExecuteKept(m_commit, QStringLiteral("COMMIT"));
-    if (m_transFailed)
+    m_savepoints.clear();
+    std::vector<std::function<void()>> actions;
+    actions.swap(m_afterCommit);
+    if (m_transFailed) {
+        if (sqlite3_get_autocommit(m_db) == 0)
+            Execute(QStringLiteral("ROLLBACK"));
         throw DaoException(QStringLiteral("The transaction was rolled back."));
+    }
+    try {
+        ExecuteKept(m_commit, QStringLiteral("COMMIT"));
+    } catch (const DaoException &) {
+        // A commit that failed may leave the transaction open: nothing of it stays.
+        if (sqlite3_get_autocommit(m_db) == 0)
+            ExecuteScript(QStringLiteral("ROLLBACK;"));
+        throw;
+    }
+    for (const auto &action : actions)
+        action();
 }
 
 void Database::Rollback()
@@ -342,8 +358,58 @@ void Database::Rollback()
     m_transFailed = true;
     if (--m_transDepth > 0)
         return;
+    m_afterCommit.clear();
+    m_savepoints.clear();
     if (sqlite3_get_autocommit(m_db) == 0)
         ExecuteScript(QStringLiteral("ROLLBACK;"));
+}
+
+void Database::AfterCommit(std::function<void()> action)
+{
+    if (m_transDepth == 0)
+        action();
+    else
+        m_afterCommit.push_back(std::move(action));
+}
+
+int Database::BeginSavepoint()
+{
+    if (m_transDepth == 0)
+        throw DaoException(QStringLiteral("Savepoint without a transaction."));
+    const int level = int(m_savepoints.size());
+    ExecuteScript(QStringLiteral("SAVEPOINT hemra_%1;").arg(level));
+    m_savepoints.push_back({m_transDepth, m_transFailed, m_afterCommit.size()});
+    return level;
+}
+
+void Database::ReleaseSavepoint(int level)
+{
+    if (level < 0 || size_t(level) >= m_savepoints.size())
+        throw DaoException(QStringLiteral("Release of an unknown savepoint."));
+    ExecuteScript(QStringLiteral("RELEASE hemra_%1;").arg(level));
+    m_savepoints.resize(size_t(level));
+}
+
+bool Database::RollbackToSavepoint(int level)
+{
+    if (level < 0 || size_t(level) >= m_savepoints.size())
+        return false;
+    const SavepointState state = m_savepoints[size_t(level)];
+    m_savepoints.resize(size_t(level));
+    if (m_transDepth != state.transDepth || sqlite3_get_autocommit(m_db) != 0) {
+        m_transFailed = true;
+        return false;
+    }
+    try {
+        ExecuteScript(QStringLiteral("ROLLBACK TO hemra_%1; RELEASE hemra_%1;").arg(level));
+    } catch (const DaoException &) {
+        m_transFailed = true;
+        return false;
+    }
+    m_transFailed = state.transFailed;
+    if (m_afterCommit.size() > state.afterCommit)
+        m_afterCommit.resize(state.afterCommit);
+    return true;
 }
 
 QStringList Database::GetTableNames() const
@@ -522,4 +588,22 @@ void DaoTransaction::Commit()
 {
     m_done = true;
     m_db.CommitTrans();
+}
+
+DaoSavepoint::~DaoSavepoint()
+{
+    if (!m_done && m_db.IsOpen())
+        RollBack();
+}
+
+void DaoSavepoint::Release()
+{
+    m_done = true;
+    m_db.ReleaseSavepoint(m_level);
+}
+
+bool DaoSavepoint::RollBack()
+{
+    m_done = true;
+    return m_db.RollbackToSavepoint(m_level);
 }

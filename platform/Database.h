@@ -6,8 +6,10 @@
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 class SqliteStatement;
@@ -73,6 +75,19 @@ public:
     void CommitTrans();
     void Rollback();
     bool InTransaction() const { return m_transDepth > 0; }
+    // Runs the action once the outermost transaction has committed, or at once outside a
+    // transaction; a rollback drops it. What others must not see before the commit (the
+    // announcements of stored records) waits here.
+    void AfterCommit(std::function<void()> action);
+
+    // A savepoint inside the running transaction (DaoSavepoint): its work can be undone
+    // while the rest of the transaction goes on. Returns the savepoint's level.
+    int BeginSavepoint();
+    void ReleaseSavepoint(int level);
+    // Undoes the work since the savepoint and drops the actions queued since. False when
+    // the transaction itself is gone (SQLite ended it on the error): the outermost commit
+    // then fails.
+    bool RollbackToSavepoint(int level);
 
     // Table definitions.
     QStringList GetTableNames() const;
@@ -162,6 +177,14 @@ private:
     int m_recordsAffected = 0;
     int m_transDepth = 0;
     bool m_transFailed = false;
+    std::vector<std::function<void()>> m_afterCommit;
+    struct SavepointState
+    {
+        int transDepth;
+        bool transFailed;
+        size_t afterCommit;
+    };
+    std::vector<SavepointState> m_savepoints;
 };
 
 // Commits on Commit(), rolls back when left any other way.
@@ -176,5 +199,23 @@ public:
 
 private:
     Database &m_db;
+    bool m_done = false;
+};
+
+// A savepoint of the running transaction: Release() keeps its work, leaving it any other
+// way undoes it (RollBack() says whether the transaction survived).
+class DaoSavepoint
+{
+public:
+    explicit DaoSavepoint(Database &db) : m_db(db), m_level(db.BeginSavepoint()) {}
+    ~DaoSavepoint();
+    void Release();
+    bool RollBack();
+    DaoSavepoint(const DaoSavepoint &) = delete;
+    DaoSavepoint &operator=(const DaoSavepoint &) = delete;
+
+private:
+    Database &m_db;
+    int m_level;
     bool m_done = false;
 };

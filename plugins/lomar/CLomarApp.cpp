@@ -63,8 +63,9 @@ void CBindItem::FetchValue(const CLomarApp &app)
     m_strValue.clear();
     try {
         if (m_nKind == kShearRate || m_nKind == kViscosity) {
+            // The set is shared: an earlier binding may have left it past its end.
             CViscSet *visc = app.m_pVisc;
-            if (!visc || visc->IsEOF())
+            if (!visc || (visc->IsBOF() && visc->IsEOF()))
                 return;
             visc->MoveFirst();
             for (int i = 0; i < m_nIndex && !visc->IsEOF(); ++i)

@@ -45,7 +45,8 @@ namespace {
 
 QString FlagOf(const QString &range, const QString &value)
 {
-    const int compared = CompareWithRange(range, value);
+    // A zero result is flagged like any other, as the text export does.
+    const int compared = CompareWithRange(range, value, true);
     return compared < 0 ? QStringLiteral("L") : compared > 0 ? QStringLiteral("H") : QStringLiteral("N");
 }
 

@@ -164,6 +164,52 @@ TEST_F(DriverHost, ResultsGoIntoTheRecordOfTheSampleAndDay)
     EXPECT_EQ(recordCount(), before);
 }
 
+// An offset that makes the number negative stores nothing: neither into the day's first
+// record nor into a new one.
+TEST_F(DriverHost, NegativeNumberAfterTheOffsetStoresNothing)
+{
+    installDrivers({"fakedriver_esr"});
+    settings.WriteProfileInt(AppSettings::kSettings, AppSettings::kEsrDelta, -10);
+    start();
+    ASSERT_NE(app.GetTestRecord(1, day, true), nullptr);
+    const int before = recordCount();
+    const float esrBefore = record(1, day)->GetFieldFloat("血沉");
+    for (int sample : {5, 9})
+        send(Result(sample, "2026-03-14", 12.5f, 0.45f));
+    EXPECT_EQ(recordCount(), before);
+    auto first = record(1, day);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetFieldFloat("血沉"), esrBefore);
+    EXPECT_NE(first->GetFieldFloat("压积"), 0.45f);
+    // The number 0 is still a number.
+    send(Result(10, "2026-03-14", 12.5f, 0.45f));
+    ASSERT_NE(record(0, day), nullptr);
+    EXPECT_FLOAT_EQ(record(0, day)->GetFieldFloat("血沉"), 12.5f);
+}
+
+// A result that makes a new record uploads it as often as the same result stored into the
+// record once it exists: the record is not uploaded while it is still empty.
+TEST_F(DriverHost, NewRecordIsNotUploadedWhileEmpty)
+{
+    installDrivers({"fakedriver_esr"});
+    installPlugIns({"fakeplugin_full"});
+    settings.WriteProfileInt(AppSettings::kNetDevice, AppSettings::kNetDeviceCheckPrefix + "全功能", 1);
+    start();
+    send(Result(5, "2026-03-14", 12.5f, 0.45f));
+    QCoreApplication::processEvents();
+    const auto made = record(5, day);
+    ASSERT_NE(made, nullptr);
+    const QString upload = QString("全功能 Upload %1 0").arg(made->GetFieldInt("TestDataID"));
+    const QStringList first = callsOf("Upload");
+    clearCalls();
+    send(Result(5, "2026-03-14", 12.5f, 0.45f));
+    QCoreApplication::processEvents();
+    const QStringList again = callsOf("Upload");
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_EQ(again.count(upload), again.size());
+    EXPECT_EQ(first, again);
+}
+
 TEST_F(DriverHost, DateTextIsIsoOrTheShortLocaleDateElseToday)
 {
     installDrivers({"fakedriver_esr"});

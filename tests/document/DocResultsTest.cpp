@@ -2,6 +2,7 @@
 
 #include "model/CShearRateSet.h"
 #include "model/CViscSet.h"
+#include "support/RecordDump.h"
 
 #include <cmath>
 
@@ -346,4 +347,75 @@ TEST_F(DocResults, RefusedStoreIsReportedAndTheRunGoesOn)
     auto rs = record(1);
     EXPECT_TRUE(rs->GetFieldBytes("全血粘度数据").isEmpty());
     EXPECT_TRUE(rs->GetFieldBytes("ViscRaw").isEmpty());
+}
+
+// Plug-ins hear of a stored result only once all of it is committed: whoever reads the
+// record at an announcement finds the whole result.
+TEST_F(DocResults, AnnouncedOnlyOnceTheWholeResultIsCommitted)
+{
+    start("Bexan");
+    Database other;
+    other.Open(TestEnv::programFolder() + "Data.mdb", Database::Mode::ReadOnly);
+    QStringList seen;
+    CHemraRecordset::SetRecordSavedSink([&](int id) {
+        CHemraRecordset rs(&other);
+        rs.Open(Recordset::dbOpenSnapshot, "SELECT * FROM TestData WHERE TestDataID = ?", {DaoValue(id)});
+        seen << QString("%1 %2 %3").arg(int(data.InTransaction())).arg(rs.GetFieldText("屈服应力"),
+                                                                        rs.GetFieldText("红细胞聚集指数").isEmpty() ? "-" : "+");
+    });
+    CHole &hole = testing(1, 0, 1);
+    measure(hole, Script::cassonSample(2.0, 1.0, kDownTo30));
+    EXPECT_FALSE(doc->CheckResult(1));
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.count("0 1.00 +"), seen.size()) << seen.join(", ").toStdString();
+}
+
+// A retest whose store fails: an error the transaction survives leaves the refused field as
+// it was and stores the rest; one that ends the transaction leaves the first result whole,
+// value for value. Both are reported once, and only what was committed is announced.
+TEST_F(DocResults, FailedRetestKeepsTheFieldOrTheWholeFirstResult)
+{
+    start("Bexan");
+    CHole &hole = testing(1, 0, 1);
+    measure(hole, Script::cassonSample(2.0, 1.0, kDownTo30));
+    EXPECT_FALSE(doc->CheckResult(1));
+    const QString first = RecordDump::Of(data, 1);
+    ASSERT_TRUE(first.contains("屈服应力='1.00'"));
+    const int id = record(1)->GetFieldInt("TestDataID");
+
+    for (const char *action : {"ROLLBACK", "ABORT"}) {
+        SCOPED_TRACE(action);
+        data.Execute("DROP TRIGGER IF EXISTS refuse");
+        data.Execute(QString("CREATE TRIGGER refuse BEFORE UPDATE OF 卡松粘度 ON TestData "
+                             "BEGIN SELECT RAISE(%1, 'refused by the test'); END").arg(action));
+        const QString before = RecordDump::Of(data, 1);
+        announced.clear();
+        prompter().clear();
+        {
+            std::lock_guard guard(hole.lock);   // a retest measures afresh
+            hole.raw.RemoveAll();
+        }
+        measure(hole, Script::cassonSample(2.5, 0.8, kDownTo30));
+        doc->StoreResult(1, -1);
+        ASSERT_EQ(prompter().messages().size(), 1);
+        EXPECT_TRUE(prompter().messages()[0].contains("refused by the test"));
+
+        auto rs = record(1);
+        const auto c = rs->LoadWholeBloodCoefficients();
+        ASSERT_TRUE(c.has_value());
+        if (QByteArray(action) == "ROLLBACK") {
+            EXPECT_EQ(RecordDump::Of(data, 1), before);
+            EXPECT_EQ(RecordDump::Of(data, 1), first);
+            EXPECT_TRUE(announced.empty());
+        } else {
+            // The new fit and its Visc rows, the Casson values as they were.
+            expectRelative((*c)[0], 2.5, "c0");
+            const QMap<float, float> rows = viscRows(data, id);
+            expectRelative(rows.value(1.0f), casson(2.5, 0.8, 1.0), "Visc row");
+            EXPECT_FLOAT_EQ(rs->GetFieldFloat("卡松粘度"), 4.0f);
+            EXPECT_EQ(rs->GetFieldText("屈服应力"), "1.00");
+            EXPECT_NE(RecordDump::Of(data, 1), before);
+            EXPECT_FALSE(announced.empty());
+        }
+    }
 }

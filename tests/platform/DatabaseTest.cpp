@@ -480,6 +480,53 @@ TEST_F(DatabaseTest, TransactionsCommitRollBackAndNest)
     EXPECT_EQ(rs.GetFieldValue(0).text(), "2,3");
 }
 
+// What waits for the commit runs after it, never after a rollback; a savepoint outlives a
+// refused statement but not an error that ended the transaction.
+TEST_F(DatabaseTest, AfterCommitActionsAndSavepoints)
+{
+    QStringList ran;
+    db.AfterCommit([&] { ran << "now"; });
+    {
+        DaoTransaction outer(db);
+        db.AfterCommit([&] { ran << "outer"; });
+        DaoTransaction inner(db);
+        db.AfterCommit([&] { ran << "inner"; });
+        inner.Commit();
+        EXPECT_EQ(ran, QStringList{"now"});
+        outer.Commit();
+    }
+    EXPECT_EQ(ran, (QStringList{"now", "outer", "inner"}));
+    {
+        DaoTransaction dropped(db);
+        db.AfterCommit([&] { ran << "dropped"; });
+    }
+    EXPECT_EQ(ran.size(), 3);
+
+    db.Execute("CREATE TRIGGER refuse BEFORE INSERT ON T WHEN NEW.l = 7 BEGIN SELECT RAISE(ABORT, 'no'); END");
+    db.Execute("CREATE TRIGGER gone BEFORE INSERT ON T WHEN NEW.l = 8 BEGIN SELECT RAISE(ROLLBACK, 'gone'); END");
+    {
+        DaoTransaction t(db);
+        db.Execute("INSERT INTO T (l) VALUES (5)");
+        DaoSavepoint savepoint(db);
+        EXPECT_THROW(db.Execute("INSERT INTO T (l) VALUES (7)"), DaoException);
+        savepoint.Release();
+        t.Commit();
+    }
+    {
+        DaoTransaction t(db);
+        db.Execute("INSERT INTO T (l) VALUES (6)");
+        db.AfterCommit([&] { ran << "ended"; });
+        DaoSavepoint savepoint(db);
+        EXPECT_THROW(db.Execute("INSERT INTO T (l) VALUES (8)"), DaoException);
+        EXPECT_THROW(savepoint.Release(), DaoException);
+    }
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_EQ(ran.size(), 3);
+    Recordset rs(&db);
+    rs.Open(Recordset::dbOpenSnapshot, "SELECT group_concat(l) FROM T");
+    EXPECT_EQ(rs.GetFieldValue(0).text(), "5");
+}
+
 } // namespace
 
 TEST_F(DatabaseTest, LargestSingleIsStillStored)

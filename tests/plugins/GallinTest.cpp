@@ -181,6 +181,19 @@ TEST_F(GallinUploadTest, UploadAnswersTheRequestWithPimbraRows)
               QStringLiteral("3:1.50:N"));
 }
 
+// A zero result is compared with its range like any other value.
+TEST_F(GallinUploadTest, ZeroResultIsFlaggedAgainstItsRange)
+{
+    addRequest("B1");
+    his.Execute(QStringLiteral("INSERT INTO LAB_TEST_ITEMS VALUES ('B1', '3', 'XLB')"));
+    const int id = addSample(QStringLiteral("B1"));
+    db.Execute(QStringLiteral("UPDATE TestData SET 血浆粘度 = 0 WHERE TestDataID = ?"), {id});
+    ASSERT_EQ(app.Upload(id, 1), 1) << failures().toStdString();
+    EXPECT_EQ(his1(QStringLiteral("SELECT RESULT || ':' || ABNORMAL_INDICATOR FROM LAB_RESULT"
+                                  " WHERE REPORT_ITEM_CODE = 'XJ'")),
+              QStringLiteral("0.00:L"));
+}
+
 TEST_F(GallinUploadTest, NothingToAnswer)
 {
     addRequest("B1");

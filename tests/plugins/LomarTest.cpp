@@ -66,6 +66,52 @@ TEST_F(LomarTest, InsertsBoundValuesWithQuotedNamesAndNullForMissingOnes)
                            QStringLiteral("O'Brien; DROP|1|20.50|200|NULL|NULL")}));
 }
 
+// Each viscosity and shear-rate binding finds its row whatever came before it, also when
+// an earlier binding, in its set or in an earlier one, asked past the record's last row.
+TEST_F(LomarTest, ViscosityBindingsFindTheirRowsInAnyOrder)
+{
+    outside.Execute(QStringLiteral("CREATE TABLE few (V3 TEXT, V1 TEXT, R1 TEXT)"));
+    const int two = addRecord({{QStringLiteral("姓名"), DaoValue(QStringLiteral("两行"))}});
+    addVisc(two, 200.0f, 4.0f);
+    addVisc(two, 1.0f, 20.5f);
+    app.m_sets.push_back(LomarSet(QStringLiteral("few"), {{QStringLiteral("V3"), QStringLiteral("全血粘度3"), 2, 2},
+                                                          {QStringLiteral("V1"), QStringLiteral("全血粘度1"), 2, 0},
+                                                          {QStringLiteral("R1"), QStringLiteral("全血切变率1"), 1, 0}}));
+    ASSERT_EQ(app.UploadBindings(two), 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM few")), QStringList({QStringLiteral("NULL|20.50|1")}));
+
+    // The usual layout, ten viscosities then ten shear rates, on a record of eight rows,
+    // and a later set after it.
+    app.m_sets.clear();
+    const QList<float> rates = {1, 5, 10, 30, 50, 100, 150, 200};
+    const int eight = addRecord({{QStringLiteral("姓名"), DaoValue(QStringLiteral("八行"))}});
+    for (float rate : rates)
+        addVisc(eight, rate, 4.0f + 16.0f / rate);
+    std::vector<LomarBinding> bindings;
+    QStringList columns, expected;
+    for (int kind : {2, 1}) {
+        for (int i = 0; i < 10; ++i) {
+            const QString column = QStringLiteral("%1%2").arg(kind == 2 ? "V" : "R").arg(i + 1);
+            bindings.push_back({column, QStringLiteral("%1%2").arg(kind == 2 ? "全血粘度" : "全血切变率").arg(i + 1),
+                                kind, i});
+            columns << column + QStringLiteral(" TEXT");
+            if (i >= rates.size())
+                expected << QStringLiteral("NULL");
+            else if (kind == 2)
+                expected << QString::asprintf("%.2f", double(4.0f + 16.0f / rates[i]));
+            else
+                expected << QString::number(rates[i]);
+        }
+    }
+    outside.Execute(QStringLiteral("CREATE TABLE usual (%1)").arg(columns.join(QStringLiteral(", "))));
+    outside.Execute(QStringLiteral("CREATE TABLE later (V2 TEXT)"));
+    app.m_sets.push_back(LomarSet(QStringLiteral("usual"), bindings));
+    app.m_sets.push_back(LomarSet(QStringLiteral("later"), {{QStringLiteral("V2"), QStringLiteral("全血粘度2"), 2, 1}}));
+    ASSERT_EQ(app.UploadBindings(eight), 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM usual")), QStringList({expected.join(QLatin1Char('|'))}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM later")), QStringList({QStringLiteral("7.20")}));
+}
+
 TEST_F(LomarTest, SetsRunInOrderAndAFailureKeepsTheRowsBefore)
 {
     outside.Execute(QStringLiteral("CREATE TABLE first (A TEXT)"));
