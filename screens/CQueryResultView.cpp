@@ -57,8 +57,8 @@ bool IsNumberType(DaoType type)
     }
 }
 
-// The value a row sorts by: a date, a number, or the display text's GBK bytes.
-using SortKey = std::variant<QDateTime, float, QByteArray>;
+// The value a row sorts by: a date or a number (texts sort by TextKey).
+using SortKey = std::variant<QDateTime, float>;
 
 bool Less(const SortKey &a, const SortKey &b)
 {
@@ -71,9 +71,7 @@ bool Less(const SortKey &a, const SortKey &b)
             return !d->isValid();
         return *d < e;
     }
-    if (const auto *f = std::get_if<float>(&a))
-        return *f < std::get<float>(b);
-    return std::get<QByteArray>(a) < std::get<QByteArray>(b);
+    return std::get<float>(a) < std::get<float>(b);
 }
 
 } // namespace
@@ -280,6 +278,39 @@ void CQueryResultView::StepRecord(int step)
     scrollTo(m_model->index(next, 0));
 }
 
+namespace {
+
+// A text's GBK bytes with their first eight as a big-endian number: most names differ
+// there, so most comparisons of a long list are one integer comparison.
+struct TextKey
+{
+    quint64 head = 0;
+    int index = 0;
+    QByteArray bytes;
+};
+
+TextKey MakeTextKey(QByteArray bytes, int index)
+{
+    TextKey key;
+    for (int i = 0; i < 8; ++i)
+        key.head = (key.head << 8) | (i < bytes.size() ? quint8(bytes[i]) : 0);
+    key.index = index;
+    key.bytes = std::move(bytes);
+    return key;
+}
+
+// In the order of the bytes (unsigned; a text before the longer ones it begins).
+bool TextLess(const TextKey &a, const TextKey &b)
+{
+    if (a.head != b.head)
+        return a.head < b.head;
+    if (a.bytes.size() <= 8 && b.bytes.size() <= 8)
+        return a.bytes.size() < b.bytes.size();
+    return a.bytes < b.bytes;
+}
+
+} // namespace
+
 std::vector<int> CQueryResultView::SortOrder(const CHemraRecordset &query, const QString &field,
                                              const QList<Recordset::Bookmark> &rows)
 {
@@ -287,24 +318,36 @@ std::vector<int> CQueryResultView::SortOrder(const CHemraRecordset &query, const
     // list slow to sort.
     const DaoType type = query.GetFieldInfo(field).type;
     const std::unordered_map<Recordset::Bookmark, DaoValue> values = query.GetColumnValues(field);
-    std::vector<SortKey> keys;
-    keys.reserve(size_t(rows.size()));
-    for (Recordset::Bookmark bookmark : rows) {
+    auto valueOf = [&values](Recordset::Bookmark bookmark) -> const DaoValue & {
         const auto it = values.find(bookmark);
         if (it == values.end())
             throw DaoException(QStringLiteral("Record is deleted."));
-        const DaoValue &v = it->second;
+        return it->second;
+    };
+    std::vector<int> order;
+    order.reserve(size_t(rows.size()));
+    if (type != DaoType::Date && !IsNumberType(type)) {
+        std::vector<TextKey> keys;
+        keys.reserve(size_t(rows.size()));
+        for (int i = 0; i < rows.size(); ++i)
+            keys.push_back(MakeTextKey(Gbk::encode(VariantToText(valueOf(rows[i]))), i));
+        std::stable_sort(keys.begin(), keys.end(), TextLess);
+        for (const TextKey &key : keys)
+            order.push_back(key.index);
+        return order;
+    }
+    std::vector<SortKey> keys;
+    keys.reserve(size_t(rows.size()));
+    for (Recordset::Bookmark bookmark : rows) {
+        const DaoValue &v = valueOf(bookmark);
         if (type == DaoType::Date)
             keys.emplace_back(v.type() == DaoType::Date ? v.dateTime() : QDateTime());
-        else if (IsNumberType(type))
+        else
             keys.emplace_back(v.isText() ? float(NumberText::parsePrefix(v.text().trimmed()))
                                          : v.isNumeric() ? v.toFloat() : 0.0f);
-        else
-            keys.emplace_back(Gbk::encode(VariantToText(v)));
     }
-    std::vector<int> order(keys.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = int(i);
+    for (size_t i = 0; i < keys.size(); ++i)
+        order.push_back(int(i));
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return Less(keys[size_t(a)], keys[size_t(b)]); });
     return order;
 }

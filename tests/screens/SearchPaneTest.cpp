@@ -173,10 +173,14 @@ TEST_F(SearchPaneTest, SortingReadsTheColumnOnceAndKeepsTheSelectionWithItsRecor
     constexpr int kRows = 300;
     for (int serial = 1; serial <= kRows; ++serial)
         addRecord(serial, day, QStringLiteral("患者%1").arg(kRows - serial, 3, 10, QLatin1Char('0')));
+    // Names alike in their first eight GBK bytes.
+    addRecord(kRows + 1, day, QStringLiteral("患者1501乙"));
+    addRecord(kRows + 2, day, QStringLiteral("患者1501甲"));
+    addRecord(kRows + 3, day, QStringLiteral("患者1501"));
     doc->OpenQuery(QStringLiteral("日期 = ?"), {DaoValue(day)});
     // A record added after the search, outside its condition, sorts with the others.
     doc->pQuery->AddNew();
-    doc->pQuery->SetFieldValue(QStringLiteral("序号"), DaoValue(kRows + 1));
+    doc->pQuery->SetFieldValue(QStringLiteral("序号"), DaoValue(kRows + 4));
     doc->pQuery->SetFieldValue(QStringLiteral("姓名"), DaoValue(QStringLiteral("患者150a")));
     doc->pQuery->Update();
     list().Refill();
@@ -195,13 +199,17 @@ TEST_F(SearchPaneTest, SortingReadsTheColumnOnceAndKeepsTheSelectionWithItsRecor
     sqlite3_trace_v2(data.handle(), 0, nullptr, nullptr);
     EXPECT_LT(statements, 10);
 
-    ASSERT_EQ(list().RowCount(), kRows + 1);
+    const int last = kRows + 3;
+    ASSERT_EQ(list().RowCount(), last + 1);
     EXPECT_EQ(list().CellText(0, 2), "患者000");
-    EXPECT_EQ(list().CellText(kRows, 2), "患者299");
-    EXPECT_EQ(list().CellText(151, 2), "患者150a");
+    EXPECT_EQ(list().CellText(last, 2), "患者299");
+    QList<QString> middle;
+    for (int row = 150; row <= 155; ++row)
+        middle << list().CellText(row, 2);
+    EXPECT_EQ(middle, (QList<QString>{"患者150", "患者1501", "患者1501甲", "患者1501乙", "患者150a", "患者151"}));
     // Serials 1 and 6 were selected, 6 focused: names 299 and 294, at the end now.
-    EXPECT_EQ(list().SelectedRows(), (QList<int>{kRows - 5, kRows}));
-    EXPECT_EQ(list().currentIndex().row(), kRows - 5);
+    EXPECT_EQ(list().SelectedRows(), (QList<int>{last - 5, last}));
+    EXPECT_EQ(list().currentIndex().row(), last - 5);
 }
 
 TEST_F(SearchPaneTest, PrintsAndUploadsInListOrderAndComesBack)
