@@ -52,6 +52,7 @@ int main(int argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");
     installQuitSignals(&qapp);
     SetApplicationTitle();
+    InstallOperatorLocale();
     InstallQtTranslation();
     InstallGuiPrompter();
     InstallGuiSound();

@@ -42,8 +42,8 @@ QWidget *NewEditor(QWidget *parent, const CItemSet &item, const QString &text, c
         editor = combo;
     } else if (type == kDate) {
         auto *picker = new QDateEdit(parent);
-        picker->setDisplayFormat(QLocale::system().dateFormat(QLocale::LongFormat));
-        const QDate date = QLocale::system().toDate(text, QLocale::ShortFormat);
+        picker->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+        const QDate date = QLocale().toDate(text, QLocale::ShortFormat);
         picker->setDate(date.isValid() ? date : defaultDate);
         editor = picker;
     } else if (type == kTime) {
