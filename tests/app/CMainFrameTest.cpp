@@ -577,7 +577,11 @@ TEST_F(MainFrame, CustomizedToolBarIsKeptAndCanBeRestored)
     // The dialog as an operator sees it, one button hidden.
     QList<CToolBarCustomizeDlg::Button> buttons;
     for (int id : defaults) {
-        if (id != 0 && id != ID_REPORT_STYLE && id != ID_MAINTAIN)
+        if (id == ID_REPORT_STYLE)
+            buttons.append({id, "报告样式"});
+        else if (id == ID_MAINTAIN)
+            buttons.append({id, "维护"});
+        else if (id != 0)
             buttons.append({id, frame.Action(id)->iconText()});
     }
     QList<int> shown = defaults;
