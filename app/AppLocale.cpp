@@ -24,3 +24,20 @@ QTranslator *InstallQtTranslation()
     QCoreApplication::installTranslator(translator);
     return translator;
 }
+
+QLocale OperatorLocale(const QLocale &system)
+{
+    if (system.language() == QLocale::C)
+        return QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+    return system;
+}
+
+void InstallOperatorLocale()
+{
+    const QLocale system = QLocale::system();
+    const QLocale chosen = OperatorLocale(system);
+    if (chosen != system) {
+        qCInfo(lcLocale) << "no locale chosen; operators see" << chosen.name();
+        QLocale::setDefault(chosen);
+    }
+}

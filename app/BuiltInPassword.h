@@ -9,3 +9,10 @@
 // that cannot be written.
 bool SetBuiltInPassword(const QString &programFolder, const QString &user, const QString &password,
                         QString *error);
+// Whether the name is one of the built-in operators, in any case.
+bool IsBuiltInUser(const QString &user);
+// Writes a hash made already (CUser::HashPassword) for a built-in operator; the same
+// checks and the same one-step replacement as SetBuiltInPassword, an empty password's
+// hash allowed.
+bool SetBuiltInPasswordHash(const QString &programFolder, const QString &user, const QString &hash,
+                            QString *error);

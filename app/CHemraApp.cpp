@@ -136,6 +136,9 @@ bool CHemraApp::InitInstance(const QStringList &arguments)
     strTitle = ComposeWindowTitle(strTitle, *GetCurrentModel());
 
     LoadUsers();
+    if (const QStringList open = m_userFile->BuiltInUsersOnDefaultPassword(); !open.isEmpty())
+        qCWarning(lcApp).noquote() << "built-in users still on their default password:" << open.join(QStringLiteral(", "))
+                                   << "(hemra-passwd sets them)";
 
     // The installation's empty databases, where none lies beside the program yet.
     try {
@@ -164,12 +167,12 @@ bool CHemraApp::InitInstance(const QStringList &arguments)
         mailbox->post(WM_RECORD_SAVED, WPARAM(id), 0);
     });
 
-    if (hOwner != 0) {
+    // A hosted frame shows itself: the owner holds no handle through which it could.
+    m_pMainWnd->show();
+    if (hOwner != 0)
         NotifyOwnerStarted();
-    } else {
-        m_pMainWnd->show();
+    else
         CSplashWnd::HideSplashScreen();
-    }
     m_prompter->setMainWindowUp();
     UpdateCommandActions();
 

@@ -98,6 +98,9 @@ public:
     void LoadUsers();
     // Writes "User.dat"; false and the reason when it could not be written.
     bool StoreUsers(QString *error = nullptr);
+    // Stores a user's changed password where it is read: Setting.INI for the built-in
+    // users, "User.dat" for the others; false and the reason when it could not be written.
+    bool StorePassword(const CUser &user, QString *error = nullptr);
     void SerializeUsers(bool store);
     CUser *FindUser(const QString &name) const;
     const CUserFile::UserMap &Users() const { return users; }

@@ -2,6 +2,7 @@
 // commands that depend on the access level.
 #include "app/CHemraApp.h"
 
+#include "app/BuiltInPassword.h"
 #include "app/CAboutDlg.h"
 #include "app/CLoginDlg.h"
 #include "app/CMainFrame.h"
@@ -84,6 +85,18 @@ bool CHemraApp::StoreUsers(QString *error)
     if (!m_userFile)
         m_userFile = std::make_unique<CUserFile>(strProgramFolder.isEmpty() ? ProgramFolder() : strProgramFolder);
     if (!m_userFile->Store(users, error))
+        return false;
+    if (hOwner != 0 && m_pMainWnd)
+        NotifyPeersUsersChanged();
+    return true;
+}
+
+bool CHemraApp::StorePassword(const CUser &user, QString *error)
+{
+    if (!IsBuiltInUser(user.strName))
+        return StoreUsers(error);
+    if (!SetBuiltInPasswordHash(strProgramFolder.isEmpty() ? ProgramFolder() : strProgramFolder, user.strName,
+                                user.strPasswordHash, error))
         return false;
     if (hOwner != 0 && m_pMainWnd)
         NotifyPeersUsersChanged();

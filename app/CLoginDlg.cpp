@@ -5,6 +5,7 @@
 #include "model/AppSettings.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -14,6 +15,12 @@
 #include <QVBoxLayout>
 
 Q_DECLARE_LOGGING_CATEGORY(lcUsers)
+
+namespace {
+
+constexpr int kNameChars = 20;
+
+} // namespace
 
 CLoginDlg::CLoginDlg(CHemraApp &app, QWidget *parent)
     : QDialog(parent), m_app(app)
@@ -34,6 +41,14 @@ CLoginDlg::CLoginDlg(CHemraApp &app, QWidget *parent)
     }
     names.sort(Qt::CaseInsensitive);
     m_name->addItems(names);
+    // A long name never widens the dialog past the screen: the box keeps a fixed width,
+    // its list elides in the middle and shows the whole name as a tip.
+    m_name->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_name->setMinimumContentsLength(kNameChars);
+    m_name->view()->setTextElideMode(Qt::ElideMiddle);
+    for (int i = 0; i < m_name->count(); ++i)
+        m_name->setItemData(i, names[i], Qt::ToolTipRole);
+    // After the item data: a change to the current item resets the edit text.
     m_name->setEditText(strName);
 
     m_password = new QLineEdit(this);

@@ -6,9 +6,11 @@
 #include "app/CMyVisualManager.h"
 #include "app/CPeerLink.h"
 #include "app/CSplashWnd.h"
+#include "app/CToolBarCustomizeDlg.h"
 #include "model/AppSettings.h"
 #include "model/ModelTable.h"
 #include "platform/CMailbox.h"
+#include "platformgui/LockKeys.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -69,6 +71,31 @@ const IndicatorPane kIndicators[] = {
     {ID_INDICATOR_TEMPERATURE, "+37.0"},
 };
 
+// The lock-key panes after them: their text shows while the key is on.
+const IndicatorPane kLockIndicators[] = {
+    {ID_INDICATOR_CAPS, "大写"},
+    {ID_INDICATOR_NUM, "数字"},
+    {ID_INDICATOR_SCRL, "滚动"},
+};
+
+// Where the customised tool bar is kept: its shown buttons' command ids in order, 0 for a
+// separator.
+const QString kToolBarSection = QStringLiteral("ToolBar");
+const QString kToolBarButtons = QStringLiteral("Buttons");
+
+// The stored layout, keeping only buttons the model's bar has, each once.
+QList<int> ReadToolBarLayout(const QString &text, const QHash<int, QAction *> &items)
+{
+    QList<int> ids;
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = part.trimmed().toInt(&ok);
+        if (ok && (id == 0 || (items.contains(id) && !ids.contains(id))))
+            ids << id;
+    }
+    return ids;
+}
+
 // The tool-bar buttons each model does without.
 bool ModelHasButton(const CModelInfo &model, int id)
 {
@@ -98,6 +125,7 @@ CMainFrame::CMainFrame(CHemraApp &app, IFrameDocument *document)
     setObjectName(QStringLiteral("CMainFrame"));
     // The window handle exists from the start, so posts reach the frame at once.
     CMailbox::of(this);
+    m_lockKeys = MakeDesktopLockKeySource();
 }
 
 CMainFrame::~CMainFrame()
@@ -178,6 +206,11 @@ void CMainFrame::EmbedInOwner()
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     winId();
     windowHandle()->setParent(owner);
+    // It fills the owner's window, as a maximised child would.
+    if (!owner->geometry().isEmpty()) {
+        setWindowState(Qt::WindowNoState);
+        setGeometry(QRect(QPoint(0, 0), owner->geometry().size()));
+    }
 }
 
 QAction *CMainFrame::Command(int id)
@@ -264,14 +297,14 @@ bool CMainFrame::CreateToolBar()
     toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     for (int id : kToolBarIds) {
         if (id == 0) {
-            toolBar->addSeparator();
+            continue;
         } else if (id == ID_REPORT_STYLE) {
             m_reportStyle = new QComboBox(toolBar);
             m_reportStyle->setObjectName(QStringLiteral("reportStyle"));
             m_reportStyle->setMinimumContentsLength(12);
             m_reportStyle->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             connect(m_reportStyle, &QComboBox::textActivated, this, &CMainFrame::OnReportStyleChosen);
-            toolBar->addWidget(m_reportStyle);
+            m_toolItems.insert(id, toolBar->addWidget(m_reportStyle));
         } else if (!ModelHasButton(model, id)) {
             continue;
         } else if (id == ID_MAINTAIN && model.bConePlate) {
@@ -285,13 +318,102 @@ bool CMainFrame::CreateToolBar()
             menu->addAction(Command(ID_MAINTAIN_INTENSIVE));
             menu->addAction(Command(ID_SOAK_TIME));
             m_maintainButton->setMenu(menu);
-            toolBar->addWidget(m_maintainButton);
+            m_toolItems.insert(id, toolBar->addWidget(m_maintainButton));
         } else {
-            toolBar->addAction(Command(id));
+            m_toolItems.insert(id, Command(id));
         }
     }
+    // The customise button at the bar's end drops down "自定义(&C)...".
+    m_customize = new QAction(QStringLiteral("自定义(&C)..."), this);
+    m_customize->setObjectName(QStringLiteral("customize"));
+    connect(m_customize, &QAction::triggered, this, &CMainFrame::OnCustomizeToolBar);
+    auto *customize = new QToolButton(toolBar);
+    customize->setObjectName(QStringLiteral("customizeButton"));
+    customize->setArrowType(Qt::DownArrow);
+    customize->setAutoRaise(true);
+    customize->setPopupMode(QToolButton::InstantPopup);
+    customize->setToolTip(QStringLiteral("自定义工具栏"));
+    auto *menu = new QMenu(customize);
+    menu->addAction(m_customize);
+    customize->setMenu(menu);
+    m_customizeItem = toolBar->addWidget(customize);
+
+    QList<int> layout = DefaultToolBarLayout();
+    if (m_app.Settings().HasValue(kToolBarSection, kToolBarButtons))
+        layout = ReadToolBarLayout(m_app.Settings().GetProfileString(kToolBarSection, kToolBarButtons), m_toolItems);
+    LayOutToolBar(layout);
     addToolBar(Qt::TopToolBarArea, toolBar);
     return true;
+}
+
+QList<int> CMainFrame::DefaultToolBarLayout() const
+{
+    QList<int> ids;
+    for (int id : kToolBarIds) {
+        if (id == 0 || m_toolItems.contains(id))
+            ids << id;
+    }
+    return ids;
+}
+
+QList<int> CMainFrame::ToolBarLayout() const
+{
+    QList<int> ids;
+    for (QAction *action : toolBar->actions()) {
+        if (action == m_customizeItem)
+            continue;
+        if (action->isSeparator()) {
+            ids << 0;
+            continue;
+        }
+        for (auto it = m_toolItems.cbegin(); it != m_toolItems.cend(); ++it) {
+            if (it.value() == action)
+                ids << it.key();
+        }
+    }
+    return ids;
+}
+
+void CMainFrame::LayOutToolBar(const QList<int> &ids)
+{
+    for (QAction *action : toolBar->actions()) {
+        toolBar->removeAction(action);
+        if (action->isSeparator())
+            delete action;
+    }
+    for (int id : ids) {
+        if (id == 0)
+            toolBar->addSeparator();
+        else if (QAction *action = m_toolItems.value(id))
+            toolBar->addAction(action);
+    }
+    toolBar->addAction(m_customizeItem);
+}
+
+void CMainFrame::OnCustomizeToolBar()
+{
+    QList<CToolBarCustomizeDlg::Button> buttons;
+    for (int id : DefaultToolBarLayout()) {
+        if (id == ID_REPORT_STYLE)
+            buttons.append({id, QStringLiteral("报告样式")});
+        else if (id == ID_MAINTAIN && m_maintainButton)
+            buttons.append({id, m_maintainButton->text()});
+        else if (id != 0)
+            buttons.append({id, m_toolItems.value(id)->iconText()});
+    }
+    CToolBarCustomizeDlg dlg(buttons, ToolBarLayout(), DefaultToolBarLayout(), this);
+    if (CHemraApp::RunModalDialog(dlg) != QDialog::Accepted)
+        return;
+    const QList<int> chosen = dlg.Shown();
+    LayOutToolBar(chosen);
+    if (chosen == DefaultToolBarLayout()) {
+        m_app.Settings().DeleteValue(kToolBarSection, kToolBarButtons);
+        return;
+    }
+    QStringList texts;
+    for (int id : chosen)
+        texts << QString::number(id);
+    m_app.Settings().WriteProfileString(kToolBarSection, kToolBarButtons, texts.join(QLatin1Char(',')));
 }
 
 bool CMainFrame::CreateDateBar()
@@ -334,7 +456,26 @@ bool CMainFrame::CreateStatusBar()
         bar->addPermanentWidget(label);
         m_indicators.insert(indicator.id, label);
     }
+    for (const IndicatorPane &indicator : kLockIndicators) {
+        const QString text = QString::fromUtf8(indicator.text);
+        auto *label = new QLabel(bar);
+        label->setObjectName(QStringLiteral("indicator%1").arg(indicator.id));
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setAlignment(Qt::AlignCenter);
+        // The pane keeps its width while its key is off and its text gone.
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 2 * label->frameWidth() + 6);
+        label->setProperty("lockText", text);
+        bar->addPermanentWidget(label);
+        m_indicators.insert(indicator.id, label);
+    }
     return true;
+}
+
+void CMainFrame::SetLockKeySource(std::unique_ptr<LockKeySource> source)
+{
+    m_lockKeys = std::move(source);
+    UpdateIndicators();
 }
 
 bool CMainFrame::CreatePanes()

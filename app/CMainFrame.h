@@ -17,6 +17,7 @@
 #include <vector>
 
 class CDockingViewBar;
+class LockKeySource;
 class CHemraApp;
 class CHemraRecordset;
 class CMessageEvent;
@@ -85,8 +86,18 @@ public:
     QComboBox *ReportStyleBox() const { return m_reportStyle; }
     QDateEdit *DatePicker();
     QToolButton *MaintainButton() const { return m_maintainButton; }
+    // The tool bar's buttons as shown, in order (0: a separator), and as the model has
+    // them by default. "自定义(&C)..." at the bar's end changes them; the settings keep it.
+    QList<int> ToolBarLayout() const;
+    QList<int> DefaultToolBarLayout() const;
+    void LayOutToolBar(const QList<int> &ids);
+    QAction *CustomizeAction() const { return m_customize; }
+    void OnCustomizeToolBar();
     CDockingViewBar *Pane(int id) const;
     QLabel *Indicator(int id) const { return m_indicators.value(id); }
+    // Where the caps-, num- and scroll-lock panes read the keys (null: they stay empty).
+    // The frame starts with the desktop's source.
+    void SetLockKeySource(std::unique_ptr<LockKeySource> source);
     bool IsBurnInTimerActive() const { return m_burnInTimer.isActive(); }
 
     // Module hosts (CMainFrameModules.cpp). Loads the driver modules of strExtDevicePath,
@@ -158,6 +169,11 @@ private:
     QComboBox *m_reportStyle = nullptr;
     QDateEdit *m_datePicker = nullptr;
     QToolButton *m_maintainButton = nullptr;
+    // Every button the model's tool bar can hold, by command id (the report-style box and
+    // the maintenance drop-down as their widgets' actions).
+    QHash<int, QAction *> m_toolItems;
+    QAction *m_customize = nullptr;
+    QAction *m_customizeItem = nullptr;
     QHash<int, QLabel *> m_indicators;
     QHash<int, QAction *> m_commands;
     QPointer<QWidget> m_activeView;
@@ -165,4 +181,5 @@ private:
     QTimer m_statusTimer;
     QTimer m_commandTimer;
     std::unique_ptr<CPeerLink> m_link;
+    std::unique_ptr<LockKeySource> m_lockKeys;
 };

@@ -11,6 +11,7 @@
 #include "platform/CMessageEvent.h"
 #include "platform/DriverModule.h"
 #include "platform/NumberText.h"
+#include "platformgui/LockKeys.h"
 #include "widgets/ViewFactory.h"
 
 #include <QAction>
@@ -325,6 +326,15 @@ void CMainFrame::UpdateIndicators()
     light(ID_INDICATOR_LIQUID1, sensors && (bits & 1u));
     light(ID_INDICATOR_LIQUID2, sensors && (bits & 2u));
     light(ID_INDICATOR_WASTE, sensors && !(bits & 4u));
+
+    const std::optional<LockKeyState> keys = m_lockKeys ? m_lockKeys->Read() : std::nullopt;
+    auto lock = [this](int id, bool on) {
+        if (QLabel *pane = Indicator(id))
+            pane->setText(on ? pane->property("lockText").toString() : QString());
+    };
+    lock(ID_INDICATOR_CAPS, keys && keys->caps);
+    lock(ID_INDICATOR_NUM, keys && keys->num);
+    lock(ID_INDICATOR_SCRL, keys && keys->scroll);
 }
 
 // ---- messages ----------------------------------------------------------------------

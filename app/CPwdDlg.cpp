@@ -1,5 +1,6 @@
 #include "app/CPwdDlg.h"
 
+#include "app/BuiltInPassword.h"
 #include "app/CHemraApp.h"
 #include "widgets/DialogButtons.h"
 
@@ -56,9 +57,14 @@ void CPwdDlg::accept()
         AfxMessageBox(QStringLiteral("密码没有更改: 无法计算新密码."), MB_ICONEXCLAMATION);
         return;
     }
-    if (!m_app.StoreUsers(&error)) {
+    // The built-in users' passwords are read from Setting.INI, never from the user file.
+    const bool builtIn = IsBuiltInUser(user.strName);
+    if (!m_app.StorePassword(user, &error)) {
         user.strPasswordHash = oldHash;
-        AfxMessageBox(QStringLiteral("密码没有更改: 用户文件无法写入.\n%1").arg(error), MB_ICONEXCLAMATION);
+        AfxMessageBox((builtIn ? QStringLiteral("密码没有更改: 配置文件无法写入.\n%1")
+                               : QStringLiteral("密码没有更改: 用户文件无法写入.\n%1"))
+                          .arg(error),
+                      MB_ICONEXCLAMATION);
         return;
     }
     AfxMessageBox(QStringLiteral("更改密码成功!"));

@@ -15,7 +15,10 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QRegularExpression>
 #include <QVariant>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -26,6 +29,20 @@ const QString kExists = QStringLiteral("失败! 这个切变率已经存在.");
 QString RateText(float rate)
 {
     return NumberText::format("%g", double(rate));
+}
+
+// The rate a label starts with: a decimal number only ("250 1/s" is 250); "nan", "inf",
+// hexadecimal and rates a float cannot hold read as 0.
+float LabelRate(const QString &text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^\\s*[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?"));
+    const QRegularExpressionMatch match = decimal.match(text);
+    if (!match.hasMatch())
+        return 0.0f;
+    const double rate = NumberText::parsePrefix(match.captured(0));
+    if (!std::isfinite(rate) || std::fabs(rate) > double(std::numeric_limits<float>::max()))
+        return 0.0f;
+    return float(rate);
 }
 
 // Hands the edited label to the dialog, which decides whether it is taken.
@@ -45,7 +62,7 @@ public:
             return;
         // A taken label shows the rate as stored.
         if (m_dialog->OnEndLabelEdit(item, edit->text()))
-            model->setData(index, RateText(float(NumberText::parsePrefix(edit->text()))));
+            model->setData(index, RateText(LabelRate(edit->text())));
     }
 
 private:
@@ -129,7 +146,7 @@ void CSetShearRateDlg::OnChange()
 
 bool CSetShearRateDlg::OnEndLabelEdit(QTreeWidgetItem *item, const QString &text)
 {
-    const float rate = float(NumberText::parsePrefix(text));
+    const float rate = LabelRate(text);
     if (rate < 1.0f) {
         AfxMessageBox(kTooSmall, MB_ICONSTOP);
         return false;

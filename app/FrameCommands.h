@@ -33,6 +33,9 @@ inline constexpr int ID_INDICATOR_TEMPERATURE = 59142;
 inline constexpr int ID_INDICATOR_LIQUID1 = 59143;
 inline constexpr int ID_INDICATOR_LIQUID2 = 59144;
 inline constexpr int ID_INDICATOR_WASTE = 59145;
+inline constexpr int ID_INDICATOR_CAPS = 0xE701;
+inline constexpr int ID_INDICATOR_NUM = 0xE702;
+inline constexpr int ID_INDICATOR_SCRL = 0xE703;
 
 // Bars and panes.
 inline constexpr int ID_MENU_BAR = 0xE806;

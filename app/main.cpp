@@ -14,6 +14,7 @@ int main(int argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");
     QuitSignals::Install(&qapp);
     SetApplicationTitle();
+    InstallOperatorLocale();
     InstallQtTranslation();
     InstallGuiPrompter();
     InstallGuiSound();

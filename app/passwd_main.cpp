@@ -1,6 +1,6 @@
 // hemra-passwd system|debugger: sets a built-in operator's password in the program
-// folder's "Setting.INI" as an argon2id hash. The password is asked twice; on a terminal
-// it is not echoed.
+// folder's "Setting.INI" as an argon2id hash. The password is asked twice, in Chinese as
+// the workstation asks; on a terminal it is not echoed.
 #include "app/BuiltInPassword.h"
 #include "platform/ProgramFolder.h"
 
@@ -41,25 +41,25 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 2 || (args[1] != QLatin1String("system") && args[1] != QLatin1String("debugger"))) {
-        std::fputs("usage: hemra-passwd system|debugger\n", stderr);
+        std::fputs("用法: hemra-passwd system|debugger\n", stderr);
         return 2;
     }
     std::string first;
     std::string second;
-    if (!askHidden("New password: ", first) || !askHidden("Again: ", second)) {
-        std::fputs("no password given; nothing changed\n", stderr);
+    if (!askHidden("新密码: ", first) || !askHidden("再次输入新密码: ", second)) {
+        std::fputs("没有输入密码, 没有更改.\n", stderr);
         return 1;
     }
     if (first != second) {
-        std::fputs("the two passwords differ; nothing changed\n", stderr);
+        std::fputs("新密码和确认密码不一样! 没有更改.\n", stderr);
         return 1;
     }
     QString error;
     const QString folder = ProgramFolder();
     if (!SetBuiltInPassword(folder, args[1], QString::fromStdString(first), &error)) {
-        std::fprintf(stderr, "%s; nothing changed\n", error.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s, 没有更改.\n", error.toUtf8().constData());
         return 1;
     }
-    std::fprintf(stderr, "password of %s set in %sSetting.INI\n", qPrintable(args[1]), qPrintable(folder));
+    std::fprintf(stderr, "%s 的密码已写入 %sSetting.INI\n", qPrintable(args[1]), folder.toUtf8().constData());
     return 0;
 }

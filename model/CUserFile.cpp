@@ -166,6 +166,17 @@ QString CUserFile::DebuggerPasswordHash() const
     return BuiltInHash(AppSettings::kIniDebuggerPassword, kDefaultDebuggerPassword);
 }
 
+QStringList CUserFile::BuiltInUsersOnDefaultPassword() const
+{
+    const CIniFile ini(m_folder + AppSettings::kIniFile);
+    QStringList users;
+    if (ini.readString(AppSettings::kIniSection, AppSettings::kIniSystemPassword).isEmpty())
+        users << QStringLiteral("system");
+    if (ini.readString(AppSettings::kIniSection, AppSettings::kIniDebuggerPassword).isEmpty())
+        users << QStringLiteral("debugger");
+    return users;
+}
+
 void CUserFile::AddBuiltIns(UserMap &users) const
 {
     auto put = [&users](const QString &key, const QString &name, const QString &hash, int level) {

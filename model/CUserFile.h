@@ -3,6 +3,7 @@
 #include "model/CUser.h"
 
 #include <QString>
+#include <QStringList>
 
 class QFile;
 #include <map>
@@ -52,6 +53,9 @@ public:
     // hash of the default ("" for "system", "wmj" for "debugger").
     QString SystemPasswordHash() const;
     QString DebuggerPasswordHash() const;
+    // The built-in users ("system", "debugger") that "Setting.INI" gives no hash, so that
+    // they log in with the default.
+    QStringList BuiltInUsersOnDefaultPassword() const;
 
 private:
     // The map the file holds; any fault raises CArchiveException.

@@ -107,8 +107,10 @@ QString VariantToText(const DaoValue &value)
         return NumberText::format("%.2f", value.toDouble());
     case DaoType::Currency: {
         // Up to four decimals, as many as the amount needs.
-        QString text = QLocale::system().toString(value.currencyTenThousandths() / 10000.0, 'f', 4);
-        const QChar point = QLocale::system().decimalPoint().at(0);
+        QLocale locale;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        QString text = locale.toString(value.currencyTenThousandths() / 10000.0, 'f', 4);
+        const QChar point = locale.decimalPoint().at(0);
         while (text.endsWith(u'0'))
             text.chop(1);
         if (text.endsWith(point))
@@ -121,7 +123,7 @@ QString VariantToText(const DaoValue &value)
         const QString time = when.time().toString(QStringLiteral("HH:mm:ss"));
         if (when.date() == DaoValue::zeroDay())
             return time;
-        const QString date = QLocale::system().toString(when.date(), QLocale::ShortFormat);
+        const QString date = QLocale().toString(when.date(), QLocale::ShortFormat);
         return when.time() == QTime(0, 0) ? date : date + u' ' + time;
     }
     case DaoType::Text:

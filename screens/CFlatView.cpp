@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 
 using namespace TrayGeometry;
 
@@ -63,10 +64,39 @@ QPoint CFlatView::Offset() const
     return QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
 }
 
+void CFlatView::SetFitToView(bool fit)
+{
+    m_fit = fit;
+    if (fit) {
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+QRect CFlatView::ToViewport(const QRect &rect) const
+{
+    const QRect shifted = rect.translated(-Offset());
+    if (m_scale == 1.0)
+        return shifted;
+    return QRectF(shifted.x() * m_scale, shifted.y() * m_scale, shifted.width() * m_scale,
+                  shifted.height() * m_scale)
+        .toAlignedRect();
+}
+
 void CFlatView::UpdateScrollBars()
 {
     const QSize full = FullSize();
     const QSize view = viewport()->size();
+    m_scale = 1.0;
+    if (m_fit && !view.isEmpty() && (view.width() < full.width() || view.height() < full.height()))
+        m_scale = std::min(double(view.width()) / full.width(), double(view.height()) / full.height());
+    if (m_fit) {
+        horizontalScrollBar()->setRange(0, 0);
+        verticalScrollBar()->setRange(0, 0);
+        return;
+    }
     horizontalScrollBar()->setRange(0, std::max(0, full.width() - view.width()));
     horizontalScrollBar()->setPageStep(view.width());
     verticalScrollBar()->setRange(0, std::max(0, full.height() - view.height()));
@@ -81,12 +111,13 @@ void CFlatView::resizeEvent(QResizeEvent *event)
 
 int CFlatView::HitTest(QPoint viewportPoint) const
 {
-    return TrayGeometry::HitTest(m_count, viewportPoint + Offset() - kTrayOrigin);
+    const QPoint picture = (QPointF(viewportPoint) / m_scale).toPoint() + Offset();
+    return TrayGeometry::HitTest(m_count, picture - kTrayOrigin);
 }
 
 QRect CFlatView::IconRect(int index) const
 {
-    return IconBox(m_count, index).translated(kTrayOrigin - Offset());
+    return ToViewport(IconBox(m_count, index).translated(kTrayOrigin));
 }
 
 void CFlatView::InvalidateHole(int index)
@@ -137,7 +168,7 @@ void CFlatView::OnBlinkTimer()
 void CFlatView::OnTemperatureTimer()
 {
     if (m_doc && m_doc->fTemperature.load() != m_lastTemperature)
-        viewport()->update(kTemperatureBox.translated(-Offset()));
+        viewport()->update(ToViewport(kTemperatureBox));
 }
 
 int CFlatView::IconOf(int index) const
@@ -167,7 +198,12 @@ void CFlatView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     const QPoint offset = Offset();
-    const QRect clip = event->rect();
+    QRect clip = event->rect();
+    if (m_scale != 1.0) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.scale(m_scale, m_scale);
+        clip = painter.transform().inverted().mapRect(QRectF(clip)).toAlignedRect();
+    }
     // The picture one to one; right of and below it the picture's top-left 26 x 26 square.
     const QRect picture(-offset, m_instrument.size());
     const QImage tile = m_instrument.copy(0, 0, 26, 26);

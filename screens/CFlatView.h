@@ -44,6 +44,11 @@ public:
     bool HasOverlay() const { return !m_overlay.isNull(); }
     // Which icon a position shows now (0: none).
     int IconOf(int index) const;
+    // Whether a view smaller than the picture shows it whole, scaled down, in place of
+    // scrolling (the graphic test screen, where the chart needs the rest of the height).
+    void SetFitToView(bool fit);
+    // The scale the picture is drawn at (1: one to one).
+    double Scale() const { return m_scale; }
     // Shows the position menu for a position with its bottom-left corner at the global
     // point and gives the chosen command (0: dismissed); tests replace it.
     std::function<unsigned(int position, QPoint globalPos)> MenuHook;
@@ -62,6 +67,8 @@ protected:
 private:
     void UpdateScrollBars();
     QPoint Offset() const;
+    // A rectangle of the unscaled picture's coordinates (offset applied) in the viewport's.
+    QRect ToViewport(const QRect &rect) const;
     void InvalidateHole(int index);
     void DrawHole(QPainter &painter, int index);
 
@@ -73,6 +80,8 @@ private:
     QImage m_overlay;
     bool m_phase = true;
     float m_lastTemperature = 0.0f;
+    bool m_fit = false;
+    double m_scale = 1.0;
     QTimer m_blinkTimer;
     QTimer m_temperatureTimer;
 };

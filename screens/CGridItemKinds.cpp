@@ -51,7 +51,7 @@ void CGridItemDate::LoadFromRecord()
         return;
     }
     rangeFlag = 0;
-    ShowValue(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+    ShowValue(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
 }
 
 bool CGridItemDate::StoreToRecord(const QString &)

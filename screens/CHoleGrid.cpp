@@ -246,8 +246,12 @@ void CHoleGrid::OnDrawCell(QPainter *painter, int row, int col, const QRect &inn
 void CHoleGrid::OnColWidthChange(int col, int width)
 {
     CCustomStringView::OnColWidthChange(col, width);
+    // Every write reaches the disk: a width stored already is not written again (each
+    // start sets every column).
     CSettingsStore store(CSettingsStore::kWorkstation);
-    store.WriteProfileInt(kWidthSection, QString::number(col), width);
+    const QString key = QString::number(col);
+    if (!store.HasValue(kWidthSection, key) || store.GetProfileInt(kWidthSection, key, width + 1) != width)
+        store.WriteProfileInt(kWidthSection, key, width);
 }
 
 void CHoleGrid::mousePressEvent(QMouseEvent *event)

@@ -1,5 +1,7 @@
 #include "screens/CTestLeftView.h"
 
+#include "screens/CFlatView.h"
+
 #include "brontil/SongFont.h"
 #include "document/CHemraDoc.h"
 #include "model/CViscDataTesmar.h"
@@ -38,12 +40,18 @@ int FullHeightOf(const QWidget *child)
 
 } // namespace
 
-CTestLeftView::Layout CTestLeftView::ComputeLayout(int cx, int cy, int childHeight)
+CTestLeftView::Layout CTestLeftView::ComputeLayout(int cx, int cy, int childHeight, bool scalableChild)
 {
     Layout l{};
     l.plotLeft = 50;
     l.plotRight = float(std::max(cx - 20, 51));
-    const int m = std::max((cy - 380) / 3, 0);
+    int m = std::max((cy - 380) / 3, 0);
+    constexpr int kBelowPlot = 80;
+    if (scalableChild && childHeight >= 0 && cy - childHeight - m < m + kMinPlotHeight + kBelowPlot) {
+        // Too short for both at full size: the margin goes first, then the child shrinks.
+        m = std::max((cy - childHeight - kMinPlotHeight - kBelowPlot) / 2, 0);
+        childHeight = std::max(std::min(childHeight, cy - m - kMinPlotHeight - kBelowPlot - m), 0);
+    }
     l.plotTop = float(m);
     l.chartWidth = cx;
     if (childHeight >= 0) {
@@ -83,6 +91,9 @@ CTestLeftView::CTestLeftView(QWidget *parent, CHemraDoc *doc)
     setAttribute(Qt::WA_OpaquePaintEvent);   // everything is painted, nothing erased
     if (GetCurrentModel()->bAutoSampler) {
         m_child = ViewFactory::Create(kFlatView, this, ViewFactory::kFirstPaneId);
+        // Shown whole below the chart, scaled down where the height is short.
+        if (auto *tray = qobject_cast<CFlatView *>(m_child))
+            tray->SetFitToView(true);
     } else {
         m_child = new CPaneView(this, m_doc);
         ViewFactory::SetId(m_child, ViewFactory::kFirstPaneId);
@@ -155,7 +166,7 @@ void CTestLeftView::OnUpdate(IDocumentView *, int hint, void *payload)
 
 void CTestLeftView::resizeEvent(QResizeEvent *)
 {
-    m_layout = ComputeLayout(width(), height(), FullHeightOf(m_child));
+    m_layout = ComputeLayout(width(), height(), FullHeightOf(m_child), qobject_cast<CFlatView *>(m_child) != nullptr);
     if (m_child)
         m_child->setGeometry(m_layout.child);
     m_chart.m_rcDevice = {float(int(m_layout.plotLeft)), float(int(m_layout.plotTop)),

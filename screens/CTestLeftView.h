@@ -24,14 +24,17 @@ class CTestLeftView : public QWidget, public IDocumentView, public CSendTest
 
 public:
     // Where things go for a client of cx by cy with a child of the given full height
-    // (-1: no child).
+    // (-1: no child). A child that can show itself scaled (the tray picture) gives up the
+    // margin and then height where the chart would otherwise not keep kMinPlotHeight
+    // pixels of plot and the 80 below it.
     struct Layout
     {
         float plotLeft, plotTop, plotRight, plotBottom;
         int chartWidth, chartHeight;
         QRect child;
     };
-    static Layout ComputeLayout(int cx, int cy, int childHeight);
+    static constexpr int kMinPlotHeight = 150;
+    static Layout ComputeLayout(int cx, int cy, int childHeight, bool scalableChild = false);
     // The cursor's shear rate for a raw chart value: two decimals, with Shift one step
     // (0.1 below 1, 1 below 10, 10 below 100, else 100), within 1 .. 300.
     static float CursorShearRate(float value, bool shift);

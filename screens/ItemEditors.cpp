@@ -87,7 +87,7 @@ QWidget *NewEditor(QWidget *parent, const CItemSet &item, const QString &text, c
         editor = combo;
     } else if (type == kDate) {
         auto *picker = new QDateEdit(parent);
-        picker->setDisplayFormat(QLocale::system().dateFormat(QLocale::LongFormat));
+        picker->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
         const QDateTime stored = ParseShownDateTime(text);
         picker->setDate(stored.isValid() ? stored.date() : defaultDate);
         if (stored.isValid())

@@ -36,7 +36,7 @@ Stored StoredValue(QWidget *editor, const CItemSet &item, QString &text, DaoValu
 // A date, or a date and time, as a cell shows it (the locale's short date, with a time
 // of day after it) or as ISO text; two-digit years fall within 80 years before and 20
 // after today. Invalid when the text is neither.
-QDateTime ParseShownDateTime(const QString &text, const QLocale &locale = QLocale::system(),
+QDateTime ParseShownDateTime(const QString &text, const QLocale &locale = QLocale(),
                              QDate today = QDate::currentDate());
 
 // The text without its trailing blanks.

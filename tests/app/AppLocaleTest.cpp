@@ -1,9 +1,13 @@
 #include "app/AppLocale.h"
 #include "app/AppTitle.h"
+#include "model/NormalRange.h"
+#include "platform/DaoValue.h"
+#include "platform/NumberText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QTranslator>
 #include <gtest/gtest.h>
 
@@ -29,4 +33,40 @@ TEST(AppLocale, MessageBoxesCarryTheTitleAndChineseButtons)
     QCoreApplication::removeTranslator(translator);
     delete translator;
     QGuiApplication::setApplicationDisplayName(before);
+}
+
+// Where no locale is chosen (C, POSIX) operators get the Chinese locale; a chosen one stays.
+TEST(AppLocale, NoChosenLocaleMeansChineseAndAChosenOneIsKept)
+{
+    const struct
+    {
+        const char *system;
+        const char *expected;
+    } cases[] = {{"C", "zh_CN"}, {"POSIX", "zh_CN"}, {"C.UTF-8", "zh_CN"}, {"de_DE", "de_DE"}, {"en_US", "en_US"},
+                 {"zh_TW", "zh_TW"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(OperatorLocale(QLocale(QString::fromLatin1(c.system))).name(), c.expected) << c.system;
+}
+
+// Under a C system locale (as these tests run) dates and Qt's texts read Chinese once the
+// start-up has set the locale; numbers in files stay in the C locale.
+TEST(AppLocale, UnderACSystemLocaleDatesAndQtTextsAreChinese)
+{
+    if (QLocale::system().language() != QLocale::C)
+        GTEST_SKIP() << "the tests run under a chosen locale:" << QLocale::system().name().toStdString();
+    const QLocale saved;
+    InstallOperatorLocale();
+    QTranslator *translator = InstallQtTranslation();
+    ASSERT_NE(translator, nullptr);
+    const QDate day(2026, 12, 17);
+    EXPECT_EQ(VariantToText(DaoValue(day)), "2026/12/17");
+    EXPECT_EQ(QLocale().toString(day, QLocale::LongFormat), "2026年12月17日星期四");
+    EXPECT_EQ(VariantToText(DaoValue::currency(123456789)), "12345.6789");   // no grouping
+    EXPECT_EQ(NumberText::format("%.2f", 2.5), "2.50");
+    QMimeDatabase mimes;
+    EXPECT_EQ(mimes.mimeTypeForName("inode/directory").comment(), "文件夹");
+    EXPECT_FALSE(QLocale().formattedDataSize(10).contains("bytes")) << QLocale().formattedDataSize(10).toStdString();
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    QLocale::setDefault(saved);
 }

@@ -67,9 +67,11 @@ int runPasswd(const char *user, const QList<QByteArray> &answers, QByteArray *sh
             shown->append(chunk, int(n));
         }
     };
-    for (const char *prompt : {"New password: ", "Again: "}) {
-        showUntil(prompt);
-        const QByteArray answer = answers.value(prompt[0] == 'N' ? 0 : 1) + '\n';
+    // It asks in Chinese, whatever the locale (the tests run under C).
+    const QByteArray prompts[] = {"新密码: ", "再次输入新密码: "};
+    for (int i = 0; i < 2; ++i) {
+        showUntil(prompts[i]);
+        const QByteArray answer = answers.value(i) + '\n';
         [[maybe_unused]] const ssize_t n = ::write(pty.masterFd(), answer.constData(), size_t(answer.size()));
     }
     showUntil("\x04");   // everything up to the end
@@ -93,7 +95,7 @@ TEST(BuiltInPassword, ProgramAsksTwiceWithoutEchoAndWritesTheHash)
 {
     QByteArray shown;
     EXPECT_EQ(runPasswd("debugger", {"Kalm-7x", "Kalm-7y"}, &shown), 1);
-    EXPECT_TRUE(shown.contains("differ")) << shown.constData();
+    EXPECT_TRUE(shown.contains("新密码和确认密码不一样!")) << shown.constData();
     EXPECT_FALSE(QFile::exists(iniPath()));
 
     shown.clear();

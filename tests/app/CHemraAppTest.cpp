@@ -39,6 +39,33 @@ std::function<int(QDialog &)> chooseModel(int row)
     };
 }
 
+// The lines logged in category "hemra.app" while it lives.
+class AppLogCapture
+{
+public:
+    AppLogCapture()
+    {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler(&AppLogCapture::handler);
+    }
+    ~AppLogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    QStringList lines() const { return m_lines; }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext &context, const QString &text)
+    {
+        if (s_lines && context.category && QByteArray(context.category) == "hemra.app")
+            *s_lines << text;
+    }
+    static inline QStringList *s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
 } // namespace
 
 class CHemraAppStart : public AppFixture
@@ -293,15 +320,21 @@ TEST_F(CHemraAppStart, FailedNewDocumentEndsTheStartShowingTheQueue)
     EXPECT_EQ(prompter().messages(), QStringList{"串口打不开"});
 }
 
-TEST_F(CHemraAppStart, WithAnOwnerTheWindowIsNotShown)
+// Off X11 no other program's window can be a parent: the hosted frame is a window of its
+// own without minimise and maximise buttons, shown by the workstation itself.
+TEST_F(CHemraAppStart, WithAnOwnerTheFrameShowsItselfWithoutMinimiseAndMaximise)
 {
     TestApp app;
     ASSERT_TRUE(app.InitInstance({"/Type", "Bexan", "/Owner", "12", "34"}));
     EXPECT_EQ(app.hOwner, 12);
     EXPECT_EQ(app.hOwnerProcess, 34);
     ASSERT_NE(app.MainWindow(), nullptr);
-    EXPECT_FALSE(app.MainWindow()->isVisible());
+    EXPECT_TRUE(app.MainWindow()->isVisible());
     EXPECT_TRUE(app.IsMainWindowUp());
+    const Qt::WindowFlags flags = app.MainWindow()->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
 }
 
 TEST_F(AppFixture, SimStartOnAFreshFolderShowsTheLoginDialogAndShutsDownCleanly)
@@ -446,4 +479,37 @@ TEST_F(CHemraAppStart, AnItemNamedRowidNeitherBreaksNorHidesTheRecords)
         visc.OpenForTest(rs->GetFieldInt("TestDataID"));
         EXPECT_EQ(visc.GetRecordCount(), 8);
     }
+}
+
+// Each start names the built-in users that Setting.INI gives no password, once.
+TEST_F(CHemraAppStart, StartLogsBuiltInUsersStillOnTheirDefaultPassword)
+{
+    const auto defaultLines = [](const QStringList &lines) {
+        return lines.filter(QStringLiteral("built-in users still on their default password"));
+    };
+    {
+        AppLogCapture log;
+        TestApp app;
+        ASSERT_TRUE(app.InitInstance({"/Type", "Bexan"}));
+        app.LoadUsers();
+        const QStringList lines = defaultLines(log.lines());
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].contains("system, debugger")) << lines[0].toStdString();
+    }
+    ASSERT_TRUE(CIniFile(home() + AppSettings::kIniFile)
+                    .writeString(AppSettings::kIniSection, AppSettings::kIniSystemPassword, CUser::HashPassword("S1")));
+    {
+        AppLogCapture log;
+        TestApp app;
+        ASSERT_TRUE(app.InitInstance({"/Type", "Bexan"}));
+        const QStringList lines = defaultLines(log.lines());
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].endsWith("debugger (hemra-passwd sets them)")) << lines[0].toStdString();
+    }
+    ASSERT_TRUE(CIniFile(home() + AppSettings::kIniFile)
+                    .writeString(AppSettings::kIniSection, AppSettings::kIniDebuggerPassword, CUser::HashPassword("D1")));
+    AppLogCapture log;
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance({"/Type", "Bexan"}));
+    EXPECT_TRUE(defaultLines(log.lines()).isEmpty());
 }

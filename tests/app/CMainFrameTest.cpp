@@ -4,8 +4,11 @@
 #include "app/CAboutDlg.h"
 #include "app/CDockingViewBar.h"
 #include "app/CSplashWnd.h"
+#include "app/CToolBarCustomizeDlg.h"
 #include "model/AppSettings.h"
 #include "platform/CMailbox.h"
+#include "platformgui/LockKeys.h"
+#include "support/RenderingPath.h"
 #include "widgets/ViewFactory.h"
 
 #include <QComboBox>
@@ -14,6 +17,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -73,6 +78,8 @@ protected:
     {
         QStringList texts;
         for (QAction *a : frame.ToolBar()->actions()) {
+            if (a == frame.ToolBar()->actions().last())
+                continue;   // the customise button
             if (auto *button = qobject_cast<QToolButton *>(frame.ToolBar()->widgetForAction(a));
                 button && button->menu())
                 texts << button->text();
@@ -307,6 +314,69 @@ TEST_F(MainFrame, StatusPanesShowTemperatureAndLiquids)
     EXPECT_FALSE(frame.Indicator(ID_INDICATOR_TEMPERATURE)->isEnabled());
 }
 
+namespace {
+
+// The keyboard the test sets; unreadable while state is empty.
+class StandInLockKeys : public LockKeySource
+{
+public:
+    explicit StandInLockKeys(std::optional<LockKeyState> *state) : m_state(state) {}
+    std::optional<LockKeyState> Read() override { return *m_state; }
+
+private:
+    std::optional<LockKeyState> *m_state;
+};
+
+} // namespace
+
+// The lock-key panes follow the status bar's order and show their text while the key is on.
+TEST_F(MainFrame, LockKeyPanesShowTheKeysThatAreOn)
+{
+    CMainFrame &frame = start("Bexani");
+    const QList<int> lockPanes{ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+    const auto shown = [&] {
+        frame.UpdateCommandUI();
+        QStringList texts;
+        for (int id : lockPanes)
+            texts << frame.Indicator(id)->text();
+        return texts;
+    };
+    // The permanent panes in order: liquids, waste, temperature, then the lock keys.
+    frame.show();
+    QList<QLabel *> order;
+    for (QLabel *label : frame.statusBar()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        if (label->isVisible())
+            order << label;
+    }
+    std::sort(order.begin(), order.end(), [](QLabel *a, QLabel *b) { return a->x() < b->x(); });
+    QList<QLabel *> expected;
+    for (int id : {ID_INDICATOR_LIQUID1, ID_INDICATOR_LIQUID2, ID_INDICATOR_WASTE, ID_INDICATOR_TEMPERATURE,
+                   ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL})
+        expected << frame.Indicator(id);
+    EXPECT_EQ(order.mid(order.size() - expected.size()), expected);
+
+    // Off X11 (here: offscreen) there is no source and the panes stay empty, keeping their width.
+    EXPECT_EQ(shown(), (QStringList{"", "", ""}));
+    EXPECT_GE(frame.Indicator(ID_INDICATOR_CAPS)->width(),
+              frame.Indicator(ID_INDICATOR_CAPS)->fontMetrics().horizontalAdvance("大写"));
+
+    std::optional<LockKeyState> keys = LockKeyState {true, false, true};
+    frame.SetLockKeySource(std::make_unique<StandInLockKeys>(&keys));
+    EXPECT_EQ(shown(), (QStringList{"大写", "", "滚动"}));
+    keys = LockKeyState {false, true, false};
+    EXPECT_EQ(shown(), (QStringList{"", "数字", ""}));
+    keys.reset();   // unreadable: nothing lit
+    EXPECT_EQ(shown(), (QStringList{"", "", ""}));
+
+    keys = LockKeyState {true, true, false};
+    doc.temperature = 36.96f;
+    doc.liquid = 1u;
+    frame.OnStatusTimer();
+    frame.UpdateCommandUI();
+    frame.resize(1100, 640);
+    EXPECT_TRUE(SaveRendering(*frame.statusBar(), "statusbar_lock_keys"));
+}
+
 TEST_F(MainFrame, ModelWithoutSensorsLightsNoLiquidPane)
 {
     CMainFrame &frame = start("Bexan");
@@ -389,7 +459,7 @@ TEST_F(MainFrame, SplashOnlyWithoutAnOwner)
     owned.document = &doc;
     ASSERT_TRUE(owned.InitInstance({"/Type", "Bexani", "/Owner", "4242", "1"}));
     EXPECT_TRUE(owned.MainFrame()->findChildren<CSplashWnd *>().isEmpty());
-    EXPECT_FALSE(owned.MainFrame()->isVisible());
+    EXPECT_TRUE(owned.MainFrame()->isVisible());
 }
 
 TEST(SplashPicture, VersionIsBlackOverAWhiteCopyOnePixelUpAndLeft)
@@ -453,4 +523,94 @@ TEST(CDockingViewBar, ViewToolBarGoesAcrossThePaneTop)
     EXPECT_GE(view->y(), pane.nViewBarHeight);
     EXPECT_EQ(pane.pViewBar->width(), view->width());
     EXPECT_EQ(pane.CreateView("CNoSuchView", 1), nullptr);
+}
+
+// "自定义(&C)..." at the tool bar's end: buttons hidden and moved stay so at the next start;
+// "恢复默认" brings back the model's bar.
+TEST_F(MainFrame, CustomizedToolBarIsKeptAndCanBeRestored)
+{
+    CMainFrame &frame = start("Bexani");
+    const QStringList fresh = toolTexts(frame);
+    const QList<int> defaults = frame.ToolBarLayout();
+    EXPECT_EQ(defaults, frame.DefaultToolBarLayout());
+    auto *customize = frame.ToolBar()->findChild<QToolButton *>("customizeButton");
+    ASSERT_NE(customize, nullptr);
+    ASSERT_EQ(customize->menu()->actions().size(), 1);
+    EXPECT_EQ(customize->menu()->actions()[0]->text(), "自定义(&C)...");
+
+    const auto row = [](CToolBarCustomizeDlg &dlg, const QString &text) {
+        for (int i = 0; i < dlg.list()->count(); ++i) {
+            if (dlg.list()->item(i)->text() == text)
+                return i;
+        }
+        return -1;
+    };
+    app.onDialog = [&](QDialog &d) {
+        return acceptAs<CToolBarCustomizeDlg>(d, [&](CToolBarCustomizeDlg &dlg) {
+            EXPECT_EQ(dlg.windowTitle(), "自定义");
+            dlg.list()->item(row(dlg, "搜索"))->setCheckState(Qt::Unchecked);
+            dlg.list()->setCurrentRow(row(dlg, "质控"));
+            dlg.OnUp();
+            dlg.OnUp();
+            dlg.OnUp();   // above 录入, 搜索 and 测试: first after the separator
+        });
+    };
+    customize->menu()->actions()[0]->trigger();
+    EXPECT_EQ(app.dialogs.last(), "自定义");
+    QStringList expected = fresh;
+    expected.removeAll("搜索");
+    expected.move(expected.indexOf("质控"), 1);
+    EXPECT_EQ(toolTexts(frame), expected);
+    EXPECT_TRUE(settings.HasValue("ToolBar", "Buttons"));
+    EXPECT_EQ(frame.Action(ID_VIEW_SEARCH)->isVisible(), true);   // still in its menu
+
+    // Restoring the default and cancelling changes nothing.
+    const auto restore = [&](TestApp &which, bool ok) {
+        which.onDialog = [ok, &defaults](QDialog &d) {
+            auto &dlg = dynamic_cast<CToolBarCustomizeDlg &>(d);
+            dlg.OnRestore();
+            EXPECT_EQ(dlg.Shown(), defaults);
+            if (ok)
+                dlg.accept();
+            else
+                dlg.reject();
+            return dlg.result();
+        };
+        which.MainFrame()->OnCustomizeToolBar();
+    };
+    restore(app, false);
+    EXPECT_EQ(toolTexts(frame), expected);
+
+    // The next start shows the same bar; stored ids the model lacks are left out. Restoring
+    // there brings back the model's bar and forgets the setting.
+    settings.WriteProfileString("ToolBar", "Buttons",
+                                settings.GetProfileString("ToolBar", "Buttons") + ",32911,abc,32900");
+    {
+        TestApp again;
+        again.document = &doc;
+        ASSERT_TRUE(again.InitInstance({"/Type", "Bexani"}));
+        EXPECT_EQ(toolTexts(*again.MainFrame()), expected);
+        restore(again, true);
+        EXPECT_EQ(toolTexts(*again.MainFrame()), fresh);
+        ASSERT_NE(again.MainFrame()->ReportStyleBox(), nullptr);
+        EXPECT_EQ(again.MainFrame()->ReportStyleBox()->parentWidget(), again.MainFrame()->ToolBar());
+    }
+    EXPECT_FALSE(settings.HasValue("ToolBar", "Buttons"));
+
+    // The dialog as an operator sees it, one button hidden.
+    QList<CToolBarCustomizeDlg::Button> buttons;
+    for (int id : defaults) {
+        if (id == ID_REPORT_STYLE)
+            buttons.append({id, "报告样式"});
+        else if (id == ID_MAINTAIN)
+            buttons.append({id, "维护"});
+        else if (id != 0)
+            buttons.append({id, frame.Action(id)->iconText()});
+    }
+    QList<int> shown = defaults;
+    shown.removeAll(ID_VIEW_SEARCH);
+    CToolBarCustomizeDlg dlg(buttons, shown, defaults);
+    dlg.resize(360, 420);
+    dlg.show();
+    EXPECT_TRUE(SaveRendering(dlg, "toolbar_customize"));
 }

@@ -9,9 +9,13 @@
 #include "model/ModelTable.h"
 #include "platform/CIniFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/WidgetInput.h"
 #include "widgets/CInputDlg.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QPushButton>
+#include <QScreen>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -302,6 +306,68 @@ TEST_F(Login, ChangingThePassword)
     EXPECT_TRUE(prompter().messages()[0].startsWith("密码没有更改"));
     EXPECT_TRUE(app.CurrentUser().CheckPassword("Neu"));
     EXPECT_FALSE(app.CurrentUser().CheckPassword("Other"));
+}
+
+// The built-in users' passwords are read from Setting.INI: a change goes there, so that
+// it outlives the next load.
+TEST_F(Login, ChangingABuiltInPasswordLastsAfterAReload)
+{
+    start();
+    const struct
+    {
+        const char *name;
+        const char *old;
+        const char *fresh;
+    } cases[] = {{"system", "", "Sys1"}, {"Debugger", "wmj", "Dbg2"}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(login(c.name, c.old)) << c.name;
+        prompter().clear();
+        EXPECT_TRUE(changePassword(c.old, c.fresh, c.fresh)) << c.name;
+        EXPECT_EQ(prompter().messages(), QStringList{"更改密码成功!"});
+        app.LoadUsers();
+        prompter().clear();
+        EXPECT_FALSE(login(c.name, c.old)) << c.name;
+        EXPECT_TRUE(login(c.name, c.fresh)) << c.name;
+        EXPECT_TRUE(CUserFile(home()).Load().users.at(UserKey(c.name))->CheckPassword(c.fresh)) << c.name;
+    }
+    const QString ini = home() + AppSettings::kIniFile;
+    EXPECT_TRUE(CUser::IsPasswordHash(
+        CIniFile(ini).readString(AppSettings::kIniSection, AppSettings::kIniSystemPassword)));
+
+    // Setting.INI cannot be written: the operator is told and the password stays.
+    ASSERT_TRUE(QFile::remove(ini));
+    ASSERT_TRUE(QDir().mkpath(ini));
+    prompter().clear();
+    EXPECT_FALSE(changePassword("Dbg2", "Other", "Other"));
+    ASSERT_EQ(prompter().messages().size(), 1);
+    EXPECT_TRUE(prompter().messages()[0].startsWith("密码没有更改"));
+    EXPECT_TRUE(app.CurrentUser().CheckPassword("Dbg2"));
+}
+
+// A very long name, remembered as the last user: the dialog stays within the screen with
+// 确定 on it, and the list shows the name elided.
+TEST_F(Login, LongUserNamesNeverWidenTheDialogPastTheScreen)
+{
+    start();
+    const QString name = QString(300, QLatin1Char('L'));
+    ASSERT_TRUE(app.AddUser(name));
+    settings.WriteProfileString(AppSettings::kSettings, AppSettings::kLastUser, name);
+    CLoginDlg dlg(app);
+    ASSERT_EQ(dlg.nameBox()->currentText(), name);
+    ASSERT_TRUE(WidgetInput::ShowActive(&dlg));
+    const QRect screen = dlg.screen()->availableGeometry();
+    EXPECT_LE(dlg.frameGeometry().width(), screen.width());
+    auto *ok = dlg.findChild<QPushButton *>();
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()))) << ok->geometry().x();
+
+    dlg.nameBox()->showPopup();
+    QAbstractItemView *list = dlg.nameBox()->view();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_LE(list->window()->width(), screen.width());
+    EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
+    dlg.nameBox()->hidePopup();
+    EXPECT_TRUE(login(name, ""));
 }
 
 TEST_F(Login, DamagedUserFileIsMovedAsideAndTheOperatorToldOnce)

@@ -250,7 +250,7 @@ TEST_F(PeerMessages, OwnerHearsTheStartAndTheClose)
     start("BexanM");
     ASSERT_TRUE(waitFor([&] { return owner->codes().contains(COPYDATA_HOST_STARTED); }));
     EXPECT_EQ(owner->messages.first().sender, quint32(::getpid()));
-    EXPECT_FALSE(app.MainFrame()->isVisible());
+    EXPECT_TRUE(app.MainFrame()->isVisible());
     app.ExitInstance();
     ASSERT_TRUE(waitFor([&] { return owner->codes().contains(COPYDATA_CLOSED); }));
 }

@@ -12,6 +12,7 @@
 #include "screens/CTestContainView.h"
 #include "screens/CTestGridView.h"
 #include "screens/CTestLeftView.h"
+#include "screens/CFlatView.h"
 #include "screens/CGroupInputDlg.h"
 #include "screens/IScreenHost.h"
 #include "support/RenderingPath.h"
@@ -94,6 +95,39 @@ TEST_F(ScreensWiring, SinglePositionModelsShowTheChartWithTheOperationPane)
     frame.show();
     QCoreApplication::processEvents();
     frame.grab().save(RenderingPath("frame-test-screen-graphic.png"));
+}
+
+// At 1400 x 900 the graphic test screen of an autosampler shows the live chart with its
+// plot and, below it, the whole tray picture: scaled down where the height is short.
+TEST_F(ScreensWiring, GraphicTestScreenOfAnAutosamplerShowsChartAndTrayWhole)
+{
+    for (const char *model : {"Bexani", "Delmo"}) {
+        TestApp one;
+        ASSERT_TRUE(one.InitInstance({"/Sim", "/Type", model}));
+        CMainFrame &frame = *one.MainFrame();
+        frame.setWindowState(Qt::WindowNoState);
+        frame.resize(1400, 900);
+        frame.show();
+        frame.Action(ID_VIEW_GRAPHIC)->trigger();
+        QCoreApplication::processEvents();
+        auto *graphic = qobject_cast<CTestContainView *>(frame.centralWidget());
+        ASSERT_NE(graphic, nullptr) << model;
+        CTestLeftView &left = *graphic->Left();
+        auto *tray = qobject_cast<CFlatView *>(left.Child());
+        ASSERT_NE(tray, nullptr) << model;
+        const CTestLeftView::Layout &l = left.CurrentLayout();
+        // The tray inside the view, below the chart, its picture whole within it.
+        EXPECT_TRUE(left.rect().contains(tray->geometry())) << model << " " << tray->geometry().y();
+        EXPECT_GE(tray->geometry().top(), l.chartHeight) << model;
+        const QSize drawn = (QSizeF(tray->FullSize()) * tray->Scale()).toSize();
+        EXPECT_LE(drawn.height(), tray->viewport()->height()) << model;
+        EXPECT_LE(drawn.width(), tray->viewport()->width()) << model;
+        // The chart keeps a plot and the axis labels and read-out below it.
+        EXPECT_GE(l.plotBottom - l.plotTop, CTestLeftView::kMinPlotHeight) << model;
+        EXPECT_LE(l.plotBottom + 80, l.chartHeight) << model;
+        EXPECT_GE(l.plotTop, 0) << model;
+        frame.grab().save(RenderingPath(QStringLiteral("frame-test-screen-graphic-%1-1400x900.png").arg(model)));
+    }
 }
 
 TEST_F(ScreensWiring, TheLiquidAlarmComesThroughTheDocumentsServicesAndIsAcknowledged)

@@ -282,8 +282,13 @@ TEST_F(SetupDialogs, ShearRatesRefuseSmallAndExistingRates)
     EXPECT_EQ(prompter().messages().size(), 1);
 
     prompter().clear();
-    editLabel(dlg, 6, "abc");   // "200"
-    EXPECT_EQ(prompter().messages(), QStringList{"切变率太小!"});
+    // Only a decimal number is a rate: anything else reads as 0.
+    for (const char *label : {"abc", "nan", "inf", "-Infinity", "0x10", "1e999"}) {
+        prompter().clear();
+        editLabel(dlg, 6, label);   // "200"
+        EXPECT_EQ(prompter().messages(), QStringList{"切变率太小!"}) << label;
+        EXPECT_EQ(dlg.list()->topLevelItem(6)->text(0), "200") << label;
+    }
     editLabel(dlg, 6, "30");
     EXPECT_EQ(prompter().messages().last(), "失败! 这个切变率已经存在.");
     EXPECT_EQ(dlg.list()->topLevelItem(6)->text(0), "200");

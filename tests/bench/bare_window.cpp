@@ -1,6 +1,9 @@
 // A bare Qt window program: the yardstick the start-up benchmark (scripts/bench-startup)
-// sets the workstation's start against. It says when its window is shown.
+// sets the workstation's start against. It says when its window is shown. Its one label is
+// Chinese, so that loading the CJK fonts counts on both sides.
 #include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
 
@@ -28,6 +31,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     Window window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel(QStringLiteral("血液流变分析"), &window));
     window.resize(800, 600);
     window.show();
     return app.exec();

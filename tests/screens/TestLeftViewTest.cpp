@@ -78,6 +78,27 @@ TEST_F(TestLeftView, LayoutArithmetic)
     EXPECT_EQ(l.chartHeight, 1400);
     EXPECT_EQ(l.plotTop, 340);
     EXPECT_EQ(l.plotBottom, 640);
+
+    // The tray picture (780 high) gives up the margin, then height, so that the plot keeps
+    // 150 pixels and the 80 below it; with room enough the arithmetic above holds.
+    const struct
+    {
+        int cy;
+        QRect child;
+        int plotTop, plotBottom;
+    } tray[] = {
+        {2400, QRect(0, 947, 800, 1453), 673, 867},
+        {1200, QRect(0, 325, 800, 875), 95, 245},
+        {810, QRect(0, 230, 800, 580), 0, 150},
+        {200, QRect(0, 200, 800, 0), 0, 120},
+    };
+    for (const auto &t : tray) {
+        l = L::ComputeLayout(800, t.cy, 780, true);
+        EXPECT_EQ(l.child, t.child) << t.cy;
+        EXPECT_EQ(l.chartHeight, t.child.top()) << t.cy;
+        EXPECT_EQ(l.plotTop, t.plotTop) << t.cy;
+        EXPECT_EQ(l.plotBottom, t.plotBottom) << t.cy;
+    }
 }
 
 TEST_F(TestLeftView, CursorArithmetic)
@@ -230,8 +251,7 @@ TEST_F(TestLeftView, AutosamplerModelsShowTheTrayBelowTheChart)
     CTestContainView view(nullptr, &d);
     CTestLeftView &left = *view.Left();
     ASSERT_NE(qobject_cast<CFlatView *>(left.Child()), nullptr);
-    // The tray's full 780 pixels plus the margin go below the chart: only a tall window
-    // leaves the plot more than a pixel (the Part's arithmetic).
+    // A tall window: the tray's full 780 pixels plus the margin go below the chart.
     view.resize(1400, 2400);
     view.show();
     ViewFactory::SendInitialUpdate(&view);
