@@ -22,9 +22,9 @@ void CPTBase::Draw(const PTDrawContext &)
 {
 }
 
-bool CPTBase::HasFiniteValues() const
+bool CPTBase::HasValuesInRange() const
 {
-    return std::isfinite(m_font.size) && std::isfinite(m_pen.width);
+    return InRange(m_font.size) && InRange(m_pen.width);
 }
 
 std::unique_ptr<CPTBase> CPTBase::Clone() const

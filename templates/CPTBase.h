@@ -6,6 +6,7 @@
 
 #include <QPainterPath>
 #include <QRectF>
+#include <cmath>
 #include <memory>
 
 // A drawing object of a print template. Coordinates and sizes are page millimetres. The
@@ -27,8 +28,11 @@ public:
 
     // x, y, width, height; a line's width and height may be negative.
     virtual QRectF GetBounds() const { return {}; }
-    // Every stored number is finite: the reader refuses an object that has one that is not.
-    virtual bool HasFiniteValues() const;
+    // Every stored size and position is finite and within kMaxValueMm of the page's corner:
+    // the reader refuses an object that has one that is not (its drawing would not end).
+    static constexpr float kMaxValueMm = 3000.0f;
+    static bool InRange(float value) { return std::isfinite(value) && std::abs(value) <= kMaxValueMm; }
+    virtual bool HasValuesInRange() const;
     virtual void Draw(const PTDrawContext &context);
     // A new object of the same class with a copy of attributes, geometry and own fields;
     // its hit region starts empty.

@@ -82,8 +82,8 @@ PTObjectList CPTDoc::ReadObjectList(CArchive &ar)
     for (const auto &object : objects) {
         if (!object)
             Damaged(QStringLiteral("模板里有空的对象"));
-        if (!object->HasFiniteValues())
-            Damaged(QStringLiteral("对象的大小或位置不是有限的数"));
+        if (!object->HasValuesInRange())
+            Damaged(QStringLiteral("对象的大小或位置超出范围"));
     }
     return objects;
 }

@@ -55,7 +55,7 @@ public:
     // read; raises Refused or CArchiveException and leaves the document empty.
     void Serialize(CArchive &ar);
     // The object-list form alone (the clipboard's), over the objects given. Reading refuses
-    // objects with values that are not finite as damaged.
+    // objects with sizes or positions out of range as damaged.
     static void WriteObjectList(CArchive &ar, const std::vector<const CPTBase *> &objects);
     static PTObjectList ReadObjectList(CArchive &ar);
 

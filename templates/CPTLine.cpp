@@ -93,7 +93,7 @@ void CPTLine::CopyTo(CPTBase &other) const
     line.y2 = y2;
 }
 
-bool CPTLine::HasFiniteValues() const
+bool CPTLine::HasValuesInRange() const
 {
-    return CPTBase::HasFiniteValues() && std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2);
+    return CPTBase::HasValuesInRange() && InRange(x1) && InRange(y1) && InRange(x2) && InRange(y2);
 }

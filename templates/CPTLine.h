@@ -9,7 +9,7 @@ class CPTLine : public CPTBase
 
 public:
     void Serialize(CArchive &ar) override;
-    bool HasFiniteValues() const override;
+    bool HasValuesInRange() const override;
     QRectF GetBounds() const override { return QRectF(x1, y1, x2 - x1, y2 - y1); }
     void Draw(const PTDrawContext &context) override;
     void SetBounds(const QRectF &box, int flags) override;

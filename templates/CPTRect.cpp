@@ -78,7 +78,7 @@ void CPTRect::CopyTo(CPTBase &other) const
     rect.height = height;
 }
 
-bool CPTRect::HasFiniteValues() const
+bool CPTRect::HasValuesInRange() const
 {
-    return CPTBase::HasFiniteValues() && std::isfinite(x) && std::isfinite(y) && std::isfinite(width) && std::isfinite(height);
+    return CPTBase::HasValuesInRange() && InRange(x) && InRange(y) && InRange(width) && InRange(height);
 }

@@ -10,7 +10,7 @@ class CPTRect : public CPTBase
 
 public:
     void Serialize(CArchive &ar) override;
-    bool HasFiniteValues() const override;
+    bool HasValuesInRange() const override;
     QRectF GetBounds() const override { return QRectF(x, y, width, height); }
     void Draw(const PTDrawContext &context) override;
     void SetBounds(const QRectF &box, int flags) override;

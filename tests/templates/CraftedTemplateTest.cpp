@@ -61,6 +61,11 @@ TEST(CraftedTemplateTest, PagesOutOfRangeAndValuesThatAreNotFiniteAreDamaged)
         {"infinite line end", A4().u16(1).newClass("CPTLine").attributes().box(0, 0, kInf, 0).u16(0)},
         {"NaN font size", A4().u16(1).newClass("CPTLabel").raw(AttributesWith(kFontSizeAt, kNaN)).box(0, 0, 1, 1)
                               .str("A").u16(0)},
+        {"chart a kilometre wide", A4().u16(1).newClass("CPTFieldChart").attributes().box(0, 0, 1e6f, 50).str("")
+                                       .str("粘度曲线").u16(0)},
+        {"rectangle 4 m from the page", A4().u16(1).newClass("CPTRect").attributes().box(-4000, 0, 1, 1).u16(0)},
+        {"font of 1e9 points", A4().u16(1).newClass("CPTLabel").raw(AttributesWith(kFontSizeAt, 1e9f)).box(0, 0, 1, 1)
+                                   .str("A").u16(0)},
         {"infinite pen width", A4().u16(1).newClass("CPTRect").raw(AttributesWith(kPenWidthAt, -kInf))
                                    .box(0, 0, 1, 1).u16(0)},
     };
