@@ -152,14 +152,17 @@ TEST_F(CHemraAppRecords, StoredRecordsAreAnnouncedToTheMainWindow)
     } catcher;
     app.MainWindow()->installEventFilter(&catcher);
 
+    // A new record and its Visc rows are not announced while still empty; what is then
+    // written into it is.
     std::unique_ptr<CHemraRecordset> rs = app.GetTestRecord(-1, day, true);
     ASSERT_NE(rs, nullptr);
     const int id = rs->GetFieldInt("TestDataID");
     QCoreApplication::processEvents();
-    ASSERT_FALSE(catcher.seen.empty());
-    for (const auto &[message, wParam] : catcher.seen) {
-        EXPECT_EQ(message, UINT(WM_RECORD_SAVED));
-        EXPECT_EQ(wParam, WPARAM(id));   // the new record and then its Visc rows
-    }
+    EXPECT_TRUE(catcher.seen.empty());
+    rs->Edit();
+    rs->SetFieldValue("姓名", DaoValue(QStringLiteral("张三")));
+    rs->Update();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(catcher.seen, (std::vector<std::pair<UINT, WPARAM>>{{UINT(WM_RECORD_SAVED), WPARAM(id)}}));
     app.MainWindow()->removeEventFilter(&catcher);
 }
