@@ -1,6 +1,7 @@
 #include "brontil/CCustomStringView.h"
 
 #include "brontil/SongFont.h"
+#include "platform/TsanHandOver.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -490,6 +491,9 @@ bool CCustomStringView::RouteKey(QWidget *target, QKeyEvent *event)
 
 bool CCustomStringView::eventFilter(QObject *watched, QEvent *event)
 {
+    // The watched window's messages are posted from other threads (CMailbox::post): this
+    // filter reads them before the window's own handler does.
+    TsanAcquire(event);
     if (watched == m_watchedWindow && event->type() == QEvent::Close)
         Save(false);
     if (event->type() == QEvent::KeyPress && watched == GetEditWnd())

@@ -45,7 +45,7 @@ void AdjustStepDialog::AddButtons(QBoxLayout *layout, std::initializer_list<std:
     row->addStretch();
     for (const auto &[id, text] : buttons) {
         QPushButton *button = MakeControlButton(this, text, id);
-        connect(button, &QPushButton::clicked, this, [this, id] { Press(id); });
+        connect(button, &QPushButton::clicked, this, [this, id = id] { Press(id); });
         row->addWidget(button);
     }
     layout->addLayout(row);

@@ -13,6 +13,7 @@ struct Line
 {
     enum Kind { other, section, entry } kind = other;
     QByteArray raw;   // without the line break
+    QByteArray lineBreak;   // as stored: "\r\n", "\n", or none after the last line
     QString name;     // section or key name, trimmed
     QString value;    // entry value, trimmed, as written
 };
@@ -20,10 +21,16 @@ struct Line
 QList<Line> parse(const QByteArray &bytes)
 {
     QList<Line> lines;
-    for (QByteArray raw : bytes.split('\n')) {
-        if (raw.endsWith('\r'))
-            raw.chop(1);
+    const QList<QByteArray> pieces = bytes.split('\n');
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        QByteArray raw = pieces[i];
         Line line;
+        if (i + 1 < pieces.size())
+            line.lineBreak = "\n";
+        if (raw.endsWith('\r')) {
+            raw.chop(1);
+            line.lineBreak.prepend('\r');
+        }
         line.raw = raw;
         const QString text = Gbk::decode(raw).trimmed();
         if (text.startsWith(QLatin1Char('['))) {
@@ -38,8 +45,8 @@ QList<Line> parse(const QByteArray &bytes)
         }
         lines.append(line);
     }
-    // The break after the last line is not a line of its own.
-    if (!lines.isEmpty() && lines.last().raw.isEmpty() && bytes.endsWith('\n'))
+    // The break after the last line is not a line of its own, nor is an empty file a line.
+    if (!lines.isEmpty() && lines.last().raw.isEmpty() && lines.last().lineBreak.isEmpty())
         lines.removeLast();
     return lines;
 }
@@ -77,8 +84,9 @@ bool readLines(const QString &path, QList<Line> *lines, QByteArray *lineBreak)
     const QByteArray bytes = file.readAll();
     *lines = parse(bytes);
     if (lineBreak) {
+        // Lines added take the file's first break; a file without one gets Windows' break.
         const qsizetype lf = bytes.indexOf('\n');
-        *lineBreak = lf > 0 && bytes[lf - 1] != '\r' ? QByteArray("\n") : QByteArray("\r\n");
+        *lineBreak = lf >= 0 && (lf == 0 || bytes[lf - 1] != '\r') ? QByteArray("\n") : QByteArray("\r\n");
     }
     return true;
 }
@@ -144,12 +152,19 @@ bool CIniFile::writeString(const QString &section, const QString &key, const QSt
         return fail(QStringLiteral("不能读配置文件 %1").arg(m_path));
 
     const QByteArray entry = Gbk::encode(key.trimmed()) + '=' + Gbk::encode(value);
+    // Every line keeps its own break; an added line takes the file's, and so does the line
+    // before it where that was the last line of the file, without a break.
+    const auto insert = [&lines, &lineBreak](qsizetype at, Line::Kind kind, const QByteArray &raw) {
+        if (at > 0 && !lines[at - 1].lineBreak.endsWith('\n'))
+            lines[at - 1].lineBreak = lineBreak;
+        lines.insert(at, Line {kind, raw, lineBreak, {}, {}});
+    };
     const qsizetype s = findSection(lines, section);
     if (s < 0) {
         if (!lines.isEmpty() && !lines.last().raw.trimmed().isEmpty())
-            lines.append(Line {});
-        lines.append(Line {Line::section, '[' + Gbk::encode(section.trimmed()) + ']', {}, {}});
-        lines.append(Line {Line::entry, entry, {}, {}});
+            insert(lines.size(), Line::other, {});
+        insert(lines.size(), Line::section, '[' + Gbk::encode(section.trimmed()) + ']');
+        insert(lines.size(), Line::entry, entry);
     } else if (const qsizetype k = findKey(lines, s, key); k >= 0) {
         lines[k].raw = entry;
     } else {
@@ -159,12 +174,12 @@ bool CIniFile::writeString(const QString &section, const QString &key, const QSt
             if (!lines[i].raw.trimmed().isEmpty())
                 at = i + 1;
         }
-        lines.insert(at, Line {Line::entry, entry, {}, {}});
+        insert(at, Line::entry, entry);
     }
 
     QByteArray bytes;
     for (const Line &line : lines)
-        bytes += line.raw + lineBreak;
+        bytes += line.raw + line.lineBreak;
     QString why;
     if (!SaveFileWhole(m_path, bytes, &why))
         return fail(QStringLiteral("不能写配置文件 %1: %2").arg(m_path, why));

@@ -22,7 +22,8 @@ public:
     int readInt(const QString &section, const QString &key, int defaultValue) const;
 
     // Sets the key, adding the section and the key when missing; every other line of the
-    // file stays as it was. The file is replaced in one step (temporary file + rename).
+    // file stays as it was, its line break too. Added lines take the file's first line break
+    // ("\r\n" in a new file). The file is replaced in one step (temporary file + rename).
     // False and a message when the file cannot be written, or when a name or the value
     // would break the file's lines.
     bool writeString(const QString &section, const QString &key, const QString &value,

@@ -84,6 +84,27 @@ TEST(IniFile, UpdatesKeepEveryOtherLine)
     EXPECT_EQ(readFile(ini.path()), expected);
 }
 
+// Each line keeps the break it has on disk; added lines take the file's first break, and
+// a last line without one gets it when a line follows.
+TEST(IniFile, KeepsTheLineBreaksAsStored)
+{
+    struct Case { QByteArray before; const char *section; const char *key; QByteArray after; };
+    const Case cases[] = {
+        {"\n[A]\nk=1\n", "A", "j", "\n[A]\nk=1\nj=v\n"},                 // Unix file opening on a blank line
+        {"[A]\r\nk=1\nj=2\r\n", "A", "k", "[A]\r\nk=v\nj=2\r\n"},          // mixed breaks stay mixed
+        {"[A]\nk=1", "A", "j", "[A]\nk=1\nj=v\n"},                         // no break after the last line
+        {"[A]\r\nk=1", "A", "k", "[A]\r\nk=v"},
+        {"[A]\r\nk=1", "B", "j", "[A]\r\nk=1\r\n\r\n[B]\r\nj=v\r\n"},
+        {"", "A", "k", "[A]\r\nk=v\r\n"},                                // an empty file has no line
+    };
+    for (const Case &c : cases) {
+        const CIniFile ini(writeFile(c.before));
+        ASSERT_TRUE(ini.writeString(c.section, c.key, "v"));
+        EXPECT_EQ(readFile(ini.path()), c.after) << c.before.toStdString();
+        EXPECT_EQ(ini.readString(c.section, c.key), "v");
+    }
+}
+
 TEST(IniFile, RefusesWhatWouldBreakTheFile)
 {
     const QString path = writeFile(handWritten);
