@@ -189,6 +189,7 @@ bool CMailbox::post(UINT message, WPARAM wParam, LPARAM lParam)
     // the events still queued for it when it does.
     auto *event = new CMessageEvent(message, wParam, lParam);
     TsanRelease(event);   // acquired by CMessageEvent::from on the target's thread
+    TsanQtInternals postedList;
     QCoreApplication::postEvent(m_target, event);
     return true;
 }
@@ -221,7 +222,10 @@ LRESULT CMailbox::send(UINT message, WPARAM wParam, LPARAM lParam)
     }
     auto *event = new SendEvent(pending);
     TsanRelease(event);
-    QCoreApplication::postEvent(m_target, event);
+    {
+        TsanQtInternals postedList;
+        QCoreApplication::postEvent(m_target, event);
+    }
     lock.unlock();
 
     const LRESULT result = pending->wait();
