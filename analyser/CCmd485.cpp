@@ -330,7 +330,9 @@ void CCmd485::InitInstrument()
         CDeviceTest *t = m_test.get();
         const CTestParams &p = t->TestParams();
         RepeatOrThrow([&] { return t->Stop(); });
-        Pause(100);
+        // The unit's motor needs the time to stop; a simulated analyser was sent nothing.
+        if (!bDemo)
+            Pause(100);
         t->WaitReady(100);
         RepeatOrThrow([&] {
             return t->SetTemperatureControl(p.kp, p.ki, p.kd, p.zeroOffset, p.kp == 0.0f);

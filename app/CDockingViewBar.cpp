@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -54,4 +55,19 @@ QWidget *CDockingViewBar::CreateView(const QString &className, int id)
     pView = view;
     ViewFactory::SendInitialUpdate(view);
     return view;
+}
+
+void CDockingViewBar::CreateViewWhenShown(const QString &className, int id)
+{
+    m_pendingClass = className;
+    m_pendingId = id;
+}
+
+void CDockingViewBar::setVisible(bool visible)
+{
+    if (visible && !m_pendingClass.isEmpty()) {
+        const QString className = std::exchange(m_pendingClass, QString());
+        CreateView(className, m_pendingId);
+    }
+    QDockWidget::setVisible(visible);
 }

@@ -16,8 +16,17 @@ public:
 
     // A view of that class inside the pane; null when the class is not registered.
     QWidget *CreateView(const QString &className, int id);
+    // The same, but made only when the pane is first shown: a hidden pane costs the start
+    // nothing.
+    void CreateViewWhenShown(const QString &className, int id);
+
+    void setVisible(bool visible) override;
 
     QPointer<QWidget> pView;
     QPointer<QToolBar> pViewBar;
     int nViewBarHeight = 0;
+
+private:
+    QString m_pendingClass;
+    int m_pendingId = 0;
 };

@@ -494,7 +494,7 @@ bool CMainFrame::CreatePanes()
     };
     for (const PaneEntry &entry : panes) {
         auto *pane = new CDockingViewBar(QString::fromUtf8(entry.caption), entry.id, this);
-        pane->CreateView(QString::fromUtf8(entry.viewClass), entry.id);
+        pane->CreateViewWhenShown(QString::fromUtf8(entry.viewClass), entry.id);
         addDockWidget(Qt::LeftDockWidgetArea, pane);
         pane->hide();
         *entry.pane = pane;

@@ -20,16 +20,7 @@ CFlatView::CFlatView(QWidget *parent, CHemraDoc *doc)
 {
     using namespace ScreenPictures;
     m_trayId = m_count == 45 ? kTray45 : m_count == 60 ? kTray60 : kTray90;
-    m_instrument = Picture(kInstrument);
-    {
-        // The tray is drawn into the instrument picture once.
-        QPainter painter(&m_instrument);
-        painter.drawImage(kTrayOrigin, Picture(m_trayId));
-    }
-    for (int i = 0; i < 4; ++i)
-        m_icons[i] = Picture(kIconWholeBlood + i);
-    if (m_count == 90)
-        m_overlay = Picture(kTrayOverlay90);
+    m_fullSize = SizeOf(kInstrument);
     setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(true);
     m_blinkTimer.setSingleShot(true);
@@ -194,8 +185,26 @@ void CFlatView::DrawHole(QPainter &painter, int index)
         painter.drawImage(IconBox(m_count, index).topLeft(), m_icons[icon - ScreenPictures::kIconWholeBlood]);
 }
 
+void CFlatView::LoadPictures()
+{
+    if (!m_instrument.isNull())
+        return;
+    using namespace ScreenPictures;
+    m_instrument = Picture(kInstrument);
+    {
+        // The tray is drawn into the instrument picture once.
+        QPainter painter(&m_instrument);
+        painter.drawImage(kTrayOrigin, Picture(m_trayId));
+    }
+    for (int i = 0; i < 4; ++i)
+        m_icons[i] = Picture(kIconWholeBlood + i);
+    if (HasOverlay())
+        m_overlay = Picture(kTrayOverlay90);
+}
+
 void CFlatView::paintEvent(QPaintEvent *event)
 {
+    LoadPictures();
     QPainter painter(viewport());
     const QPoint offset = Offset();
     QRect clip = event->rect();

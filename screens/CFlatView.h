@@ -29,7 +29,7 @@ public:
     void OnUpdate(IDocumentView *sender, int hint, void *payload) override;
 
     // The instrument picture's size (the scroll sizes).
-    QSize FullSize() const { return m_instrument.size(); }
+    QSize FullSize() const { return m_fullSize; }
     QSize sizeHint() const override { return FullSize(); }
     // The position under a viewport point, or -1.
     int HitTest(QPoint viewportPoint) const;
@@ -41,7 +41,7 @@ public:
     bool BlinkPhase() const { return m_phase; }
     float LastTemperature() const { return m_lastTemperature; }
     int TrayPicture() const { return m_trayId; }
-    bool HasOverlay() const { return !m_overlay.isNull(); }
+    bool HasOverlay() const { return m_count == 90; }
     // Which icon a position shows now (0: none).
     int IconOf(int index) const;
     // Whether a view smaller than the picture shows it whole, scaled down, in place of
@@ -71,10 +71,13 @@ private:
     QRect ToViewport(const QRect &rect) const;
     void InvalidateHole(int index);
     void DrawHole(QPainter &painter, int index);
+    // Decodes the pictures at the first paint: the window comes up without waiting for them.
+    void LoadPictures();
 
     QPointer<CHemraDoc> m_doc;
     int m_count = 0;
     int m_trayId = 0;
+    QSize m_fullSize;
     QImage m_instrument;
     QImage m_icons[4];
     QImage m_overlay;

@@ -323,6 +323,15 @@ const std::vector<PictureSize> &AllPictures()
     return all;
 }
 
+QSize SizeOf(int id)
+{
+    for (const PictureSize &picture : AllPictures()) {
+        if (picture.id == id)
+            return picture.size;
+    }
+    return {};
+}
+
 QImage Paint(int id)
 {
     switch (id) {

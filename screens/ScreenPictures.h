@@ -38,6 +38,8 @@ struct PictureSize
     QSize size;
 };
 const std::vector<PictureSize> &AllPictures();
+// A picture's size without decoding it; empty for an unknown number.
+QSize SizeOf(int id);
 // One cell of a strip of equally wide images (the image lists of 132 and 139).
 QPixmap Cell(int id, int index, int cellWidth);
 

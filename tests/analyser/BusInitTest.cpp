@@ -29,6 +29,20 @@ TEST_F(BusInit, SendsTheInitialisationInOrder)
     EXPECT_EQ(sim.lastData('A', 'J'), "FFFD");
 }
 
+// A real test unit is given 100 ms to stop before it is configured; a simulated analyser,
+// to which nothing is sent, is initialised without waiting.
+TEST_F(BusInit, OnlyARealTestUnitIsGivenTimeToStop)
+{
+    for (bool simulated : {false, true}) {
+        SCOPED_TRACE(simulated);
+        options.bSim = simulated;
+        auto cmd = connected("Bexan");
+        const quint64 before = clock.tickMs();
+        cmd->InitInstrument();
+        EXPECT_EQ(clock.tickMs() - before >= 100, !simulated) << clock.tickMs() - before;
+    }
+}
+
 // A step that still fails after ten tries raises; nine failures are absorbed.
 TEST_F(BusInit, AStepFailingTenTimesRaises)
 {

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
@@ -174,7 +175,9 @@ TEST_F(MainFrame, PanesSwitchByTheirCommands)
 {
     CMainFrame &frame = start("Bexani");
     EXPECT_TRUE(frame.Pane(ID_VIEW_SEARCH)->isHidden());   // autosampler: no search pane at start
-    ASSERT_NE(frame.Pane(ID_VIEW_TASKS)->pView, nullptr);
+    // A hidden pane makes its view when it is first shown, and keeps it.
+    for (int id : {ID_VIEW_TASKS, ID_VIEW_SEARCH, ID_VIEW_QC})
+        EXPECT_EQ(frame.Pane(id)->pView, nullptr) << id;
 
     // The queue pane shows only with Shift; the test screen comes in either case.
     frame.Action(ID_VIEW_TASKS)->trigger();
@@ -184,6 +187,9 @@ TEST_F(MainFrame, PanesSwitchByTheirCommands)
     app.shiftHeld = true;
     frame.Action(ID_VIEW_TASKS)->trigger();
     EXPECT_FALSE(frame.Pane(ID_VIEW_TASKS)->isHidden());
+    QPointer<QWidget> tasks = frame.Pane(ID_VIEW_TASKS)->pView;
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_EQ(ViewFactory::ClassOf(tasks), "CItemListView");
     EXPECT_EQ(frame.centralWidget(), screen);
     frame.UpdateCommandUI();
     EXPECT_TRUE(frame.Action(ID_VIEW_TASKS)->isChecked());
@@ -195,6 +201,7 @@ TEST_F(MainFrame, PanesSwitchByTheirCommands)
     EXPECT_FALSE(frame.Pane(ID_VIEW_SEARCH)->isHidden());
     EXPECT_TRUE(frame.Pane(ID_VIEW_TASKS)->isHidden());
     EXPECT_EQ(doc.hints, QList<int>{IFrameDocument::HINT_SHOW_QUERY});
+    EXPECT_NE(frame.Pane(ID_VIEW_SEARCH)->pView, nullptr);
     frame.Action(ID_VIEW_SEARCH)->trigger();
     EXPECT_TRUE(frame.Pane(ID_VIEW_SEARCH)->isHidden());
     EXPECT_EQ(doc.hints.size(), 1);
@@ -206,6 +213,7 @@ TEST_F(MainFrame, PanesSwitchByTheirCommands)
 
     frame.Action(ID_VIEW_ENTRY)->trigger();
     EXPECT_TRUE(frame.Pane(ID_VIEW_QC)->isHidden());
+    EXPECT_EQ(frame.Pane(ID_VIEW_TASKS)->pView, tasks);   // kept while hidden
     EXPECT_FALSE(frame.DateBar()->isHidden());
     frame.UpdateCommandUI();
     EXPECT_TRUE(frame.Action(ID_VIEW_ENTRY)->isChecked());

@@ -64,6 +64,7 @@ TEST_F(ScreensWiring, AutosamplerModelsShowTheTableLayoutAndTheQueueTree)
 {
     CMainFrame &frame = start("Bexani");
     EXPECT_NE(qobject_cast<CTestGridView *>(frame.centralWidget()), nullptr);
+    frame.Pane(ID_VIEW_TASKS)->show();   // the pane makes its view when first shown
     EXPECT_NE(qobject_cast<CItemListView *>(frame.Pane(ID_VIEW_TASKS)->pView.data()), nullptr);
     EXPECT_NE(frame.Pane(ID_VIEW_TASKS)->pViewBar.data(), nullptr);   // its tool bar on top
     ASSERT_NE(app.Document(), nullptr);
