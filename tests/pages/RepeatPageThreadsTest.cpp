@@ -253,6 +253,13 @@ TEST_F(RepeatRun, WaitDialogStandsAboveTheSheet)
         return;
     QDialog *sheet = nullptr;
     bool seen = false;
+    // The first run lasts until Cancel is clicked, as a measurement does on a busy machine
+    // too; otherwise it could end, and the next begin, before the watch sees the window.
+    std::atomic<bool> clicked{false};
+    ostrel->beforeRun = [&](int n) {
+        for (int i = 0; i < 500 && n == 1 && !clicked; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         CWaitDlg *wait = shownWait();
@@ -268,6 +275,7 @@ TEST_F(RepeatRun, WaitDialogStandsAboveTheSheet)
         QPushButton *cancel = wait->findChild<QPushButton *>(QStringLiteral("IDCANCEL"));
         ASSERT_TRUE(cancel->isEnabled());
         QTest::mouseClick(cancel, Qt::LeftButton);
+        clicked = true;
     });
     pageHost.answer = [&](QDialog &d) {
         sheet = &d;
