@@ -10,6 +10,7 @@
 #include "platform/CPrompter.h"
 #include "widgets/CInputDlg.h"
 #include "widgets/CWaitDlg.h"
+#include "platform/QueuedCall.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -216,7 +217,7 @@ void CCaliPage::AddPoint(float, float)
     if (decay.GetSize() == 0)
         return;
     const CPointF last = decay[decay.GetSize() - 1];
-    QMetaObject::invokeMethod(this, [this, last] { ShowPoint(last.x, last.y); }, Qt::QueuedConnection);
+    QueueCall(this, [this, last] { ShowPoint(last.x, last.y); });
 }
 
 void CCaliPage::ShowPoint(float shearRate, float decay)

@@ -14,6 +14,7 @@
 #include "platform/CPrompter.h"
 #include "platform/DaoException.h"
 #include "widgets/CWaitDlg.h"
+#include "platform/QueuedCall.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -151,7 +152,7 @@ bool CManuTestDlg::CapillaryPlasma() const
 
 void CManuTestDlg::AddPoint(float x, float y)
 {
-    QMetaObject::invokeMethod(this, [this, x, y] { ShowPoint(x, y); }, Qt::QueuedConnection);
+    QueueCall(this, [this, x, y] { ShowPoint(x, y); });
 }
 
 void CManuTestDlg::ShowPoint(float, float y)

@@ -11,6 +11,7 @@
 #include "platform/Gbk.h"
 #include "platform/ProgramFolder.h"
 #include "widgets/CWaitDlg.h"
+#include "platform/QueuedCall.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -153,11 +154,11 @@ void CRepeatPage::AddPoint(float, float)
     if (decay.GetSize() == 0)
         return;
     const CPointF last = decay[decay.GetSize() - 1];
-    QMetaObject::invokeMethod(this, [this, decay, last] {
+    QueueCall(this, [this, decay, last] {
         m_decay = decay;
         m_result->setText(QString::asprintf("切变率:%6.2f\n定标值:%6.2f", double(last.x), double(last.y)));
         m_chartArea->AddPixel(last.x, last.y);
-    }, Qt::QueuedConnection);
+    });
 }
 
 void CRepeatPage::ListFit(int row, float t240, float t3, float dt)

@@ -1,4 +1,5 @@
 #include "platformgui/CGuiSound.h"
+#include "platform/QueuedCall.h"
 
 #include <QApplication>
 #include <QThread>
@@ -11,7 +12,7 @@ void CGuiSound::beep(int, int ms)
     if (app && QThread::currentThread() == app->thread())
         QApplication::beep();
     else if (app)
-        QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+        QueueCall(app, [] { QApplication::beep(); });
     if (ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
