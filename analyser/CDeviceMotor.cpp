@@ -146,24 +146,25 @@ CCommandResult CDeviceMotor::ReadSensor(int *a, int *b)
 QByteArray CDeviceMotor::SimulatedReply(char command, const QByteArray &data)
 {
     const int mask = data.size() >= 2 ? HexDecode(data.constData(), 2) : 0;
+    // Each axis the mask names takes its field of that width, in axis order after the mask.
+    const auto storeAxes = [&](QByteArray (&fields)[3], int width) {
+        for (int axis = 0; axis < 3; ++axis) {
+            if ((mask & (1 << axis)) && data.size() >= 2 + width * (axis + 1))
+                fields[axis] = data.mid(2 + width * axis, width);
+        }
+    };
     switch (command) {
     case 'H':
         return "00";
     case 'I':
         return QByteArray(24, '0');
     case 'J':
-        for (int axis = 0; axis < 3; ++axis) {
-            if ((mask & (1 << axis)) && data.size() >= 2 + 10 * (axis + 1))
-                m_simSpeeds[axis] = data.mid(2 + 10 * axis, 10);
-        }
+        storeAxes(m_simSpeeds, 10);
         return {};
     case 'K':
         return m_simSpeeds[0] + m_simSpeeds[1] + m_simSpeeds[2];
     case 'L':
-        for (int axis = 0; axis < 3; ++axis) {
-            if ((mask & (1 << axis)) && data.size() >= 2 + 8 * (axis + 1))
-                m_simPositions[axis] = data.mid(2 + 8 * axis, 8);
-        }
+        storeAxes(m_simPositions, 8);
         return {};
     case 'M':
         return m_simPositions[0] + m_simPositions[1] + m_simPositions[2];

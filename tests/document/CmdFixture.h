@@ -93,6 +93,16 @@ protected:
         d.SetScreenServices(&screens);
         return ref;
     }
+    // A single-position set on the document with its pane; position 0 queued as number 1.
+    void placeSinglePosition(TestDoc &d, std::unique_ptr<CCmd> cmd, IPaneView *pane)
+    {
+        d.SetCommand(std::move(cmd));
+        d.SetScreenServices(&screens);
+        d.pPane = pane;
+        d.queue.Add(0);
+        d.nCurrentHole = 0;
+        d.holes[0].nSerial = 1;
+    }
     // Runs what is posted to the UI thread until nothing more arrives.
     static void settle()
     {

@@ -178,12 +178,7 @@ protected:
             owned->Connect();
         }
         CCmdOstrel &cmd = *owned;
-        d.SetCommand(std::move(owned));
-        d.SetScreenServices(&screens);
-        d.pPane = &pane;
-        d.queue.Add(0);
-        d.nCurrentHole = 0;
-        d.holes[0].nSerial = 1;
+        placeSinglePosition(d, std::move(owned), &pane);
         CPumpParams &p = cmd.PumpUnit()->PumpParams();
         p.wholeBloodCleanRounds = 3;
         p.plasmaCleanRounds = 2;

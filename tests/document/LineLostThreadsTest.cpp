@@ -115,12 +115,7 @@ TEST_F(LineLostThreads, AdapterPulledMidRunAndPluggedInAgain)
         return std::make_unique<CMervik>(std::make_unique<CountingComm>(log));
     });
     owned->Connect();
-    d.SetCommand(std::move(owned));
-    d.SetScreenServices(&screens);
-    d.pPane = &pane;
-    d.queue.Add(0);
-    d.nCurrentHole = 0;
-    d.holes[0].nSerial = 1;
+    placeSinglePosition(d, std::move(owned), &pane);
     d.realInit = true;
     d.monitorInterval = 100ms;
     d.StartMonitor();
