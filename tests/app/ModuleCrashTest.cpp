@@ -1,6 +1,7 @@
 #include "ModuleHostFixture.h"
 
 #include "app/ModuleCrashMarker.h"
+#include "support/DeliberateCrash.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -20,10 +21,12 @@ ChildStart StartChild(const QByteArray &crashIn)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (crashIn.isEmpty())
+    if (crashIn.isEmpty()) {
         env.remove(QStringLiteral("HEMRA_FAKE_CRASH"));
-    else
+    } else {
+        env = EnvironmentForDeliberateCrash(env);
         env.insert(QStringLiteral("HEMRA_FAKE_CRASH"), QString::fromLatin1(crashIn));
+    }
     child.setProcessEnvironment(env);
     child.start(QStringLiteral(HEMRA_BINARY_DIR "/bin/hemra_module_child"), {});
     ChildStart result;
