@@ -101,12 +101,13 @@ public:
     explicit EqualRanksHidden(const std::vector<void *> &handles)
     {
         for (void *handle : handles) {
-            if (std::find_if(m_hidden.begin(), m_hidden.end(),
-                             [&](const auto &h) { return h.first == handle; }) != m_hidden.end())
-                continue;   // taken again recursively: hidden with all its takes
             const int takes = __tsan_mutex_pre_unlock(handle, __tsan_mutex_recursive_unlock);
             __tsan_mutex_post_unlock(handle, 0);
-            m_hidden.emplace_back(handle, takes);
+            // None when the checker does not see it held: it watches no lock of a thread
+            // that has started a child process through QProcess (a clone that shares the
+            // parent's memory) any more. Nothing to hide then.
+            if (takes > 0)
+                m_hidden.emplace_back(handle, takes);
         }
     }
     ~EqualRanksHidden()
@@ -134,8 +135,11 @@ void RankedMutex::lock()
     const HeldAgainst against = heldAgainst(this);
     if (!against.already && against.equal && against.gate) {
         for (RankedMutex *held : t_held) {
-            if (held->m_rank == m_rank)
-                equalRanks.push_back(held->m_mutex.native_handle());
+            void *handle = held->m_mutex.native_handle();
+            // A recursive take lists a lock again; it is hidden once, with all its takes.
+            if (held->m_rank == m_rank
+                && std::find(equalRanks.begin(), equalRanks.end(), handle) == equalRanks.end())
+                equalRanks.push_back(handle);
         }
     }
     {

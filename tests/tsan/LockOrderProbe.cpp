@@ -2,12 +2,14 @@
 // Two threads, one after the other, so nothing can really hang; the checker still sees the
 // orders and must report a cycle between a command lock and a mutex of ours, also where the
 // command lock was taken beside another of its rank. The gated orders of the fluidics locks
-// (the document's list against the initialisation's) are no cycle and must pass silently.
+// (the document's list against the initialisation's) are no cycle and must pass silently,
+// also once a child process has been started.
 #include "analyser/BusOptions.h"
 #include "analyser/CCmd485.h"
 #include "document/CommandLocks.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -26,8 +28,10 @@ void oneAfterTheOther(const std::function<void()> &first, const std::function<vo
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
     const char *probe = argc > 1 ? argv[1] : "";
+    if (std::strcmp(probe, "Child") == 0)
+        return 0;
+    QCoreApplication app(argc, argv);
     CCmd485 cmd(BusOptions{});
     std::mutex other;   // guards nothing: only its order against the command locks counts
 
@@ -53,7 +57,16 @@ int main(int argc, char **argv)
                 std::lock_guard fill(cmd.lockFill);
                 std::lock_guard inner(other);
             });
-    } else if (std::strcmp(probe, "GatedFluidicsOrders") == 0) {
+    } else if (std::strcmp(probe, "GatedFluidicsOrders") == 0
+               || std::strcmp(probe, "GatedFluidicsOrdersAfterAChild") == 0) {
+        if (std::strcmp(probe, "GatedFluidicsOrdersAfterAChild") == 0) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("Child")});
+            if (!child.waitForFinished() || child.exitCode() != 0) {
+                std::fprintf(stderr, "the child process did not run\n");
+                return 1;
+            }
+        }
         oneAfterTheOther(
             [&] { CommandLocks locks(cmd); },
             [&] {
@@ -65,7 +78,8 @@ int main(int argc, char **argv)
             });
     } else {
         std::fprintf(stderr,
-                     "usage: %s CommandLocksAgainstAMutex|GatedFluidicsAgainstAMutex|GatedFluidicsOrders\n",
+                     "usage: %s CommandLocksAgainstAMutex|GatedFluidicsAgainstAMutex|GatedFluidicsOrders"
+                     "|GatedFluidicsOrdersAfterAChild\n",
                      argv[0]);
         return 2;
     }
