@@ -151,6 +151,17 @@ TEST_F(ScreensWiring, GraphicTestScreenOfAnAutosamplerShowsChartAndTrayWhole)
     }
 }
 
+// A text cut at its column's size is told in the main window's status bar.
+TEST_F(ScreensWiring, ACutTextIsToldInTheStatusBar)
+{
+    CMainFrame &frame = start("Bexani");
+    QLineEdit line(&frame);
+    RecordViews::LimitInput(&line, 5);
+    line.insert(QStringLiteral("1234567"));
+    EXPECT_EQ(line.text(), "12345");
+    EXPECT_EQ(frame.statusBar()->currentMessage(), "输入的文字超过了5个字符, 超出的部分已被截去。");
+}
+
 TEST_F(ScreensWiring, TheLiquidAlarmComesThroughTheDocumentsServicesAndIsAcknowledged)
 {
     start("Bexani");
