@@ -204,7 +204,6 @@ bool CRepeatPage::OnStart()
     wait.SetStatus(QStringLiteral("正在测试..."));
     wait.SetRange(0, kRepetitions);
     wait.SetStep(1);
-    wait.move(wait.x(), mapToGlobal(QPoint(0, 0)).y() - wait.frameGeometry().height());
     m_fits.RemoveAll();
     m_list->clear();
     m_decay.RemoveAll();
