@@ -62,7 +62,7 @@ CRepeatPage::CRepeatPage(CCmd *cmd, CCaliTesmar *cali, QWidget *parent, int leve
     m_start = new QPushButton(QStringLiteral("开始(&S)"), this);
     m_start->setAutoDefault(false);
     bool testUnit = m_pCmd != nullptr;
-    if (auto *bus = dynamic_cast<CCmd485 *>(m_pCmd))
+    if (auto *bus = dynamic_cast<CCmd485 *>(m_pCmd.get()))
         testUnit = bus->TestUnit() != nullptr;
     m_start->setEnabled(testUnit && m_pCali);
 
