@@ -15,7 +15,6 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QRegularExpression>
 #include <QVariant>
 #include <cmath>
 #include <limits>
@@ -31,15 +30,11 @@ QString RateText(float rate)
     return NumberText::format("%g", double(rate));
 }
 
-// The rate a label starts with: a decimal number only ("250 1/s" is 250); "nan", "inf",
-// hexadecimal and rates a float cannot hold read as 0.
+// The rate a label starts with ("250 1/s" is 250); no number, and rates a float cannot hold,
+// read as 0.
 float LabelRate(const QString &text)
 {
-    static const QRegularExpression decimal(QStringLiteral("^\\s*[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?"));
-    const QRegularExpressionMatch match = decimal.match(text);
-    if (!match.hasMatch())
-        return 0.0f;
-    const double rate = NumberText::parsePrefix(match.captured(0));
+    const double rate = NumberText::parsePrefix(text);
     if (!std::isfinite(rate) || std::fabs(rate) > double(std::numeric_limits<float>::max()))
         return 0.0f;
     return float(rate);

@@ -44,21 +44,6 @@ bool IsUsable(const CHemraRecordset *record)
     return record && record->IsOpen() && !(record->IsBOF() && record->IsEOF());
 }
 
-int LeadingInt(const QString &text, bool *ok)
-{
-    const QString t = text.trimmed();
-    qsizetype end = 0;
-    if (end < t.size() && (t[end] == u'-' || t[end] == u'+'))
-        ++end;
-    const qsizetype digits = end;
-    while (end < t.size() && t[end].isDigit() && t[end].unicode() < 128)
-        ++end;
-    const int value = t.left(end).toInt(ok);
-    if (end == digits)
-        *ok = false;
-    return *ok ? value : 0;
-}
-
 QStringList LibraryNames(const QString &itemClass)
 {
     QStringList names;

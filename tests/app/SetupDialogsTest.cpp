@@ -280,6 +280,12 @@ TEST_F(SetupDialogs, ShearRatesRefuseSmallAndExistingRates)
     typed = "75";
     dlg.OnAdd();
     EXPECT_EQ(prompter().messages().size(), 1);
+    // The input takes a decimal number only: hexadecimal is refused, nothing is added.
+    typed = "0x20";
+    dlg.OnAdd();
+    EXPECT_EQ(prompter().messages().size(), 2);
+    EXPECT_EQ(prompter().messages().last(), "请输入一个数字。");
+    EXPECT_FALSE(texts(dlg.list()).contains("32"));
 
     prompter().clear();
     // Only a decimal number is a rate: anything else reads as 0.

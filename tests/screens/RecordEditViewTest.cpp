@@ -127,6 +127,10 @@ TEST_F(RecordEditView, StoresTypedTextsIntoTheRecord)
     const Case cases[] = {
         {"血浆粘度", "1.85 mPa·s", DaoValue(1.85f)},   // the number before a unit
         {"血浆粘度", "abc", DaoValue(1.85f)},          // no number: nothing changes
+        {"血浆粘度", "0x10", DaoValue(0.0f)},          // a decimal number only
+        {"血浆粘度", "2.5", DaoValue(2.5f)},
+        {"血浆粘度", "nan", DaoValue(2.5f)},           // no number at all
+        {"血浆粘度", "inf", DaoValue(2.5f)},
         {"血浆粘度", "", DaoValue()},                  // emptied: Null
         {"科别", "nk", DaoValue("内科")},              // a Lib code of the item's class
         {"科别", "xx'; DROP TABLE Lib; --", DaoValue("xx'; DROP TABLE Lib; --")},
@@ -145,7 +149,8 @@ TEST_F(RecordEditView, StoresTypedTextsIntoTheRecord)
         }
         // The cell shows the stored value again (after the edit notice reloads it).
         EXPECT_EQ(grid.FindItem(c.item)->Value(), grid.FindItem(c.item)->WithUnit(VariantToText(value)));
-        EXPECT_EQ(announced.size() > before, QString(c.typed) != "abc");
+        const bool refused = QStringList({"abc", "nan", "inf"}).contains(QString(c.typed));
+        EXPECT_EQ(announced.size() > before, !refused);
     }
     EXPECT_TRUE(library.HasTable("Lib"));
 }
@@ -175,6 +180,11 @@ TEST_F(RecordEditView, ANewSampleNumberSwitchesToThatRecordAndLeavesTheOldOne)
     // Not a number: the line shows the number again.
     type(grid, "序号", "x");
     EXPECT_EQ(grid.FindItem("序号")->Value(), "8");
+    // The number at the start, as "%d" reads it; nothing of hexadecimal.
+    type(grid, "序号", "9abc");
+    EXPECT_EQ(doc->holes[0].nSerial, 9);
+    type(grid, "序号", "0x7");
+    EXPECT_EQ(doc->holes[0].nSerial, 0);
 }
 
 TEST_F(RecordEditView, AnEditWithoutARecordMakesTodaysRecordOfThePosition)
@@ -357,6 +367,13 @@ TEST_F(RecordEditView, AnyViscosityOrTestResultRecomputesTheIndicesAtOnce)
     EXPECT_EQ(lineAt30()->Value(), "10.00");
     EXPECT_NEAR(stored(10, "中切流阻").toDouble(), 69.93, 1e-3);
     EXPECT_EQ(grid.FindItem("中切流阻")->Value(), "69.93");
+    // Read as a decimal number: nothing from hexadecimal, "inf" holds none (0).
+    for (const char *typed : {"0x10", "inf", "10"}) {
+        lineAt30()->setText(1, typed);
+        settle();
+        ASSERT_TRUE(lineAt30());
+        EXPECT_EQ(lineAt30()->Value(), QByteArray(typed) == "10" ? "10.00" : "0.00") << typed;
+    }
     // A test result: the plasma-relative indices follow.
     type(grid, "血浆粘度", "2");
     EXPECT_EQ(grid.FindItem("全血中切相对指数")->Value(), "5.00");
