@@ -375,6 +375,11 @@ bool Recordset::HasCurrent() const
     return m_open && m_pos >= 0 && m_pos < qsizetype(m_keys.size());
 }
 
+bool Recordset::HasCurrentRecord() const
+{
+    return HasCurrent() && !m_deleted[size_t(m_pos)];
+}
+
 void Recordset::RequireCurrent() const
 {
     if (!HasCurrent())
