@@ -141,7 +141,7 @@ void CLibDlg::LoadClass()
             item->setData(0, kIdRole, m_set.m_Id);
         }
     } catch (const DaoException &e) {
-        Report(e.message());
+        Report(e.operatorText());
     }
 }
 
@@ -164,7 +164,7 @@ void CLibDlg::SetActionsEnabled(bool enabled)
 bool CLibDlg::FindEntry(const QString &code, const QString &name)
 {
     if (!m_set.IsOpen())
-        throw DaoException(QStringLiteral("库文件没有打开."));
+        throw DaoException::forOperator(QStringLiteral("库文件没有打开."));
     if (code.isEmpty())
         return m_set.FindFirst(QStringLiteral("[Name] = ? AND ([Code] IS NULL OR [Code] = '')"), {name});
     return m_set.FindFirst(QStringLiteral("[Code] = ?"), {code});
@@ -221,7 +221,7 @@ void CLibDlg::OnCodeChanged()
             return;
         }
     } catch (const DaoException &e) {
-        Report(e.message());
+        Report(e.operatorText());
         return;
     }
     DeselectAll();
@@ -245,7 +245,7 @@ void CLibDlg::OnNameChanged()
             m_add->setEnabled(true);
         }
     } catch (const DaoException &e) {
-        Report(e.message());
+        Report(e.operatorText());
     }
     m_add->setText(kAddText);
 }
@@ -304,7 +304,7 @@ void CLibDlg::OnAdd()
     } catch (const DaoException &e) {
         if (m_set.IsOpen() && m_set.GetEditMode() != Recordset::dbEditNone)
             m_set.CancelUpdate();
-        Report(e.message());
+        Report(e.operatorText());
         return;
     }
     m_delete->setEnabled(!m_list->selectedItems().isEmpty());
@@ -329,7 +329,7 @@ void CLibDlg::OnDelete()
         m_add->setEnabled(true);
         m_add->setText(kAddText);
     } catch (const DaoException &e) {
-        Report(e.message());
+        Report(e.operatorText());
     }
 }
 
@@ -363,7 +363,7 @@ void CLibDlg::OnMove(bool down)
     } catch (const DaoException &e) {
         if (m_set.IsOpen() && m_set.GetEditMode() != Recordset::dbEditNone)
             m_set.CancelUpdate();
-        Report(e.message());
+        Report(e.operatorText());
         return;
     }
     QTreeWidgetItem *item = nullptr;

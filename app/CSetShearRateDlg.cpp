@@ -115,7 +115,7 @@ CSetShearRateDlg::CSetShearRateDlg(Database *db, QWidget *parent)
             item->setFlags(item->flags() | Qt::ItemIsEditable);
         }
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_ICONSTOP);
+        AfxMessageBox(e.operatorText(), MB_ICONSTOP);
     }
 }
 
@@ -175,7 +175,7 @@ void CSetShearRateDlg::OnDelete()
         if (m_set.FindFirst(QStringLiteral("[ShearRateID] = ?"), {id}))
             m_set.Delete();
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_ICONSTOP);
+        AfxMessageBox(e.operatorText(), MB_ICONSTOP);
     }
 }
 

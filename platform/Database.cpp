@@ -443,7 +443,7 @@ QList<DaoFieldInfo> Database::GetFields(const QString &table) const
         fields << field;
     }
     if (fields.isEmpty())
-        throw DaoException(QStringLiteral("Table '%1' not found.").arg(table));
+        throw DaoException(QStringLiteral("Table '%1' not found.").arg(table), DaoException::Refusal::MissingTable, table);
     return fields;
 }
 
@@ -453,7 +453,8 @@ DaoFieldInfo Database::GetFieldInfo(const QString &table, const QString &field) 
         if (info.name.compare(field, Qt::CaseInsensitive) == 0)
             return info;
     }
-    throw DaoException(QStringLiteral("Item not found in this collection: field '%1' of table '%2'.").arg(field, table));
+    throw DaoException(QStringLiteral("Item not found in this collection: field '%1' of table '%2'.").arg(field, table),
+                       DaoException::Refusal::MissingField, field);
 }
 
 void Database::CreateField(const QString &table, const DaoFieldInfo &field)

@@ -315,7 +315,8 @@ int Recordset::FieldIndex(const QString &name) const
 {
     const int field = FindField(name);
     if (field < 0)
-        throw DaoException(QStringLiteral("Item not found in this collection: field '%1'.").arg(name));
+        throw DaoException(QStringLiteral("Item not found in this collection: field '%1'.").arg(name),
+                           DaoException::Refusal::MissingField, name);
     return field;
 }
 
@@ -678,7 +679,15 @@ void Recordset::Update()
                 sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                           .arg(Database::QuoteIdentifier(m_table), sets.join(QStringLiteral(", ")), m_shape->rowIdName);
             }
-            Write(sql, rowid);
+            try {
+                Write(sql, rowid);
+            } catch (const DaoException &e) {
+                // The operator is told which fields were not stored.
+                QStringList names;
+                for (int field : written)
+                    names << fields[size_t(field)].info.name;
+                throw e.withFields(names);
+            }
             if (m_db->GetRecordsAffected() == 0)
                 throw DaoException(QStringLiteral("Record is deleted."));
         }

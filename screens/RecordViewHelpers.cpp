@@ -4,6 +4,7 @@
 #include "model/CHemraRecordset.h"
 #include "model/CLibrarySet.h"
 #include "model/NormalRange.h"
+#include "model/TestRecords.h"
 #include "platform/CPrompter.h"
 #include "platform/CSettingsStore.h"
 #include "platform/DaoConvert.h"
@@ -144,16 +145,7 @@ QStringList DistinctValueTexts(const QString &column, Database *db)
 
 int TextColumnSize(const QString &column, Database *db)
 {
-    if (!db)
-        db = CHemraRecordset::MainDatabase();
-    if (!db || column.isEmpty())
-        return 0;
-    try {
-        const DaoFieldInfo info = db->GetFieldInfo(QStringLiteral("TestData"), column);
-        return info.type == DaoType::Text ? info.size : 0;
-    } catch (const DaoException &) {
-        return 0;   // not a column of TestData
-    }
+    return TestRecords::TextColumnSize(db ? db : CHemraRecordset::MainDatabase(), column);
 }
 
 void LimitInput(QWidget *editor, int size)
@@ -172,7 +164,7 @@ bool TextFits(const QString &column, const QString &text, Database *db)
         DaoConvert::toColumn(DaoValue(text), DaoType::Text, size, column);
     } catch (const DaoException &e) {
         // Refused, not silently dropped: the operator learns that nothing was saved.
-        CPrompter::instance().messageBox(e.message(), QString(), MB_OK | MB_ICONEXCLAMATION);
+        CPrompter::instance().messageBox(TestRecords::NotStoredText(e), QString(), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     return true;
