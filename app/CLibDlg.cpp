@@ -1,5 +1,6 @@
 #include "app/CLibDlg.h"
 
+#include "model/TestRecords.h"
 #include "platform/CPrompter.h"
 #include "platform/DaoException.h"
 #include "widgets/DialogButtons.h"
@@ -269,9 +270,15 @@ void CLibDlg::OnSelectionChanged()
 
 void CLibDlg::OnAdd()
 {
-    m_add->setEnabled(false);
     const QString code = m_code->text();
     const QString name = m_name->text();
+    // Typing the code into a record copies the name into the column of its class.
+    const int limit = TestRecords::TextColumnSize(CHemraRecordset::MainDatabase(), CLibrarySet::ClassNames().at(m_nClass));
+    if (limit > 0 && name.size() > limit) {
+        Report(QStringLiteral("名称不能超过%1个字符!").arg(limit));
+        return;
+    }
+    m_add->setEnabled(false);
     try {
         const bool found = FindEntry(code, name);
         if (found)
