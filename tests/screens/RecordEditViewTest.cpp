@@ -2,6 +2,7 @@
 
 #include "model/CViscSet.h"
 #include "screens/CEditGrid.h"
+#include "screens/CFlatView.h"
 #include "screens/CGridItemKinds.h"
 #include "screens/CGridItemVisc.h"
 #include "screens/CRecordEditView.h"
@@ -262,6 +263,53 @@ TEST_F(RecordEditView, AnEditUnderWayGoesIntoItsOwnRecordWhenTheCurrentRecordCha
     EXPECT_EQ(VariantToText(stored(12, "姓名")), "甲改");
     EXPECT_EQ(VariantToText(stored(13, "姓名")), "乙");
     EXPECT_EQ(grid.FindItem("姓名")->Value(), "甲改");
+}
+
+// A position finishes while a value is being typed for it, before it has a record: the tray
+// view makes the queue's head current. The edit goes into the finished position's record
+// and number, never into the head's.
+TEST_F(RecordEditView, AnEditForAPositionWithoutARecordStaysWithItWhenTheRunMovesOn)
+{
+    for (const char *item : {"姓名", "序号"}) {
+        SCOPED_TRACE(item);
+        data.ExecuteScript("DELETE FROM Visc; DELETE FROM TestData;");
+        TestDoc &d = makeDoc("Bexan");
+        d.bInitDone = true;
+        ASSERT_TRUE(d.QueueTest(2, 0, 12, false, false));
+        ASSERT_TRUE(d.QueueTest(3, 0, 13, false, false));
+        makeRecord(13, {{"姓名", DaoValue("乙")}});
+        CFlatView tray(nullptr, &d);
+        tray.SelectHole(2);
+        ASSERT_FALSE(d.pCurrent);   // sample 12 has no record yet
+        auto view = makeView();
+        ASSERT_TRUE(WidgetInput::ShowActive(view.get()));
+        CEditGrid &grid = *view->Grid();
+        grid.tree()->setCurrentItem(grid.FindItem(item), 1);
+        grid.tree()->editItem(grid.FindItem(item), 1);
+        auto *line = grid.tree()->viewport()->findChild<QLineEdit *>();
+        ASSERT_TRUE(line);
+        line->setFocus();
+        line->setText(QByteArray(item) == "姓名" ? "甲" : "20");
+
+        d.holes[2].nState = 5;
+        d.OnTestFinished(2);   // the tray view selects the head, position 3
+        settle();
+        ASSERT_EQ(d.nCurrentHole, 3);
+        EXPECT_EQ(d.holes[3].nSerial, 13);
+        ASSERT_TRUE(d.pCurrent);
+        EXPECT_EQ(d.pCurrent->GetFieldInt("序号"), 13);
+        EXPECT_EQ(VariantToText(stored(13, "姓名")), "乙");
+        EXPECT_EQ(grid.FindItem("姓名")->Value(), "乙");
+        EXPECT_EQ(grid.FindItem("序号")->Value(), "13");
+        if (QByteArray(item) == "姓名") {
+            EXPECT_EQ(VariantToText(stored(12, "姓名")), "甲");
+        } else {
+            EXPECT_EQ(d.holes[2].nSerial, 20);
+            EXPECT_EQ(VariantToText(stored(12, "姓名")), "<no record>");
+        }
+        view.reset();
+        settle();
+    }
 }
 
 TEST_F(RecordEditView, TextsAreLimitedToTheirColumnAndOneThatStillDoesNotFitIsRefused)
