@@ -221,7 +221,8 @@ void Database::ExecuteKept(std::unique_ptr<SqliteStatement> &kept, const QString
 
 void Database::ExecutePrepared(SqliteStatement &stmt, const QList<DaoValue> &params)
 {
-    stmt.Bind(params);
+    if (!params.isEmpty())
+        stmt.Bind(params);
     while (stmt.Step()) {
     }
     m_recordsAffected = sqlite3_changes(m_db);

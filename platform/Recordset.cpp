@@ -269,10 +269,12 @@ void Recordset::Run()
     m_shape = shape;
     m_table = shape->table;
     const std::vector<RecordsetField> &fields = shape->fields;
-    // Edits hold at most every field: one allocation for the recordset's life.
-    m_edit.reserve(fields.size());
-    m_written.reserve(fields.size());
-    m_writtenFields.reserve(fields.size());
+    // Room for the fields a row most often writes, kept for the recordset's life; small
+    // enough for the allocator's quick path, since a recordset is made for every result.
+    const size_t room = std::min<size_t>(fields.size(), 16);
+    m_edit.reserve(room);
+    m_written.reserve(room);
+    m_writtenFields.reserve(room);
     for (; row; row = stmt.Step()) {
         if (dynaset) {
             m_keys.push_back(stmt.Int64(0));
@@ -468,6 +470,9 @@ qsizetype Recordset::PositionOf(Bookmark bookmark) const
 
 void Recordset::AppendKey(qint64 key)
 {
+    // A result adds a row for each reference shear rate: room for them at once.
+    if (m_keys.capacity() < 16)
+        m_keys.reserve(16);
     m_keys.push_back(key);
     m_deleted.push_back(false);
     if (m_positionsMade)
