@@ -263,7 +263,7 @@ bool CHemraApp::OnNewDocument()
     try {
         return m_pDocument->OnNewDocument();
     } catch (const DaoException &e) {
-        DoMessageBox(e.message(), MB_ICONEXCLAMATION);
+        DoMessageBox(e.operatorText(), MB_ICONEXCLAMATION);
         return false;
     }
 }
@@ -395,7 +395,8 @@ bool CHemraApp::OpenDatabase(const QString &path, const QString &delivered, std:
         opened->Open(path);
         missing = DeliveredDatabases::MissingTable(*opened, delivered);
     } catch (const DaoException &e) {
-        DoMessageBox(e.message(), MB_ICONEXCLAMATION);
+        DoMessageBox(QStringLiteral("无法打开数据库 %1: %2.").arg(QDir::toNativeSeparators(path), e.reason()),
+                     MB_ICONEXCLAMATION);
         return false;
     }
     // Not the database this program needs; it is left exactly as it is.

@@ -111,9 +111,12 @@ public:
     // Makes the user of that name current (peer login) and ends an open login dialog.
     void LoginAs(const QString &name);
     void RebuildUserMenus();
-    // Adds a user of level 1 (false when the name is taken or the file cannot hold it)
-    // and stores the file.
+    // Adds a user of level 1 (false when the name is taken, the file cannot hold it or it
+    // is longer than UserNameLimit) and stores the file.
     bool AddUser(const QString &name);
+    // The characters a user's name may have: the records keep it in "检验医生" and
+    // "核对医生", as sized in Data.mdb; 0 when nothing limits it.
+    int UserNameLimit() const;
     // Removes a user and stores the file; the current user cannot be removed.
     bool RemoveUser(const QString &name);
     void SetOpenLoginDialog(CLoginDlg *dialog);

@@ -16,6 +16,7 @@
 #include "templates/CPTDocTemplate.h"
 #include "templates/ListReport.h"
 #include "model/ModelTable.h"
+#include "model/TestRecords.h"
 
 #include <QAction>
 #include <QLoggingCategory>
@@ -150,10 +151,16 @@ void CHemraApp::NotifyPeersLogin(const QString &upperName)
         m_pMainWnd->BroadcastToPeers(CopyData::COPYDATA_LOGIN, CopyData::LoginPayload(upperName));
 }
 
+int CHemraApp::UserNameLimit() const
+{
+    return TestRecords::OperatorNameSize(pDataDb.get());
+}
+
 bool CHemraApp::AddUser(const QString &name)
 {
     const QString key = UserKey(name);
-    if (users.count(key) || !IsStorableUserName(name))
+    const int limit = UserNameLimit();
+    if (users.count(key) || !IsStorableUserName(name) || (limit > 0 && name.size() > limit))
         return false;
     users.emplace(key, std::make_unique<CUser>(name, QString(), AccessLevel::kUser));
     // As before: a failed store leaves the change in memory.

@@ -1,5 +1,6 @@
 #include "app/CLibDlg.h"
 
+#include "model/TestRecords.h"
 #include "platform/CPrompter.h"
 #include "platform/DaoException.h"
 #include "widgets/DialogButtons.h"
@@ -141,7 +142,7 @@ void CLibDlg::LoadClass()
             item->setData(0, kIdRole, m_set.m_Id);
         }
     } catch (const DaoException &e) {
-        Report(e.message());
+        Report(e.operatorText());
     }
 }
 
@@ -164,7 +165,7 @@ void CLibDlg::SetActionsEnabled(bool enabled)
 bool CLibDlg::FindEntry(const QString &code, const QString &name)
 {
     if (!m_set.IsOpen())
-        throw DaoException(QStringLiteral("库文件没有打开."));
+        throw DaoException::forOperator(QStringLiteral("库文件没有打开."));
     if (code.isEmpty())
         return m_set.FindFirst(QStringLiteral("[Name] = ? AND ([Code] IS NULL OR [Code] = '')"), {name});
     return m_set.FindFirst(QStringLiteral("[Code] = ?"), {code});
@@ -221,7 +222,7 @@ void CLibDlg::OnCodeChanged()
             return;
         }
     } catch (const DaoException &e) {
-        Report(e.message());
+        Report(e.operatorText());
         return;
     }
     DeselectAll();
@@ -245,7 +246,7 @@ void CLibDlg::OnNameChanged()
             m_add->setEnabled(true);
         }
     } catch (const DaoException &e) {
-        Report(e.message());
+        Report(e.operatorText());
     }
     m_add->setText(kAddText);
 }
@@ -269,9 +270,15 @@ void CLibDlg::OnSelectionChanged()
 
 void CLibDlg::OnAdd()
 {
-    m_add->setEnabled(false);
     const QString code = m_code->text();
     const QString name = m_name->text();
+    // Typing the code into a record copies the name into the column of its class.
+    const int limit = TestRecords::TextColumnSize(CHemraRecordset::MainDatabase(), CLibrarySet::ClassNames().at(m_nClass));
+    if (limit > 0 && name.size() > limit) {
+        Report(QStringLiteral("名称不能超过%1个字符!").arg(limit));
+        return;
+    }
+    m_add->setEnabled(false);
     try {
         const bool found = FindEntry(code, name);
         if (found)
@@ -304,7 +311,7 @@ void CLibDlg::OnAdd()
     } catch (const DaoException &e) {
         if (m_set.IsOpen() && m_set.GetEditMode() != Recordset::dbEditNone)
             m_set.CancelUpdate();
-        Report(e.message());
+        Report(e.operatorText());
         return;
     }
     m_delete->setEnabled(!m_list->selectedItems().isEmpty());
@@ -329,7 +336,7 @@ void CLibDlg::OnDelete()
         m_add->setEnabled(true);
         m_add->setText(kAddText);
     } catch (const DaoException &e) {
-        Report(e.message());
+        Report(e.operatorText());
     }
 }
 
@@ -363,7 +370,7 @@ void CLibDlg::OnMove(bool down)
     } catch (const DaoException &e) {
         if (m_set.IsOpen() && m_set.GetEditMode() != Recordset::dbEditNone)
             m_set.CancelUpdate();
-        Report(e.message());
+        Report(e.operatorText());
         return;
     }
     QTreeWidgetItem *item = nullptr;

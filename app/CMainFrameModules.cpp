@@ -12,6 +12,7 @@
 #include "app/ModuleCrashMarker.h"
 #include "model/AppSettings.h"
 #include "model/CHemraRecordset.h"
+#include "model/TestRecords.h"
 #include "platform/CMailbox.h"
 #include "platform/CPrompter.h"
 #include "platform/DaoException.h"
@@ -22,6 +23,7 @@
 #include <QLocale>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -144,6 +146,7 @@ bool CMainFrame::StoreDeviceValues(qint64 sample, QDate date, const std::functio
         return false;
     }
     int testDataId = 0;
+    std::vector<DaoException> notStored;
     try {
         // The record and every value of the result are stored together or not at all.
         DaoTransaction transaction(*db);
@@ -152,6 +155,7 @@ bool CMainFrame::StoreDeviceValues(qint64 sample, QDate date, const std::functio
             qCWarning(lcModules) << "result for sample" << serial << "of" << date << "dropped: no record";
             return false;
         }
+        notStored = record->TakeNotStored();
         record->Edit();
         write(*record);
         record->Update();
@@ -176,6 +180,9 @@ bool CMainFrame::StoreDeviceValues(qint64 sample, QDate date, const std::functio
         qCWarning(lcModules) << "result for sample" << serial << "of" << date << "dropped:" << e.message();
         return false;
     }
+    // Told after the commit, so that no message box holds the database's write lock.
+    for (const DaoException &e : notStored)
+        AfxMessageBox(TestRecords::NotStoredText(int(serial), e), MB_ICONEXCLAMATION);
     if (m_document)
         m_document->RefreshRecord(testDataId);
     return true;

@@ -53,6 +53,11 @@ void CManDlg::OnAdd()
         AfxMessageBox(QStringLiteral("用户名") + name + QStringLiteral("含有用户文件无法保存的字符!"));
         return;
     }
+    // Every record the user makes or checks keeps the name.
+    if (const int limit = m_app.UserNameLimit(); limit > 0 && name.size() > limit) {
+        AfxMessageBox(QStringLiteral("用户名不能超过%1个字符!").arg(limit));
+        return;
+    }
     m_app.AddUser(name);
     m_list->addItem(name);
 }

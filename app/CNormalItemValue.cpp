@@ -22,7 +22,7 @@ void CNormalItemValue::SetRangeText(CPropertyGrid &grid, const QString &text)
     } catch (const DaoException &e) {
         if (m_set->GetEditMode() != Recordset::dbEditNone)
             m_set->CancelUpdate();
-        AfxMessageBox(e.message());
+        AfxMessageBox(e.operatorText());
     }
     grid.SetValue(this, range);
     if (auto *item = dynamic_cast<CNormalItem *>(parent()))
@@ -35,6 +35,6 @@ void CNormalItemValue::Reload(CPropertyGrid &grid)
         m_set->SetBookmark(m_bookmark);
         grid.SetValue(this, *m_field);
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message());
+        AfxMessageBox(e.operatorText());
     }
 }

@@ -83,7 +83,7 @@ CSetItemDlg::CSetItemDlg(Database *db, QWidget *parent) : QDialog(parent), m_db(
                 m_classes->addItem(value.text());
         }
     } catch (const DaoException &e) {
-        Report(e.message());
+        Report(e.operatorText());
         m_usable = false;
         QTimer::singleShot(0, this, &QDialog::reject);
         return;
@@ -112,7 +112,7 @@ void CSetItemDlg::FillLists()
         for (; !items.IsEOF(); items.MoveNext())
             (items.m_Test ? m_inUse : m_removed)->addItem(items.m_Name);
     } catch (const DaoException &e) {
-        Report(e.message());
+        Report(e.operatorText());
     }
     if (inUseRow < m_inUse->count())
         m_inUse->setCurrentRow(inUseRow);
@@ -178,7 +178,7 @@ void CSetItemDlg::OnAdd()
         item.m_Class = dlg.strClass;
         item.Update();
     } catch (const DaoException &e) {
-        Report(e.message());
+        Report(e.operatorText());
         return;
     }
     if (m_classes->findText(dlg.strClass) < 0 || m_classes->currentText() != dlg.strClass) {
@@ -222,7 +222,7 @@ void CSetItemDlg::OnChange()
         item.m_Class = dlg.strClass;
         item.Update();
     } catch (const DaoException &e) {
-        Report(e.message());
+        Report(e.operatorText());
         return;
     }
     if (classChanged) {
@@ -244,7 +244,7 @@ bool CSetItemDlg::ChangeItem(const QString &name, const std::function<void(CItem
             return false;
         change(item);
     } catch (const DaoException &e) {
-        Report(e.message());
+        Report(e.operatorText());
         return false;
     }
     m_bChanged = 1;
@@ -301,7 +301,7 @@ void CSetItemDlg::OnMove(bool down)
             items.Update();
         }
     } catch (const DaoException &e) {
-        Report(e.message());
+        Report(e.operatorText());
     }
 }
 

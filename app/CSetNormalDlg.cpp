@@ -117,7 +117,7 @@ void CSetNormalDlg::Fill()
             }
         }
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message());
+        AfxMessageBox(e.operatorText());
     }
 }
 
@@ -170,7 +170,7 @@ void CSetNormalDlg::OnNormalEdited()
     try {
         m_items.Requery();   // the rows were rewritten by another recordset
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message());
+        AfxMessageBox(e.operatorText());
         return;
     }
     for (int i = 0; i < m_derived->childCount(); ++i) {

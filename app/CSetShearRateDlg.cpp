@@ -15,7 +15,6 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QRegularExpression>
 #include <QVariant>
 #include <cmath>
 #include <limits>
@@ -31,15 +30,11 @@ QString RateText(float rate)
     return NumberText::format("%g", double(rate));
 }
 
-// The rate a label starts with: a decimal number only ("250 1/s" is 250); "nan", "inf",
-// hexadecimal and rates a float cannot hold read as 0.
+// The rate a label starts with ("250 1/s" is 250); no number, and rates a float cannot hold,
+// read as 0.
 float LabelRate(const QString &text)
 {
-    static const QRegularExpression decimal(QStringLiteral("^\\s*[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?"));
-    const QRegularExpressionMatch match = decimal.match(text);
-    if (!match.hasMatch())
-        return 0.0f;
-    const double rate = NumberText::parsePrefix(match.captured(0));
+    const double rate = NumberText::parsePrefix(text);
     if (!std::isfinite(rate) || std::fabs(rate) > double(std::numeric_limits<float>::max()))
         return 0.0f;
     return float(rate);
@@ -120,7 +115,7 @@ CSetShearRateDlg::CSetShearRateDlg(Database *db, QWidget *parent)
             item->setFlags(item->flags() | Qt::ItemIsEditable);
         }
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_ICONSTOP);
+        AfxMessageBox(e.operatorText(), MB_ICONSTOP);
     }
 }
 
@@ -180,7 +175,7 @@ void CSetShearRateDlg::OnDelete()
         if (m_set.FindFirst(QStringLiteral("[ShearRateID] = ?"), {id}))
             m_set.Delete();
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_ICONSTOP);
+        AfxMessageBox(e.operatorText(), MB_ICONSTOP);
     }
 }
 

@@ -247,17 +247,17 @@ void CHemraDoc::SelectHole(int position)
     CHole *hole = GetHole(position);
     if (!hole)
         return;
+    const bool idle = hole->nState == 0;
+    const bool leaving = position != nCurrentHole;
+    if (!leaving && !idle && IsCurrentSerial(hole->nSerial))
+        return;
+    // Hint 2 goes out while the position being left is still current: an edit under way is
+    // stored into that position's record and number, never into the next position's.
+    if (leaving || !idle || pCurrent)
+        DropCurrentRecord();
     nCurrentHole = position;
-    if (hole->nState == 0) {
-        if (pCurrent)
-            DropCurrentRecord();
-        UpdateAllViews(nullptr, HINT_CURRENT_RECORD);
-        return;
-    }
-    if (IsCurrentSerial(hole->nSerial))
-        return;
-    DropCurrentRecord();
-    pCurrent = m_host.GetTestRecord(hole->nSerial, QDate::currentDate(), false);
+    if (!idle)
+        pCurrent = m_host.GetTestRecord(hole->nSerial, QDate::currentDate(), false);
     UpdateAllViews(nullptr, HINT_CURRENT_RECORD);
 }
 

@@ -90,11 +90,10 @@ bool CHemraDoc::QueueTest(int position, SampleCode code, int serial, bool openRe
     UpdateAllViews(nullptr, HINT_POSITION_STATE, IDocumentView::IndexPayload(position));
 
     if (openRecord) {
-        std::unique_ptr<CHemraRecordset> record = m_host.GetTestRecord(serial, QDate::currentDate(), false);
-        if (pCurrent)
-            DropCurrentRecord();
+        // As in SelectHole: an edit under way is stored for the position being left first.
+        DropCurrentRecord();
         nCurrentHole = position;
-        pCurrent = std::move(record);
+        pCurrent = m_host.GetTestRecord(serial, QDate::currentDate(), false);
         UpdateAllViews(nullptr, HINT_CURRENT_RECORD);
     }
 

@@ -62,11 +62,6 @@ void Trace(const QString &text)
     TraceStatus("%s", text.toUtf8().constData());
 }
 
-void ReportDatabaseError(const DaoException &e)
-{
-    AfxMessageBox(e.message(), MB_ICONEXCLAMATION);
-}
-
 } // namespace
 
 bool CHemraDoc::IsCurveValid(int position)
@@ -183,17 +178,20 @@ void CHemraDoc::StoreResult(int position, int serial)
     CHole *hole = GetHole(position);
     if (!hole)
         return;
+    const int sample = serial != -1 ? serial : hole->nSerial;
     Database *db = pCurrent ? pCurrent->GetDatabase() : m_host.ResultsDatabase();
     if (!db) {
-        ReportDatabaseError(DaoException(QStringLiteral("No results database is open.")));
+        AfxMessageBox(TestRecords::ResultNotStoredText(sample, DaoException::forOperator(QStringLiteral("结果数据库没有打开"))),
+                      MB_ICONEXCLAMATION);
         return;
     }
     const bool overLimit = hole->bOverLimit;
     const bool hadCurrent = pCurrent != nullptr;
-    // Outside the transaction's scope: the failure handling below still uses the record.
+    // Declared before the transaction: the error handler below still works on the record.
     std::unique_ptr<CHemraRecordset> owned;
     CHemraRecordset *record = nullptr;
     std::vector<DaoException> errors;
+    QStringList reports;
     // The whole result or nothing of it: a kill or an aborted transaction leaves the record
     // as it was, and plug-ins hear of it only after the commit. Errors are shown after the
     // commit, so that no message box holds the database's write lock.
@@ -203,12 +201,16 @@ void CHemraDoc::StoreResult(int position, int serial)
         record = owned ? owned.get() : pCurrent.get();
         if (!record)
             return;
+        errors = record->TakeNotStored();
         const CPointArray raw = hole->CopyRaw();
         const bool capillary = IsCapillaryCurve(raw);
         StoreStep(*record, errors, [&] { StoreAnalysed(*hole, *record, capillary); });
         StoreStep(*record, errors, [&] { record->ComputeDerivedIndices(); });
         transaction.Commit();
+        for (const DaoException &e : errors)
+            reports << TestRecords::NotStoredText(sample, e);
     } catch (const DaoException &e) {
+        qCWarning(lcDatabase) << "result of sample" << sample << "not stored:" << e.message();
         if (record && record->GetEditMode() != Recordset::dbEditNone)
             record->CancelUpdate();
         hole->bOverLimit = overLimit;
@@ -220,10 +222,10 @@ void CHemraDoc::StoreResult(int position, int serial)
             } catch (const DaoException &) {
             }
         }
-        errors.push_back(e);
+        reports = QStringList{TestRecords::ResultNotStoredText(sample, e)};
     }
-    for (const DaoException &e : errors)
-        ReportDatabaseError(e);
+    for (const QString &report : reports)
+        AfxMessageBox(report, MB_ICONEXCLAMATION);
     if (position == nCurrentHole)
         UpdateAllViews(nullptr, HINT_CURRENT_RECORD);
 }
@@ -245,6 +247,7 @@ void CHemraDoc::StoreStep(CHemraRecordset &record, std::vector<DaoException> &er
         } catch (const DaoException &) {
             throw e;
         }
+        qCWarning(lcDatabase) << "part of a result not stored:" << e.message();
         errors.push_back(e);
         return;
     }

@@ -104,12 +104,12 @@ std::unique_ptr<CViscDataTesmar> CHemraRecordset::LoadWholeBloodModel() const
 void CHemraRecordset::Update()
 {
     Recordset::Update();
+    // After an add-new the row current before is current again and its id is announced (a
+    // Visc row's: the same record); with none, nothing is, so that a new record is not
+    // uploaded while it is still empty. Items and ShearRate carry no record.
+    if (!HasCurrentRecord() || FindField(QStringLiteral("TestDataID")) < 0)
+        return;
     try {
-        if (FindField(QStringLiteral("TestDataID")) < 0)
-            return;                  // Items and ShearRate carry no record
-        // After an add-new the row current before is current again and its id is announced
-        // (a Visc row's: the same record); with none, nothing is, so that a new record is
-        // not uploaded while it is still empty.
         const int id = GetFieldInt(QStringLiteral("TestDataID"));
         // Inside a transaction the plug-ins hear of the record only once it is committed.
         GetDatabase()->AfterCommit([id] {
@@ -117,7 +117,7 @@ void CHemraRecordset::Update()
                 g_recordSavedSink(id);
         });
     } catch (const DaoException &e) {
-        qCDebug(lcRecords) << "record not announced:" << e.message();
+        qCWarning(lcRecords) << "record not announced:" << e.message();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DaoException.h"
 #include "platform/Recordset.h"
 
 #include <QByteArray>
@@ -7,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class CViscDataTesmar;
 
@@ -94,6 +97,14 @@ public:
     // row current before (none when there was none): a new row is announced by its first edit.
     void Update() override;
 
+    // Values a write left out while the record was stored without them (an operator's name
+    // its column cannot hold): whoever made the record takes them and tells the operator.
+    void NoteNotStored(const DaoException &e) { m_notStored.push_back(e); }
+    std::vector<DaoException> TakeNotStored() { return std::exchange(m_notStored, {}); }
+
     static float FloatAt(const QByteArray &bytes, qsizetype offset);
     static void AppendFloat(QByteArray &bytes, float value);
+
+private:
+    std::vector<DaoException> m_notStored;
 };

@@ -2,6 +2,7 @@
 
 #include "model/CShearRateSet.h"
 #include "model/CViscSet.h"
+#include "platform/DaoException.h"
 #include "platform/Database.h"
 
 #include <QTime>
@@ -47,8 +48,14 @@ std::unique_ptr<CHemraRecordset> GetTestRecord(Database *db, int serial, QDate d
         rs->SetFieldValue(QStringLiteral("日期"), DaoValue(date));
         const QTime now = QTime::currentTime();
         rs->SetFieldValue(QStringLiteral("时间"), DaoValue(QTime(now.hour(), now.minute(), now.second())));
-        rs->SetFieldValue(QStringLiteral("检验医生"), DaoValue(tester));
         rs->SetFieldValue(QStringLiteral("性别"), DaoValue(true));
+        // A name the column cannot hold (a user file from before names were checked) is left
+        // out: the record and the result still go in.
+        try {
+            rs->SetFieldValue(QStringLiteral("检验医生"), DaoValue(tester));
+        } catch (const DaoException &e) {
+            rs->NoteNotStored(e);
+        }
         rs->Update();
         rs->SetBookmark(rs->GetLastModifiedBookmark());
     }
@@ -81,6 +88,45 @@ void AddMissingViscRows(CViscSet &visc, int testDataId)
         visc.Update();
         present.push_back(rates.m_ShearRate);
     }
+}
+
+int TextColumnSize(Database *db, const QString &column)
+{
+    if (!db || column.isEmpty())
+        return 0;
+    try {
+        const DaoFieldInfo info = db->GetFieldInfo(QStringLiteral("TestData"), column);
+        return info.type == DaoType::Text ? info.size : 0;
+    } catch (const DaoException &) {
+        return 0;   // not a column of TestData
+    }
+}
+
+int OperatorNameSize(Database *db)
+{
+    int size = 0;
+    for (const QString &column : {QStringLiteral("检验医生"), QStringLiteral("核对医生")}) {
+        const int limit = TextColumnSize(db, column);
+        if (limit > 0 && (size == 0 || limit < size))
+            size = limit;
+    }
+    return size;
+}
+
+QString NotStoredText(const DaoException &e)
+{
+    const QString what = e.fields().isEmpty() ? QStringLiteral("部分结果") : DaoException::quotedNames(e.fields());
+    return QStringLiteral("%1未能保存: %2.").arg(what, e.reason());
+}
+
+QString NotStoredText(int serial, const DaoException &e)
+{
+    return QStringLiteral("样品%1的").arg(serial) + NotStoredText(e);
+}
+
+QString ResultNotStoredText(int serial, const DaoException &e)
+{
+    return QStringLiteral("样品%1的结果未能保存: %2.").arg(serial).arg(e.reason());
 }
 
 } // namespace TestRecords

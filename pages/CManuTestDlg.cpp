@@ -1,5 +1,7 @@
 #include "pages/CManuTestDlg.h"
 
+#include "model/TestRecords.h"
+
 #include "analyser/CCmd.h"
 #include "analyser/CHole.h"
 #include "calibration/CCaliTesmar.h"
@@ -8,6 +10,7 @@
 #include "model/CHemraRecordset.h"
 #include "model/CShearRateSet.h"
 #include "model/ModelTable.h"
+#include "model/TestRecords.h"
 #include "pages/CursorChart.h"
 #include "pages/MeasureRun.h"
 #include "pages/WaitCursor.h"
@@ -119,7 +122,7 @@ CManuTestDlg::CManuTestDlg(CHemraDoc *doc, CCmd *cmd, CCaliTesmar *cali, RecordO
         for (; !rates.IsEOF(); rates.MoveNext())
             m_shearRates.push_back(rates.m_ShearRate);
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_ICONSTOP);
+        AfxMessageBox(e.operatorText(), MB_ICONSTOP);
     }
     UpdateReadout();
 }
@@ -262,11 +265,13 @@ void CManuTestDlg::OnSave()
     try {
         record = m_opener(serial);
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_ICONSTOP);
+        AfxMessageBox(TestRecords::ResultNotStoredText(serial, e), MB_ICONSTOP);
         return;
     }
     if (!record)
         return;
+    for (const DaoException &e : record->TakeNotStored())
+        AfxMessageBox(TestRecords::NotStoredText(serial, e), MB_ICONSTOP);
     const std::vector<CPointF> stored(m_rawStored.GetData(), m_rawStored.GetData() + m_rawStored.GetSize());
     try {
         record->Edit();
@@ -288,14 +293,14 @@ void CManuTestDlg::OnSave()
     } catch (const DaoException &e) {
         if (record->GetEditMode() != Recordset::dbEditNone)
             record->CancelUpdate();
-        AfxMessageBox(e.message(), MB_ICONSTOP);
+        AfxMessageBox(TestRecords::NotStoredText(serial, e), MB_ICONSTOP);
     }
     try {
         record->ComputeDerivedIndices();
     } catch (const DaoException &e) {
         if (record->GetEditMode() != Recordset::dbEditNone)
             record->CancelUpdate();
-        AfxMessageBox(e.message(), MB_ICONSTOP);
+        AfxMessageBox(TestRecords::NotStoredText(serial, e), MB_ICONSTOP);
     }
     if (m_doc)
         m_doc->UpdateAllViews(nullptr, CHemraDoc::HINT_RESULT_STORED, IDocumentView::IndexPayload(serial));

@@ -217,7 +217,7 @@ void CQCFormView::LoadItems()
             entry->setData(kTypeRole, items.m_Type);
         }
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_ICONSTOP);
+        AfxMessageBox(e.operatorText(), MB_ICONSTOP);
     }
     if (m_items->currentRow() < 0 && m_items->count() > 0) {
         {
@@ -355,7 +355,7 @@ void CQCFormView::ReloadData()
         for (; !data.IsEOF(); data.MoveNext())
             m_selection.points.append({QcControls::DayOf(data.m_Date.date()), data.m_Value, data.m_ID});
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_ICONSTOP);
+        AfxMessageBox(e.operatorText(), MB_ICONSTOP);
     }
 }
 
@@ -395,7 +395,7 @@ void CQCFormView::OnCompute()
         SetTarget(m_average, average, "%.6g");
         SetTarget(m_sd, deviation, "%.6g");
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_ICONSTOP);
+        AfxMessageBox(e.operatorText(), MB_ICONSTOP);
     }
 }
 
@@ -422,7 +422,7 @@ void CQCFormView::OnSaveTargets()
         statistic.SetAllFields();
         statistic.Update();
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_ICONSTOP);
+        AfxMessageBox(e.operatorText(), MB_ICONSTOP);
         return;
     }
     m_selection.itemId = -1;
@@ -442,7 +442,7 @@ void CQCFormView::OnPurge()
     try {
         QcDatabase::Or(m_db)->Execute(QStringLiteral("DELETE FROM [Data] WHERE [Date] < ?"), {before});
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_ICONSTOP);
+        AfxMessageBox(e.operatorText(), MB_ICONSTOP);
         return;
     }
     if (HasItemAndBatch())
@@ -469,7 +469,7 @@ void CQCFormView::OnAddBatch()
         }
         type = item.m_Type;
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_ICONSTOP);
+        AfxMessageBox(e.operatorText(), MB_ICONSTOP);
         return;
     }
     CReagentDialog dialog(PageHost::MainWindow() ? PageHost::MainWindow() : window(), m_db, m_doc);
@@ -540,7 +540,7 @@ void CQCFormView::OnUpdate(IDocumentView *, int hint, void *payload)
                                               {point.value, int(point.id)});
             }
         } catch (const DaoException &e) {
-            AfxMessageBox(e.message(), MB_ICONSTOP);
+            AfxMessageBox(e.operatorText(), MB_ICONSTOP);
         }
         break;
     }

@@ -193,7 +193,7 @@ void CReagentDialog::accept()
         if (m_specify)
             AddTargets(m_batch.GetDatabase());
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_ICONSTOP);
+        AfxMessageBox(e.operatorText(), MB_ICONSTOP);
         if (m_batch.IsOpen())
             m_batch.Close();
         return;

@@ -177,7 +177,7 @@ void ControlRunDialog::LoadBatches(bool reportErrors)
             InsertSorted(m_batchBox, batches.m_BatchNo);
     } catch (const DaoException &e) {
         if (reportErrors)
-            AfxMessageBox(e.message(), MB_ICONSTOP);
+            AfxMessageBox(e.operatorText(), MB_ICONSTOP);
     }
 }
 
@@ -468,7 +468,7 @@ void ControlRunDialog::OnSave()
             data.Update();
         }
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_ICONSTOP);
+        AfxMessageBox(e.operatorText(), MB_ICONSTOP);
         return;
     }
     m_doc->UpdateAllViews(nullptr, CHemraDoc::HINT_QC_DATA_ADDED, nullptr);

@@ -11,7 +11,8 @@ namespace {
 [[noreturn]] void conversionError(const DaoValue &value, const QString &column)
 {
     Q_UNUSED(value);
-    throw DaoException(QStringLiteral("Data type conversion error: the value does not fit column '%1'.").arg(column));
+    throw DaoException(QStringLiteral("Data type conversion error: the value does not fit column '%1'.").arg(column),
+                       DaoException::Refusal::Type, column);
 }
 
 // A number from a value of any kind, or false when it holds none.
@@ -49,7 +50,8 @@ qint64 wholeNumber(const DaoValue &value, double low, double high, const QString
         conversionError(value, column);
     v = std::nearbyint(v);
     if (v < low || v > high)
-        throw DaoException(QStringLiteral("Overflow: the value does not fit column '%1'.").arg(column));
+        throw DaoException(QStringLiteral("Overflow: the value does not fit column '%1'.").arg(column),
+                           DaoException::Refusal::Range, column);
     return qint64(v);
 }
 
@@ -145,7 +147,8 @@ DaoValue toColumn(const DaoValue &value, DaoType type, int size, const QString &
             conversionError(value, column);
         const QString text = textOf(value);
         if (type == DaoType::Text && size > 0 && text.size() > size)
-            throw DaoException(QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add.").arg(column));
+            throw DaoException(QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add.").arg(column),
+                               DaoException::Refusal::Length, column, size);
         return type == DaoType::Memo ? DaoValue::memo(text) : DaoValue(text);
     }
     case DaoType::Binary:

@@ -105,13 +105,19 @@ qsizetype storedDate(const QDateTime &when, char *text)
         putTime(0);
         return 8;
     }
-    if (!day.isValid() || day.year() < 0 || day.year() > 9999)
+    if (!day.isValid())
         return 0;
-    put(0, day.year(), 4);
+    int year = 0;
+    int month = 0;
+    int dayOfMonth = 0;
+    day.getDate(&year, &month, &dayOfMonth);   // one calendar conversion, not three
+    if (year < 0 || year > 9999)
+        return 0;
+    put(0, year, 4);
     text[4] = '-';
-    put(5, day.month(), 2);
+    put(5, month, 2);
     text[7] = '-';
-    put(8, day.day(), 2);
+    put(8, dayOfMonth, 2);
     if (midnight)
         return 10;
     text[10] = ' ';

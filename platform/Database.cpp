@@ -221,7 +221,8 @@ void Database::ExecuteKept(std::unique_ptr<SqliteStatement> &kept, const QString
 
 void Database::ExecutePrepared(SqliteStatement &stmt, const QList<DaoValue> &params)
 {
-    stmt.Bind(params);
+    if (!params.isEmpty())
+        stmt.Bind(params);
     while (stmt.Step()) {
     }
     m_recordsAffected = sqlite3_changes(m_db);
@@ -443,7 +444,7 @@ QList<DaoFieldInfo> Database::GetFields(const QString &table) const
         fields << field;
     }
     if (fields.isEmpty())
-        throw DaoException(QStringLiteral("Table '%1' not found.").arg(table));
+        throw DaoException(QStringLiteral("Table '%1' not found.").arg(table), DaoException::Refusal::MissingTable, table);
     return fields;
 }
 
@@ -453,7 +454,8 @@ DaoFieldInfo Database::GetFieldInfo(const QString &table, const QString &field) 
         if (info.name.compare(field, Qt::CaseInsensitive) == 0)
             return info;
     }
-    throw DaoException(QStringLiteral("Item not found in this collection: field '%1' of table '%2'.").arg(field, table));
+    throw DaoException(QStringLiteral("Item not found in this collection: field '%1' of table '%2'.").arg(field, table),
+                       DaoException::Refusal::MissingField, field);
 }
 
 void Database::CreateField(const QString &table, const DaoFieldInfo &field)

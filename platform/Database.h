@@ -62,7 +62,8 @@ public:
 
     // Runs one statement; outside values go in as bound parameters ('?' or '?NNN').
     void Execute(const QString &sql, const QList<DaoValue> &params = {});
-    // Runs a statement prepared on this connection (kept by its caller) and resets it.
+    // Runs a statement prepared on this connection (kept by its caller) and resets it; with
+    // no parameters, it runs with those its caller has bound.
     void ExecutePrepared(SqliteStatement &stmt, const QList<DaoValue> &params);
     // Runs a script of several statements without parameters (schemas, default rows).
     void ExecuteScript(const QString &sql);

@@ -43,6 +43,15 @@ QString formatValue(const char *fmt, T value)
     return QString::fromLatin1(buffer, n);
 }
 
+// Where the text goes on after the C locale's white space, which "%f" and "%d" skip.
+qsizetype SkipBlanks(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
+        ++i;
+    return i;
+}
+
 } // namespace
 
 namespace NumberText {
@@ -52,12 +61,56 @@ QString format(const char *printfFormat, int value) { return formatValue(printfF
 
 double parsePrefix(const QString &text, int *end)
 {
-    const QByteArray latin = text.toLatin1();
-    char *stop = nullptr;
-    double v = strtod_l(latin.constData(), &stop, cLocale());
+    const auto isDigit = [&text](qsizetype i) { return i < text.size() && text[i] >= u'0' && text[i] <= u'9'; };
+    qsizetype i = SkipBlanks(text);
+    const qsizetype begin = i;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    for (; isDigit(i); ++i)
+        ++digits;
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        for (; isDigit(i); ++i)
+            ++digits;
+    }
+    if (digits == 0) {
+        if (end)
+            *end = 0;
+        return 0.0;
+    }
+    // An exponent counts only with its digits ("2e" is 2).
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        qsizetype e = i + 1;
+        if (e < text.size() && (text[e] == u'+' || text[e] == u'-'))
+            ++e;
+        if (isDigit(e)) {
+            while (isDigit(e))
+                ++e;
+            i = e;
+        }
+    }
     if (end)
-        *end = static_cast<int>(stop - latin.constData());
-    return v;
+        *end = int(i);
+    // Only ASCII is left: strtod reads exactly these characters.
+    const QByteArray number = QStringView(text).mid(begin, i - begin).toLatin1();
+    return strtod_l(number.constData(), nullptr, cLocale());
+}
+
+int leadingInt(const QString &text, bool *ok)
+{
+    qsizetype i = SkipBlanks(text);
+    const qsizetype begin = i;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    const qsizetype digits = i;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+        ++i;
+    bool good = i > digits;
+    const int value = good ? QStringView(text).mid(begin, i - begin).toInt(&good, 10) : 0;
+    if (ok)
+        *ok = good;
+    return good ? value : 0;
 }
 
 double toDouble(const QString &text, bool *ok)

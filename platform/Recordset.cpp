@@ -269,10 +269,12 @@ void Recordset::Run()
     m_shape = shape;
     m_table = shape->table;
     const std::vector<RecordsetField> &fields = shape->fields;
-    // Edits hold at most every field: one allocation for the recordset's life.
-    m_edit.reserve(fields.size());
-    m_written.reserve(fields.size());
-    m_writtenFields.reserve(fields.size());
+    // Room for the fields a row most often writes, kept for the recordset's life; small
+    // enough for the allocator's quick path, since a recordset is made for every result.
+    const size_t room = std::min<size_t>(fields.size(), 16);
+    m_edit.reserve(room);
+    m_written.reserve(room);
+    m_writtenFields.reserve(room);
     for (; row; row = stmt.Step()) {
         if (dynaset) {
             m_keys.push_back(stmt.Int64(0));
@@ -315,7 +317,8 @@ int Recordset::FieldIndex(const QString &name) const
 {
     const int field = FindField(name);
     if (field < 0)
-        throw DaoException(QStringLiteral("Item not found in this collection: field '%1'.").arg(name));
+        throw DaoException(QStringLiteral("Item not found in this collection: field '%1'.").arg(name),
+                           DaoException::Refusal::MissingField, name);
     return field;
 }
 
@@ -373,6 +376,11 @@ bool Recordset::IsEOF() const
 bool Recordset::HasCurrent() const
 {
     return m_open && m_pos >= 0 && m_pos < qsizetype(m_keys.size());
+}
+
+bool Recordset::HasCurrentRecord() const
+{
+    return HasCurrent() && !m_deleted[size_t(m_pos)];
 }
 
 void Recordset::RequireCurrent() const
@@ -462,6 +470,9 @@ qsizetype Recordset::PositionOf(Bookmark bookmark) const
 
 void Recordset::AppendKey(qint64 key)
 {
+    // A result adds a row for each reference shear rate: room for them at once.
+    if (m_keys.capacity() < 16)
+        m_keys.reserve(16);
     m_keys.push_back(key);
     m_deleted.push_back(false);
     if (m_positionsMade)
@@ -673,7 +684,15 @@ void Recordset::Update()
                 sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                           .arg(Database::QuoteIdentifier(m_table), sets.join(QStringLiteral(", ")), m_shape->rowIdName);
             }
-            Write(sql, rowid);
+            try {
+                Write(sql, rowid);
+            } catch (const DaoException &e) {
+                // The operator is told which fields were not stored.
+                QStringList names;
+                for (int field : written)
+                    names << fields[size_t(field)].info.name;
+                throw e.withFields(names);
+            }
             if (m_db->GetRecordsAffected() == 0)
                 throw DaoException(QStringLiteral("Record is deleted."));
         }

@@ -54,6 +54,8 @@ public:
 
     bool IsBOF() const;
     bool IsEOF() const;
+    // A row is current and not deleted: its fields can be read.
+    bool HasCurrentRecord() const;
     void MoveFirst();
     void MoveLast();
     void MoveNext();

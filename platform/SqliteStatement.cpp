@@ -47,6 +47,7 @@ void SqliteStatement::Bind(const QList<DaoValue> &params)
 
 void SqliteStatement::Bind(int index, const DaoValue &value)
 {
+    m_used = true;
     int rc = SQLITE_OK;
     switch (value.type()) {
     case DaoType::Null:
@@ -93,6 +94,7 @@ void SqliteStatement::Bind(int index, const DaoValue &value)
 
 void SqliteStatement::BindInt64(int index, qint64 value)
 {
+    m_used = true;
     const int rc = sqlite3_bind_int64(m_stmt, index, value);
     if (rc != SQLITE_OK)
         m_db.Fail(rc);
@@ -100,13 +102,18 @@ void SqliteStatement::BindInt64(int index, qint64 value)
 
 void SqliteStatement::Reset()
 {
+    // Statements are given back to the pool and reset again before their next use.
+    if (!m_used)
+        return;
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
     m_held.clear();
+    m_used = false;
 }
 
 bool SqliteStatement::Step()
 {
+    m_used = true;
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;

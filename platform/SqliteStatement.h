@@ -23,6 +23,7 @@ public:
     void Bind(const QList<DaoValue> &params);
     void Bind(int index, const DaoValue &value);   // index from 1
     void BindInt64(int index, qint64 value);
+    // Resets the statement and clears its bindings; nothing to do when it is clean.
     void Reset();
     // Steps once: true with a row, false when done; errors raise DaoException.
     bool Step();
@@ -44,4 +45,5 @@ private:
     QString m_sql;
     sqlite3_stmt *m_stmt = nullptr;
     std::deque<QByteArray> m_held;   // bound texts and bytes, until the next reset
+    bool m_used = false;             // bound or stepped since the last reset
 };

@@ -35,7 +35,7 @@ CDesignReportDlg::CDesignReportDlg(const QString &folder, Database *db, QWidget 
                     m_available->addItem(name);
             }
         } catch (const DaoException &e) {
-            AfxMessageBox(e.message(), MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(e.operatorText(), MB_OK | MB_ICONEXCLAMATION);
         }
     }
 

@@ -62,6 +62,14 @@ void CEditGrid::BindRecord(CHemraRecordset *record)
     m_record = record;
 }
 
+void CEditGrid::CloseRecord()
+{
+    CommitEdit();
+    ++m_closings;
+    m_created = nullptr;
+    m_record = nullptr;
+}
+
 void CEditGrid::SetRecord(CHemraRecordset *record)
 {
     if (record != m_record)
@@ -224,14 +232,19 @@ CHemraRecordset *CEditGrid::CreateRecord()
 void CEditGrid::PostSetCurrentRecord(std::unique_ptr<CHemraRecordset> record)
 {
     auto held = std::make_shared<std::unique_ptr<CHemraRecordset>>(std::move(record));
+    const int closings = m_closings;
     QMetaObject::invokeMethod(
-        this, [this, held] { OnSetCurrentRecord(std::move(*held)); }, Qt::QueuedConnection);
+        this, [this, held, closings] { OnSetCurrentRecord(std::move(*held), closings); }, Qt::QueuedConnection);
 }
 
-void CEditGrid::OnSetCurrentRecord(std::unique_ptr<CHemraRecordset> record)
+void CEditGrid::OnSetCurrentRecord(std::unique_ptr<CHemraRecordset> record, int closings)
 {
     if (record.get() == m_created)
         m_created = nullptr;
+    // The document has taken another record since: this one would replace it, and number
+    // the position now current after the one the edit was typed for.
+    if (closings != m_closings)
+        return;
     if (CHemraDoc *doc = Document())
         doc->SetCurrentRecord(record.release());
 }

@@ -34,6 +34,10 @@ public:
     void BindRecord(CHemraRecordset *record);
     // Stores an edit under way into the bound record and ends it.
     void CommitEdit() { EndEdit(true); }
+    // The document replaces its current record next (hint 2): an edit under way is stored
+    // for the record and position it was typed for, a record opened or made for it is not
+    // handed to the document, and the grid is left without a record.
+    void CloseRecord();
     // Ends an edit in place and reloads every line (builds the grid when it is empty).
     void Refresh();
     void Fill();
@@ -71,11 +75,12 @@ private:
     QTreeWidgetItem *AddCategory(const QString &name);
     void AddClassItems(QTreeWidgetItem *category);
     void OnValueEdited(QTreeWidgetItem *line, const QString &text);
-    void OnSetCurrentRecord(std::unique_ptr<CHemraRecordset> record);
+    void OnSetCurrentRecord(std::unique_ptr<CHemraRecordset> record, int closings);
 
     QPointer<CHemraDoc> m_doc;
     CHemraRecordset *m_record = nullptr;
     CHemraRecordset *m_created = nullptr;    // owned by the queued WM_SET_CURRENT_RECORD
+    int m_closings = 0;                      // CloseRecord calls: a hand-over posted before one is dropped
     QList<QTreeWidgetItem *> m_categories;
     RecordViews::RangeColours m_colours;
 };

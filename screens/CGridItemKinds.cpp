@@ -3,6 +3,7 @@
 #include "document/CHemraDoc.h"
 #include "model/CHemraRecordset.h"
 #include "platform/DaoException.h"
+#include "platform/NumberText.h"
 #include "screens/CEditGrid.h"
 #include "screens/IScreenHost.h"
 #include "screens/RecordViewHelpers.h"
@@ -25,7 +26,7 @@ void CGridItemID::LoadFromRecord()
 bool CGridItemID::StoreToRecord(const QString &text)
 {
     bool ok = false;
-    const int serial = RecordViews::LeadingInt(text, &ok);
+    const int serial = NumberText::leadingInt(text, &ok);
     CHemraDoc *doc = Grid().Document();
     CHole *hole = doc ? doc->GetHole(doc->nCurrentHole) : nullptr;
     if (!ok || !hole || serial == hole->nSerial) {

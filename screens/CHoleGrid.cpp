@@ -329,7 +329,7 @@ bool CHoleGrid::SaveSerial(int p, QString &text)
 {
     CHole &hole = *m_doc->GetHole(p);
     bool ok = false;
-    const int serial = text.trimmed().toInt(&ok);
+    const int serial = NumberText::leadingInt(text, &ok);
     if (!ok) {
         text = GetCellText(p + 1, 3);
         return false;

@@ -429,7 +429,7 @@ void CQueryResultView::DeleteSelected(bool ask)
             query.Delete();
             transaction.Commit();
         } catch (const DaoException &e) {
-            AfxMessageBox(e.message(), MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(QStringLiteral("记录未能删除: %1.").arg(e.reason()), MB_OK | MB_ICONEXCLAMATION);
             break;
         }
         gone[size_t(*it)] = true;
@@ -528,7 +528,7 @@ void CQueryResultView::VerifySelected()
     } catch (const DaoException &e) {
         if (Query()->GetEditMode() != Recordset::dbEditNone)
             Query()->CancelUpdate();
-        AfxMessageBox(e.message(), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(e.operatorText(), MB_OK | MB_ICONEXCLAMATION);
     }
 }
 
@@ -545,7 +545,7 @@ void CQueryResultView::UploadSelected()
             return true;
         });
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(e.operatorText(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     host->UploadRecords(ids);
@@ -604,7 +604,7 @@ void CQueryResultView::Repeatability()
             return true;
         });
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(e.operatorText(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     if (IScreenHost *host = ScreenHost::Get())
@@ -632,7 +632,7 @@ void CQueryResultView::ShowRawData(int command)
     try {
         Query()->GetFieldPoints(command == ID_RAW_PLASMA ? QStringLiteral("PlasmRaw") : QStringLiteral("ViscRaw"), points);
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(e.operatorText(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     if (points.empty()) {

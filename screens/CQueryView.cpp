@@ -238,7 +238,7 @@ bool CQueryView::BuildQueryWhere()
         // The document keeps its previous query when this one cannot be opened.
         m_doc->OpenQuery(where.where, where.values);
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(e.operatorText(), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     return true;

@@ -62,9 +62,8 @@ void CRecordEditView::OnUpdate(IDocumentView *, int hint, void *)
     case CHemraDoc::HINT_RECORD_CLOSING:
         // The document deletes the record next; the new one follows with hint 3. An
         // edit under way still belongs to the closing record.
-        m_grid->CommitEdit();
+        m_grid->CloseRecord();
         m_record = nullptr;
-        m_grid->BindRecord(nullptr);
         break;
     case CHemraDoc::HINT_CURRENT_RECORD:
         m_record = m_doc->pCurrent.get();

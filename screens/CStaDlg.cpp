@@ -132,7 +132,7 @@ void CStaDlg::RunNormalValues()
     try {
         message = ComputeNormalValues(*m_db, Interval(), stats);
     } catch (const DaoException &e) {
-        message = e.message();
+        message = e.operatorText();
     }
     if (!message.isEmpty()) {
         AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
@@ -159,7 +159,7 @@ void CStaDlg::RunPage(bool disease)
             page = SampleCountPage(*m_db, Interval(), group->currentText(), company, now);
         }
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(e.operatorText(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     QString error;

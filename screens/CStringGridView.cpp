@@ -149,7 +149,7 @@ void CStringGridView::Load()
         SetCols(0);
         UpdateScrollSize();
         viewport()->update();
-        CPrompter::instance().messageBox(e.message(), QString(), MB_OK | MB_ICONEXCLAMATION);
+        CPrompter::instance().messageBox(e.operatorText(), QString(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     SetRows(records + 2);
@@ -269,7 +269,7 @@ bool CStringGridView::SaveBarcode(int row, int col, int serial, QString &text)
             viewport()->update();
         }
     } catch (const DaoException &e) {
-        CPrompter::instance().messageBox(e.message(), QString(), MB_OK | MB_ICONEXCLAMATION);
+        CPrompter::instance().messageBox(e.operatorText(), QString(), MB_OK | MB_ICONEXCLAMATION);
     }
     return true;
 }

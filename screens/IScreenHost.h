@@ -77,7 +77,8 @@ int RunModal(QDialog &dialog);
 QColor AppearanceColour();
 // The host's AllowDelete, or the setting without a host.
 bool AllowDelete();
-// The host's GetTestRecord; without a host, the main Data.mdb with no tester.
+// The host's GetTestRecord; without a host, the main Data.mdb with no tester. A record made
+// without a value its column cannot hold (the tester's name) is reported to the operator.
 std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool create);
 // The host's Library.mdb, or null.
 Database *LibraryDatabase();

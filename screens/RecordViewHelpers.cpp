@@ -4,6 +4,7 @@
 #include "model/CHemraRecordset.h"
 #include "model/CLibrarySet.h"
 #include "model/NormalRange.h"
+#include "model/TestRecords.h"
 #include "platform/CPrompter.h"
 #include "platform/CSettingsStore.h"
 #include "platform/DaoConvert.h"
@@ -42,21 +43,6 @@ bool IsLoginName(const QString &item)
 bool IsUsable(const CHemraRecordset *record)
 {
     return record && record->IsOpen() && !(record->IsBOF() && record->IsEOF());
-}
-
-int LeadingInt(const QString &text, bool *ok)
-{
-    const QString t = text.trimmed();
-    qsizetype end = 0;
-    if (end < t.size() && (t[end] == u'-' || t[end] == u'+'))
-        ++end;
-    const qsizetype digits = end;
-    while (end < t.size() && t[end].isDigit() && t[end].unicode() < 128)
-        ++end;
-    const int value = t.left(end).toInt(ok);
-    if (end == digits)
-        *ok = false;
-    return *ok ? value : 0;
 }
 
 QStringList LibraryNames(const QString &itemClass)
@@ -159,16 +145,7 @@ QStringList DistinctValueTexts(const QString &column, Database *db)
 
 int TextColumnSize(const QString &column, Database *db)
 {
-    if (!db)
-        db = CHemraRecordset::MainDatabase();
-    if (!db || column.isEmpty())
-        return 0;
-    try {
-        const DaoFieldInfo info = db->GetFieldInfo(QStringLiteral("TestData"), column);
-        return info.type == DaoType::Text ? info.size : 0;
-    } catch (const DaoException &) {
-        return 0;   // not a column of TestData
-    }
+    return TestRecords::TextColumnSize(db ? db : CHemraRecordset::MainDatabase(), column);
 }
 
 QString CutTextNote(int size)
@@ -201,7 +178,7 @@ bool TextFits(const QString &column, const QString &text, Database *db)
         DaoConvert::toColumn(DaoValue(text), DaoType::Text, size, column);
     } catch (const DaoException &e) {
         // Refused, not silently dropped: the operator learns that nothing was saved.
-        CPrompter::instance().messageBox(e.message(), QString(), MB_OK | MB_ICONEXCLAMATION);
+        CPrompter::instance().messageBox(TestRecords::NotStoredText(e), QString(), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     return true;

@@ -33,10 +33,6 @@ bool IsLoginName(const QString &item);
 // A record that can be shown: not null, open, and not without rows.
 bool IsUsable(const CHemraRecordset *record);
 
-// The integer at the start of the text, after blanks (as "%d" reads it); ok false when
-// the text does not start with one.
-int LeadingInt(const QString &text, bool *ok);
-
 // The Names of the Lib rows of that class in Library.mdb, each once; empty without the
 // library.
 QStringList LibraryNames(const QString &itemClass);

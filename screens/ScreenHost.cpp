@@ -92,9 +92,16 @@ bool AllowDelete()
 
 std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool create)
 {
-    if (g_host)
-        return g_host->GetTestRecord(serial, date, create);
-    return TestRecords::GetTestRecord(CHemraRecordset::MainDatabase(), serial, date, create, QString());
+    std::unique_ptr<CHemraRecordset> record =
+        g_host ? g_host->GetTestRecord(serial, date, create)
+               : TestRecords::GetTestRecord(CHemraRecordset::MainDatabase(), serial, date, create, QString());
+    // A record made without a value its column cannot hold (the operator's name): the
+    // operator is told by the screen that made it.
+    if (record) {
+        for (const DaoException &e : record->TakeNotStored())
+            AfxMessageBox(TestRecords::NotStoredText(serial, e), MB_ICONEXCLAMATION);
+    }
+    return record;
 }
 
 Database *LibraryDatabase()

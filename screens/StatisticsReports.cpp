@@ -208,7 +208,7 @@ QString ComputeNormalValues(Database &db, const StaInterval &interval, NormalSta
             if (a.count < 2)
                 return QStringLiteral("没有符合条件的记录!");
         } catch (const DaoException &e) {
-            AfxMessageBox(e.message(), MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(e.operatorText(), MB_OK | MB_ICONEXCLAMATION);
         }
     }
     return {};
@@ -226,7 +226,7 @@ QString WriteNormalRanges(Database &db, const NormalStatistics &stats, const QSt
         db.Execute(QStringLiteral("UPDATE Items SET FemaleNormal = ?, MaleNormal = ? WHERE Name = ?"),
                    {DaoValue(female.value(p)), DaoValue(male.value(p)), DaoValue(kPlasma)});
     } catch (const DaoException &e) {
-        return e.message();
+        return e.operatorText();
     }
     DeriveIndexNormalRanges();
     return {};
@@ -243,7 +243,7 @@ QByteArray SampleCountPage(Database &db, const StaInterval &interval, const QStr
                            const QString &company, const QString &timeText)
 {
     if (!GroupingFields().contains(field))
-        throw DaoException(QStringLiteral("TestData 中没有字段 \"%1\".").arg(field));
+        throw DaoException::forOperator(QStringLiteral("TestData 中没有字段 \"%1\".").arg(field));
     const QString column = Database::QuoteIdentifier(field);
     // An empty field and a missing one form one group.
     QString sql = QStringLiteral("SELECT IFNULL(%1, '') AS %1, COUNT(*) AS 标本量 FROM TestData ").arg(column);

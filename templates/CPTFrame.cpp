@@ -487,7 +487,7 @@ void CPTFrame::BuildObjectBar()
         m_toolBox->AddTool(misc, QStringLiteral("报告时间"), 1, CreatePrintTimeObjects);
     } catch (const DaoException &e) {
         // The pages built so far stay.
-        AfxMessageBox(e.message(), MB_ICONSTOP);
+        AfxMessageBox(e.operatorText(), MB_ICONSTOP);
     }
     m_toolIndex = m_toolPage = 0;
     m_toolBox->SelectTool(0, 0);

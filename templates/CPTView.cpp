@@ -3,6 +3,7 @@
 #include "platform/CArchive.h"
 #include "platform/CArchiveException.h"
 #include "platform/CPrompter.h"
+#include "platform/DaoException.h"
 #include "templates/CPTDataSource.h"
 #include "templates/CPTDoc.h"
 #include "templates/CPTCircle.h"
@@ -501,7 +502,8 @@ void CPTView::RenderObjects(QPainter &painter)
             painter.restore();
         } catch (const std::exception &e) {
             painter.restore();
-            const QString message = QString::fromUtf8(e.what());
+            const auto *database = dynamic_cast<const DaoException *>(&e);
+            const QString message = database ? database->operatorText() : QString::fromUtf8(e.what());
             if (!m_shownErrors.contains(message)) {
                 m_shownErrors.insert(message);
                 AfxMessageBox(message, MB_ICONSTOP);

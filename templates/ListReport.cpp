@@ -230,7 +230,7 @@ int PrintListReport(int command, Database &db, const QString &sql, const QList<D
     try {
         data = ReadReportData(db, sql, params, columns);
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_ICONSTOP);
+        AfxMessageBox(e.operatorText(), MB_ICONSTOP);
         return 0;
     }
     if (data.records.empty()) {

@@ -126,7 +126,7 @@ int PrintRecords(CPTDocTemplate &library, CHemraRecordset *recordset, bool curre
         }
     } catch (const DaoException &e) {
         aborted = true;
-        AfxMessageBox(e.message(), MB_ICONSTOP);
+        AfxMessageBox(e.operatorText(), MB_ICONSTOP);
     }
     if (aborted)
         printer->abort();
@@ -166,7 +166,7 @@ bool ExportRecord(CPTDocTemplate &library, CHemraRecordset *record, const QStrin
         painter.end();
     } catch (const DaoException &e) {
         doc->DeleteContents();
-        AfxMessageBox(e.message(), MB_ICONSTOP);
+        AfxMessageBox(e.operatorText(), MB_ICONSTOP);
         return false;
     }
     doc->DeleteContents();

@@ -310,6 +310,7 @@ TEST_F(CHemraAppStart, LibraryFailingIsToleratedAndItsMessageShownOnceUp)
     // Shown in the order raised once the window is up: the library's error, the question.
     const QStringList shown = prompter().messages();
     ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], QStringLiteral("无法打开数据库 %1: 数据库文件已损坏.").arg(bad));
     EXPECT_EQ(shown[1], "还要继续吗?");
     EXPECT_EQ(prompter().calls()[1].type, MB_YESNO | MB_ICONQUESTION);
     // From now on a box is shown at once.

@@ -344,13 +344,17 @@ TEST_F(Login, ChangingABuiltInPasswordLastsAfterAReload)
     EXPECT_TRUE(app.CurrentUser().CheckPassword("Dbg2"));
 }
 
-// A very long name, remembered as the last user: the dialog stays within the screen with
-// 确定 on it, and the list shows the name elided.
+// A very long name (from a user file of another program), remembered as the last user: the
+// dialog stays within the screen with 确定 on it, and the list shows the name elided.
 TEST_F(Login, LongUserNamesNeverWidenTheDialogPastTheScreen)
 {
     start();
     const QString name = QString(300, QLatin1Char('L'));
-    ASSERT_TRUE(app.AddUser(name));
+    CUserFile file(home());
+    CUserFile::UserMap users = file.Load().users;
+    users.emplace(name.toUpper(), std::make_unique<CUser>(name, QString(), 1));
+    ASSERT_TRUE(file.Store(users));
+    app.LoadUsers();
     settings.WriteProfileString(AppSettings::kSettings, AppSettings::kLastUser, name);
     CLoginDlg dlg(app);
     ASSERT_EQ(dlg.nameBox()->currentText(), name);
@@ -479,6 +483,31 @@ TEST_F(Login, NamesTheUserFileCannotHoldAreRefused)
     EXPECT_TRUE(app.AddUser(QString::fromUtf8("ａｂｃ")));
     EXPECT_TRUE(storedKeys().contains(QString::fromUtf8("ａｂｃ")));
     EXPECT_TRUE(login(QString::fromUtf8("ａｂｃ"), ""));
+}
+
+// Every record keeps its operator's name in "检验医生" and its checker's in "核对医生" (50
+// characters in the delivered Data.mdb): a longer name is refused where users are added.
+TEST_F(Login, NamesLongerThanTheRecordsKeepThemAreRefused)
+{
+    start();
+    QString typed;
+    app.onDialog = [&typed](QDialog &d) {
+        return acceptAs<CInputDlg>(d, [&typed](CInputDlg &in) { in.valueEdit()->setText(typed); });
+    };
+    CManDlg man(app);
+    typed = QString(51, QChar(u'王'));
+    man.OnAdd();
+    EXPECT_EQ(prompter().messages(), QStringList{"用户名不能超过50个字符!"});
+    EXPECT_EQ(app.FindUser(typed), nullptr);
+    EXPECT_FALSE(app.AddUser(typed));
+    EXPECT_FALSE(QFile::exists(home() + "User.dat"));
+
+    prompter().clear();
+    typed = QString(50, QChar(u'王'));
+    man.OnAdd();
+    EXPECT_TRUE(prompter().messages().isEmpty());
+    EXPECT_NE(app.FindUser(typed), nullptr);
+    EXPECT_TRUE(storedKeys().contains(typed));
 }
 
 TEST_F(Login, ClearPasswordFileThatCannotBeWrittenBackIsReportedOnce)

@@ -169,6 +169,27 @@ TEST_F(SetupDialogs, LibraryTypedCodeSelectsItsEntryAndEnterReplacesTheName)
     EXPECT_TRUE(prompter().messages().isEmpty());
 }
 
+// A name is copied into the record column of its class when its code is typed there: a name
+// that column cannot hold (50 characters for "科别") is refused where it is entered.
+TEST_F(SetupDialogs, LibraryNamesLongerThanTheirRecordColumnAreRefused)
+{
+    CLibDlg dlg(app.pLibraryDb.get());
+    ASSERT_TRUE(WidgetInput::ShowActive(&dlg));
+    const QStringList before = libEntries("科别");
+    typeText(dlg.codeEdit(), "cc");
+    dlg.nameEdit()->setText(QString(51, QChar(u'科')));
+    QTest::keyClick(dlg.nameEdit(), Qt::Key_Return);
+    EXPECT_EQ(prompter().messages(), QStringList{"名称不能超过50个字符!"});
+    EXPECT_EQ(libEntries("科别"), before);
+    EXPECT_TRUE(dlg.addButton()->isEnabled());
+
+    prompter().clear();
+    dlg.nameEdit()->setText(QString(50, QChar(u'科')));
+    QTest::keyClick(dlg.nameEdit(), Qt::Key_Return);
+    EXPECT_TRUE(prompter().messages().isEmpty());
+    EXPECT_EQ(libEntries("科别").last(), QStringLiteral("cc|%1|%2").arg(QString(50, QChar(u'科'))).arg(before.size()));
+}
+
 TEST_F(SetupDialogs, LibraryAppendsNewEntriesAndFindsQuotesLiterally)
 {
     CLibDlg dlg(app.pLibraryDb.get());
@@ -280,6 +301,12 @@ TEST_F(SetupDialogs, ShearRatesRefuseSmallAndExistingRates)
     typed = "75";
     dlg.OnAdd();
     EXPECT_EQ(prompter().messages().size(), 1);
+    // The input takes a decimal number only: hexadecimal is refused, nothing is added.
+    typed = "0x20";
+    dlg.OnAdd();
+    EXPECT_EQ(prompter().messages().size(), 2);
+    EXPECT_EQ(prompter().messages().last(), "请输入一个数字。");
+    EXPECT_FALSE(texts(dlg.list()).contains("32"));
 
     prompter().clear();
     // Only a decimal number is a rate: anything else reads as 0.

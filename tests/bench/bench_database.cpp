@@ -79,6 +79,9 @@ void BM_StoreResult(benchmark::State &state)
     Store store;
     int serial = 0;
     const QDate day(2026, 12, 17);
+    // Both sides prepare their statements before the clock runs (the raw side in its
+    // constructor): one result of the day before learns the shapes and prepares them here.
+    store.storeResult(day.addDays(-1), 1);
     for (auto _ : state)
         store.storeResult(day, ++serial);
     state.SetItemsProcessed(state.iterations());

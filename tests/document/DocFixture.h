@@ -21,10 +21,11 @@ struct TestHost : IDocumentHost
 {
     Database *db = nullptr;
     bool simulated = false;
+    QString tester = QStringLiteral("tester");   // the operator logged in
 
     std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool create) override
     {
-        return TestRecords::GetTestRecord(db, serial, date, create, QStringLiteral("tester"));
+        return TestRecords::GetTestRecord(db, serial, date, create, tester);
     }
     int GetNextSerialOfDay(QDate date) override { return TestRecords::GetNextSerialOfDay(db, date); }
     bool IsSimulated() const override { return simulated; }

@@ -18,6 +18,14 @@ void expectRelative(double actual, double expected, const char *what, double tol
     EXPECT_NEAR(actual, expected, tolerance * std::max(1.0, std::fabs(expected))) << what;
 }
 
+// A store's report: in Chinese, saying what was not stored, with no database text in it.
+void expectChineseReport(const QString &message, const char *opening)
+{
+    EXPECT_TRUE(message.startsWith(QString::fromUtf8(opening))) << message.toStdString();
+    for (const char *english : {"refused", "constraint", "FOREIGN", "field", "transaction", "rolled"})
+        EXPECT_FALSE(message.contains(QLatin1String(english), Qt::CaseInsensitive)) << message.toStdString();
+}
+
 QMap<float, float> viscRows(Database &db, int testDataId)
 {
     CViscSet visc(&db);
@@ -342,7 +350,7 @@ TEST_F(DocResults, RefusedStoreIsReportedAndTheRunGoesOn)
     EXPECT_FALSE(doc->CheckResult(1));
     EXPECT_TRUE(hole.bOverLimit);
     ASSERT_EQ(prompter().messages().size(), 1);
-    EXPECT_TRUE(prompter().messages()[0].contains("refused by the test"));
+    expectChineseReport(prompter().messages()[0], "样品1的“全血粘度数据”、“ViscRaw”未能保存");
     EXPECT_EQ(prompter().calls()[0].type, MB_ICONEXCLAMATION);
     auto rs = record(1);
     EXPECT_TRUE(rs->GetFieldBytes("全血粘度数据").isEmpty());
@@ -371,26 +379,36 @@ TEST_F(DocResults, AnnouncedOnlyOnceTheWholeResultIsCommitted)
 }
 
 // A retest whose store fails: an error the transaction survives leaves the refused field as
-// it was and stores the rest; one that ends the transaction leaves the first result whole,
-// value for value. Both are reported once, and only what was committed is announced.
+// it was and stores the rest; one that ends the transaction, or a COMMIT that fails, leaves
+// the first result whole, value for value. Each is reported once, in the operator's words,
+// and only what was committed is announced.
 TEST_F(DocResults, FailedRetestKeepsTheFieldOrTheWholeFirstResult)
 {
     start("Bexan");
     CHole &hole = testing(1, 0, 1);
     measure(hole, Script::cassonSample(2.0, 1.0, kDownTo30));
     EXPECT_FALSE(doc->CheckResult(1));
-    const QString first = RecordDump::Of(data, 1);
-    ASSERT_TRUE(first.contains("屈服应力='1.00'"));
+    ASSERT_TRUE(RecordDump::Of(data, 1).contains("屈服应力='1.00'"));
     const int id = record(1)->GetFieldInt("TestDataID");
+    // A row that breaks a foreign key checked only at the commit, added with the Casson value.
+    data.ExecuteScript("PRAGMA foreign_keys = ON;"
+                       "CREATE TABLE Owner (id INTEGER PRIMARY KEY);"
+                       "CREATE TABLE Late (owner INTEGER REFERENCES Owner(id) DEFERRABLE INITIALLY DEFERRED);");
 
-    for (const char *action : {"ROLLBACK", "ABORT"}) {
+    for (const char *action : {"ROLLBACK", "ABORT", "COMMIT"}) {
         SCOPED_TRACE(action);
         data.Execute("DROP TRIGGER IF EXISTS refuse");
-        data.Execute(QString("CREATE TRIGGER refuse BEFORE UPDATE OF 卡松粘度 ON TestData "
-                             "BEGIN SELECT RAISE(%1, 'refused by the test'); END").arg(action));
+        if (QByteArray(action) == "COMMIT") {
+            data.Execute("CREATE TRIGGER refuse AFTER UPDATE OF 卡松粘度 ON TestData "
+                         "BEGIN INSERT INTO Late (owner) VALUES (42); END");
+        } else {
+            data.Execute(QString("CREATE TRIGGER refuse BEFORE UPDATE OF 卡松粘度 ON TestData "
+                                 "BEGIN SELECT RAISE(%1, 'refused by the test'); END").arg(action));
+        }
         const QString before = RecordDump::Of(data, 1);
         announced.clear();
         prompter().clear();
+        hole.bOverLimit = true;
         {
             std::lock_guard guard(hole.lock);   // a retest measures afresh
             hole.raw.RemoveAll();
@@ -398,17 +416,19 @@ TEST_F(DocResults, FailedRetestKeepsTheFieldOrTheWholeFirstResult)
         measure(hole, Script::cassonSample(2.5, 0.8, kDownTo30));
         doc->StoreResult(1, -1);
         ASSERT_EQ(prompter().messages().size(), 1);
-        EXPECT_TRUE(prompter().messages()[0].contains("refused by the test"));
 
         auto rs = record(1);
         const auto c = rs->LoadWholeBloodCoefficients();
         ASSERT_TRUE(c.has_value());
-        if (QByteArray(action) == "ROLLBACK") {
+        if (QByteArray(action) != "ABORT") {
+            expectChineseReport(prompter().messages()[0], "样品1的结果未能保存");
             EXPECT_EQ(RecordDump::Of(data, 1), before);
-            EXPECT_EQ(RecordDump::Of(data, 1), first);
             EXPECT_TRUE(announced.empty());
+            EXPECT_TRUE(hole.bOverLimit);   // as before the store
+            EXPECT_FALSE(data.InTransaction());
         } else {
             // The new fit and its Visc rows, the Casson values as they were.
+            expectChineseReport(prompter().messages()[0], "样品1的“卡松粘度”未能保存");
             expectRelative((*c)[0], 2.5, "c0");
             const QMap<float, float> rows = viscRows(data, id);
             expectRelative(rows.value(1.0f), casson(2.5, 0.8, 1.0), "Visc row");
@@ -418,4 +438,26 @@ TEST_F(DocResults, FailedRetestKeepsTheFieldOrTheWholeFirstResult)
             EXPECT_FALSE(announced.empty());
         }
     }
+}
+
+// An operator whose name does not fit "检验医生" (a user file from before names were
+// checked): the result is stored without the name, and the operator is told which field
+// was left empty.
+TEST_F(DocResults, AnOperatorNameThatDoesNotFitLeavesOnlyThatFieldEmpty)
+{
+    host.tester = QString(51, QChar(u'王'));
+    start("Bexan");
+    CHole &hole = testing(1, 0, 1);
+    measure(hole, Script::cassonSample(2.0, 1.0, kDownTo30));
+    EXPECT_FALSE(doc->CheckResult(1));
+
+    auto rs = record(1);
+    ASSERT_NE(rs, nullptr);
+    EXPECT_TRUE(rs->GetFieldValue("检验医生").isNull());
+    EXPECT_EQ(rs->GetFieldText("屈服应力"), "1.00");
+    EXPECT_EQ(viscRows(data, rs->GetFieldInt("TestDataID")).size(), 8);
+    EXPECT_FALSE(announced.empty());
+    ASSERT_EQ(prompter().messages().size(), 1);
+    expectChineseReport(prompter().messages()[0], "样品1的“检验医生”未能保存");
+    EXPECT_TRUE(prompter().messages()[0].contains("50"));
 }

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -525,6 +526,85 @@ TEST_F(DatabaseTest, AfterCommitActionsAndSavepoints)
     Recordset rs(&db);
     rs.Open(Recordset::dbOpenSnapshot, "SELECT group_concat(l) FROM T");
     EXPECT_EQ(rs.GetFieldValue(0).text(), "5");
+}
+
+// What the operator is shown of a database error: in Chinese, naming the fields a refused
+// write was for and why, never SQLite's or the layer's English message.
+TEST_F(DatabaseTest, ErrorsTellTheOperatorWhichFieldsAndWhyInChinese)
+{
+    const int id = addRow("l", DaoValue(1));
+    db.Execute("CREATE TRIGGER refuse BEFORE UPDATE OF d ON T BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Recordset rs(&db);
+    rs.Open(Recordset::dbOpenDynaset, "SELECT * FROM T WHERE id = ?", {DaoValue(id)});
+    const auto refused = [&](const std::function<void()> &write) -> QString {
+        rs.Edit();
+        try {
+            write();
+            rs.Update();
+        } catch (const DaoException &e) {
+            rs.CancelUpdate();
+            return e.operatorText();
+        }
+        rs.CancelUpdate();
+        return "<stored>";
+    };
+    EXPECT_EQ(refused([&] { rs.SetFieldValue("t", DaoValue(QString(21, QChar(u'长')))); }), "“t”: 内容超过20个字符.");
+    EXPECT_EQ(refused([&] { rs.SetFieldValue("l", DaoValue("abc")); }), "“l”: 数值的类型与这一栏不符.");
+    EXPECT_EQ(refused([&] { rs.SetFieldValue("y", DaoValue(300)); }), "“y”: 数值超出这一栏的范围.");
+    EXPECT_EQ(refused([&] { rs.SetFieldValue("nope", DaoValue(1)); }), "“nope”: 数据库中没有这一栏.");
+    EXPECT_EQ(refused([&] {
+                  rs.SetFieldValue("f", DaoValue(1.5f));
+                  rs.SetFieldValue("d", DaoValue(2.5));
+              }),
+              "“f”、“d”: 数据库拒绝了这次写入.");
+    try {
+        db.Execute("SELECT * FROM Missing");
+        ADD_FAILURE();
+    } catch (const DaoException &e) {
+        EXPECT_EQ(e.operatorText(), "数据库操作失败: 数据库中没有表 Missing.");
+        EXPECT_TRUE(e.message().contains("no such table")) << e.message().toStdString();   // the log's
+    }
+    EXPECT_EQ(DaoException("No current record.").operatorText(), "数据库操作失败: 数据库出错.");
+    EXPECT_EQ(DaoException::forOperator("库文件没有打开.").operatorText(), "库文件没有打开.");
+}
+
+// A COMMIT that SQLite refuses (a deferred foreign key, checked only then): nothing of the
+// transaction stays, its after-commit actions never run, and the connection goes on.
+TEST_F(DatabaseTest, AFailedCommitDropsItsActionsAndRollsBack)
+{
+    db.ExecuteScript("PRAGMA foreign_keys = ON;"
+                     "CREATE TABLE P (id INTEGER PRIMARY KEY);"
+                     "CREATE TABLE C (p INTEGER REFERENCES P(id) DEFERRABLE INITIALLY DEFERRED);");
+    QStringList ran;
+    {
+        DaoTransaction t(db);
+        db.Execute("INSERT INTO T (l) VALUES (1)");
+        db.AfterCommit([&] { ran << "outer"; });
+        DaoSavepoint savepoint(db);
+        db.Execute("INSERT INTO C (p) VALUES (42)");   // accepted until the commit
+        db.AfterCommit([&] { ran << "inner"; });
+        savepoint.Release();
+        try {
+            t.Commit();
+            ADD_FAILURE() << "the commit went through";
+        } catch (const DaoException &e) {
+            EXPECT_EQ(e.code() & 0xff, 19) << e.message().toStdString();   // SQLITE_CONSTRAINT
+        }
+    }
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_TRUE(ran.isEmpty());
+    Recordset rs(&db);
+    rs.Open(Recordset::dbOpenSnapshot, "SELECT (SELECT count(*) FROM T) || ',' || (SELECT count(*) FROM C)");
+    EXPECT_EQ(rs.GetFieldValue(0).text(), "0,0");
+
+    // The next transaction commits, and only its own action runs.
+    {
+        DaoTransaction t(db);
+        db.Execute("INSERT INTO T (l) VALUES (2)");
+        db.AfterCommit([&] { ran << "next"; });
+        t.Commit();
+    }
+    EXPECT_EQ(ran, QStringList{"next"});
 }
 
 } // namespace

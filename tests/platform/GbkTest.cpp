@@ -3,6 +3,7 @@
 
 #include <QLocale>
 #include <gtest/gtest.h>
+#include <cmath>
 
 TEST(Gbk, RoundTripsTheSystemsChineseTexts)
 {
@@ -60,4 +61,34 @@ TEST(NumberText, FormatsAndParsesInTheCLocaleWhateverTheUsersLocale)
     EXPECT_EQ(NumberText::parsePrefix("12.5-30", &end), 12.5);
     EXPECT_EQ(end, 4);
     setlocale(LC_NUMERIC, saved.c_str());
+}
+
+// Numbers are read as the operator types them: a leading decimal number, as "%f" and "%d"
+// read it, never hexadecimal, "nan" or "inf".
+TEST(NumberText, ReadsALeadingDecimalNumberOnly)
+{
+    struct Case { const char *text; double value; int end; };
+    for (const Case &c : {Case {"3.5 mPa.s", 3.5, 3}, Case {"  -.5e1x", -5, 7}, Case {"+2.", 2, 3},
+                          Case {"2e", 2, 1}, Case {"2e+", 2, 1}, Case {"1E2", 100, 3}, Case {"0x10", 0, 1},
+                          Case {"0X1p3", 0, 1}, Case {"nan", 0, 0}, Case {"-inf", 0, 0}, Case {"Infinity", 0, 0},
+                          Case {".", 0, 0}, Case {"-", 0, 0}, Case {"", 0, 0}, Case {"１２", 0, 0}}) {
+        int end = -1;
+        EXPECT_EQ(NumberText::parsePrefix(c.text, &end), c.value) << c.text;
+        EXPECT_EQ(end, c.end) << c.text;
+    }
+    EXPECT_TRUE(std::isinf(NumberText::parsePrefix("1e999")));
+    bool ok = true;
+    EXPECT_EQ(NumberText::toDouble("0x10", &ok), 0.0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(NumberText::toDouble(" 1e3 ", &ok), 1000.0);
+    EXPECT_TRUE(ok);
+
+    struct IntCase { const char *text; bool ok; int value; };
+    for (const IntCase &c : {IntCase {"12abc", true, 12}, IntCase {" -7 ", true, -7}, IntCase {"+3", true, 3},
+                             IntCase {"0x20", true, 0}, IntCase {"abc", false, 0}, IntCase {"-", false, 0},
+                             IntCase {"99999999999", false, 0}, IntCase {"", false, 0}}) {
+        bool read = !c.ok;
+        EXPECT_EQ(NumberText::leadingInt(c.text, &read), c.value) << c.text;
+        EXPECT_EQ(read, c.ok) << c.text;
+    }
 }

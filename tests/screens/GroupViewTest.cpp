@@ -233,7 +233,7 @@ TEST_F(GroupView, TextsAreLimitedToTheirColumnAndOneThatStillDoesNotFitIsRefused
     prompter().clear();
     typeText(grid, "科别", "cd");
     ASSERT_EQ(prompter().messages().size(), 1);
-    EXPECT_TRUE(prompter().messages()[0].contains("科别"));
+    EXPECT_EQ(prompter().messages()[0], "“科别”未能保存: 内容超过50个字符.");
     EXPECT_EQ(VariantToText(stored(6, "科别")), "内科");
     EXPECT_EQ(grid.GetCellText(rowOf(grid, "科别"), 1), "内科");
 }

@@ -182,6 +182,13 @@ TEST_F(HoleGrid, AResultTypedWithItsUnitStoresTheNumberAndTextWithoutOneIsRefuse
         {"mPa.s", 4.25f, "4.25"},   // no number: refused, the stored value stays
         {"abc", 4.25f, "4.25"},
         {"1e999", 4.25f, "4.25"},
+        {"0x10", 0.0f, "0.00"},     // a decimal number only: the 0 before the x
+        {"5", 5.0f, "5.00"},
+        {"nan", 5.0f, "5.00"},      // no number at all
+        {"inf", 5.0f, "5.00"},
+        {"-infinity", 5.0f, "5.00"},
+        {".5e1x", 5.0f, "5.00"},
+        {"+2.", 2.0f, "2.00"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -194,6 +201,11 @@ TEST_F(HoleGrid, AResultTypedWithItsUnitStoresTheNumberAndTextWithoutOneIsRefuse
     EXPECT_FLOAT_EQ(float(plasma().toDouble()), 1.45f);
     enter(2, grid.PlasmaCol(), "x1.9");
     EXPECT_FLOAT_EQ(float(plasma().toDouble()), 1.45f);
+    enter(2, grid.PlasmaCol(), "0x1p1");
+    EXPECT_FLOAT_EQ(float(plasma().toDouble()), 0.0f);
+    enter(2, grid.PlasmaCol(), "1.6");
+    enter(2, grid.PlasmaCol(), "NaN");
+    EXPECT_FLOAT_EQ(float(plasma().toDouble()), 1.6f);
 }
 
 TEST_F(HoleGrid, RefusedCells)
@@ -235,6 +247,16 @@ TEST_F(HoleGrid, SampleNumberEdits)
     EXPECT_EQ(d.holes[0].nSerial, 44);
     text = "44";
     EXPECT_TRUE(grid.OnSave(1, 3, text));    // unchanged
+    // The number at the start, as "%d" reads it.
+    text = " 12abc";
+    EXPECT_FALSE(grid.OnSave(1, 3, text));
+    EXPECT_EQ(text, "12");
+    EXPECT_EQ(d.holes[0].nSerial, 12);
+    text = "0x20";
+    EXPECT_FALSE(grid.OnSave(1, 3, text));
+    EXPECT_EQ(d.holes[0].nSerial, 0);
+    text = "44";
+    EXPECT_FALSE(grid.OnSave(1, 3, text));
 
     // An idle position's number changes, its cell stays empty.
     text = "70";

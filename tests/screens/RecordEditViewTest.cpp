@@ -2,6 +2,7 @@
 
 #include "model/CViscSet.h"
 #include "screens/CEditGrid.h"
+#include "screens/CFlatView.h"
 #include "screens/CGridItemKinds.h"
 #include "screens/CGridItemVisc.h"
 #include "screens/CRecordEditView.h"
@@ -150,6 +151,10 @@ TEST_F(RecordEditView, StoresTypedTextsIntoTheRecord)
     const Case cases[] = {
         {"血浆粘度", "1.85 mPa·s", DaoValue(1.85f)},   // the number before a unit
         {"血浆粘度", "abc", DaoValue(1.85f)},          // no number: nothing changes
+        {"血浆粘度", "0x10", DaoValue(0.0f)},          // a decimal number only
+        {"血浆粘度", "2.5", DaoValue(2.5f)},
+        {"血浆粘度", "nan", DaoValue(2.5f)},           // no number at all
+        {"血浆粘度", "inf", DaoValue(2.5f)},
         {"血浆粘度", "", DaoValue()},                  // emptied: Null
         {"科别", "nk", DaoValue("内科")},              // a Lib code of the item's class
         {"科别", "xx'; DROP TABLE Lib; --", DaoValue("xx'; DROP TABLE Lib; --")},
@@ -168,7 +173,8 @@ TEST_F(RecordEditView, StoresTypedTextsIntoTheRecord)
         }
         // The cell shows the stored value again (after the edit notice reloads it).
         EXPECT_EQ(grid.FindItem(c.item)->Value(), grid.FindItem(c.item)->WithUnit(VariantToText(value)));
-        EXPECT_EQ(announced.size() > before, QString(c.typed) != "abc");
+        const bool refused = QStringList({"abc", "nan", "inf"}).contains(QString(c.typed));
+        EXPECT_EQ(announced.size() > before, !refused);
     }
     EXPECT_TRUE(library.HasTable("Lib"));
 }
@@ -198,6 +204,11 @@ TEST_F(RecordEditView, ANewSampleNumberSwitchesToThatRecordAndLeavesTheOldOne)
     // Not a number: the line shows the number again.
     type(grid, "序号", "x");
     EXPECT_EQ(grid.FindItem("序号")->Value(), "8");
+    // The number at the start, as "%d" reads it; nothing of hexadecimal.
+    type(grid, "序号", "9abc");
+    EXPECT_EQ(doc->holes[0].nSerial, 9);
+    type(grid, "序号", "0x7");
+    EXPECT_EQ(doc->holes[0].nSerial, 0);
 }
 
 TEST_F(RecordEditView, AnEditWithoutARecordMakesTodaysRecordOfThePosition)
@@ -277,6 +288,53 @@ TEST_F(RecordEditView, AnEditUnderWayGoesIntoItsOwnRecordWhenTheCurrentRecordCha
     EXPECT_EQ(grid.FindItem("姓名")->Value(), "甲改");
 }
 
+// A position finishes while a value is being typed for it, before it has a record: the tray
+// view makes the queue's head current. The edit goes into the finished position's record
+// and number, never into the head's.
+TEST_F(RecordEditView, AnEditForAPositionWithoutARecordStaysWithItWhenTheRunMovesOn)
+{
+    for (const char *item : {"姓名", "序号"}) {
+        SCOPED_TRACE(item);
+        data.ExecuteScript("DELETE FROM Visc; DELETE FROM TestData;");
+        TestDoc &d = makeDoc("Bexan");
+        d.bInitDone = true;
+        ASSERT_TRUE(d.QueueTest(2, 0, 12, false, false));
+        ASSERT_TRUE(d.QueueTest(3, 0, 13, false, false));
+        makeRecord(13, {{"姓名", DaoValue("乙")}});
+        CFlatView tray(nullptr, &d);
+        tray.SelectHole(2);
+        ASSERT_FALSE(d.pCurrent);   // sample 12 has no record yet
+        auto view = makeView();
+        ASSERT_TRUE(WidgetInput::ShowActive(view.get()));
+        CEditGrid &grid = *view->Grid();
+        grid.tree()->setCurrentItem(grid.FindItem(item), 1);
+        grid.tree()->editItem(grid.FindItem(item), 1);
+        auto *line = grid.tree()->viewport()->findChild<QLineEdit *>();
+        ASSERT_TRUE(line);
+        line->setFocus();
+        line->setText(QByteArray(item) == "姓名" ? "甲" : "20");
+
+        d.holes[2].nState = 5;
+        d.OnTestFinished(2);   // the tray view selects the head, position 3
+        settle();
+        ASSERT_EQ(d.nCurrentHole, 3);
+        EXPECT_EQ(d.holes[3].nSerial, 13);
+        ASSERT_TRUE(d.pCurrent);
+        EXPECT_EQ(d.pCurrent->GetFieldInt("序号"), 13);
+        EXPECT_EQ(VariantToText(stored(13, "姓名")), "乙");
+        EXPECT_EQ(grid.FindItem("姓名")->Value(), "乙");
+        EXPECT_EQ(grid.FindItem("序号")->Value(), "13");
+        if (QByteArray(item) == "姓名") {
+            EXPECT_EQ(VariantToText(stored(12, "姓名")), "甲");
+        } else {
+            EXPECT_EQ(d.holes[2].nSerial, 20);
+            EXPECT_EQ(VariantToText(stored(12, "姓名")), "<no record>");
+        }
+        view.reset();
+        settle();
+    }
+}
+
 TEST_F(RecordEditView, TextsAreLimitedToTheirColumnAndOneThatStillDoesNotFitIsRefused)
 {
     library.Execute("INSERT INTO Lib (Code, Name, Class, \"Order\") VALUES ('cd', ?, '科别', 9)",
@@ -303,7 +361,7 @@ TEST_F(RecordEditView, TextsAreLimitedToTheirColumnAndOneThatStillDoesNotFitIsRe
     prompter().clear();
     type(grid, "科别", "cd");
     ASSERT_EQ(prompter().messages().size(), 1);
-    EXPECT_TRUE(prompter().messages()[0].contains("科别"));
+    EXPECT_EQ(prompter().messages()[0], "“科别”未能保存: 内容超过50个字符.");
     EXPECT_EQ(VariantToText(stored(14, "科别")), "内科");
     EXPECT_EQ(grid.FindItem("科别")->Value(), "内科");
 }
@@ -380,6 +438,13 @@ TEST_F(RecordEditView, AnyViscosityOrTestResultRecomputesTheIndicesAtOnce)
     EXPECT_EQ(lineAt30()->Value(), "10.00");
     EXPECT_NEAR(stored(10, "中切流阻").toDouble(), 69.93, 1e-3);
     EXPECT_EQ(grid.FindItem("中切流阻")->Value(), "69.93");
+    // Read as a decimal number: nothing from hexadecimal, "inf" holds none (0).
+    for (const char *typed : {"0x10", "inf", "10"}) {
+        lineAt30()->setText(1, typed);
+        settle();
+        ASSERT_TRUE(lineAt30());
+        EXPECT_EQ(lineAt30()->Value(), QByteArray(typed) == "10" ? "10.00" : "0.00") << typed;
+    }
     // A test result: the plasma-relative indices follow.
     type(grid, "血浆粘度", "2");
     EXPECT_EQ(grid.FindItem("全血中切相对指数")->Value(), "5.00");

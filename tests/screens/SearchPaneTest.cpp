@@ -307,7 +307,7 @@ TEST_F(SearchPaneTest, DeleteAsksUnlessShiftAndHonoursAllowDelete)
     prompter().clear();
     QTest::keyClick(&list(), Qt::Key_Delete, Qt::ShiftModifier);
     ASSERT_EQ(prompter().messages().size(), 1);
-    EXPECT_TRUE(prompter().messages()[0].contains("kept"));
+    EXPECT_EQ(prompter().messages()[0], "记录未能删除: 数据库拒绝了这次写入.");
     EXPECT_EQ(list().RowCount(), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Visc"), 2);
 }

@@ -198,7 +198,7 @@ TEST_F(StringGridView, TextsAreLimitedToTheirColumnAndOneThatStillDoesNotFitIsRe
     prompter().clear();
     type(grid, 1, "科别", "cd");
     ASSERT_EQ(prompter().messages().size(), 1);
-    EXPECT_TRUE(prompter().messages()[0].contains("科别"));
+    EXPECT_EQ(prompter().messages()[0], "“科别”未能保存: 内容超过50个字符.");
     EXPECT_EQ(VariantToText(stored(1, "科别")), "内科");
     EXPECT_EQ(grid.GetCellText(1, grid.ColumnOf("科别")), "内科");
 

@@ -200,7 +200,7 @@ TEST_F(PrintingTest, DatabaseErrorAbortsThePrintAndTheExportWithItsMessage)
     EXPECT_EQ(PrintRecords(library, rs.get(), false, {}, &printer), 0);
     EXPECT_TRUE(host.window.isEnabled());
     ASSERT_EQ(TestEnv::prompter().messages().size(), 1);
-    EXPECT_TRUE(TestEnv::prompter().messages()[0].contains(QStringLiteral("Visc")));
+    EXPECT_EQ(TestEnv::prompter().messages()[0], QStringLiteral("数据库操作失败: 数据库中没有表 Visc."));
 
     const QString svg = TestEnv::root() + "broken.svg";
     EXPECT_FALSE(ExportRecord(library, rs.get(), svg));
