@@ -22,11 +22,6 @@
 
 namespace {
 
-using Lomar::CBindDlg;
-using Lomar::CBindItem;
-using Lomar::CBindItems;
-using Lomar::CConfigDlg;
-
 using Binding = LomarBinding;
 
 class LomarConfig : public PlugInFixture
@@ -38,7 +33,7 @@ protected:
         app.SetDBName(dbPath.toUtf8().constData());
     }
 
-    static void Enter(CBindDlg &dialog, const QString &remote, const QString &local)
+    static void Enter(Lomar::CBindDlg &dialog, const QString &remote, const QString &local)
     {
         dialog.m_remote->setText(remote);
         dialog.m_local->setCurrentIndex(dialog.m_local->findText(local));
@@ -49,8 +44,8 @@ protected:
 
 TEST_F(LomarConfig, LocalFieldsPutTheViscosityAndShearRateBlocksInPlaceOfWholeBlood)
 {
-    CBindItems items;
-    CBindDlg dialog(items, dbPath);
+    Lomar::CBindItems items;
+    Lomar::CBindDlg dialog(items, dbPath);
     QStringList fields;
     for (int i = 0; i < dialog.m_local->count(); ++i)
         fields << dialog.m_local->itemText(i);
@@ -64,7 +59,7 @@ TEST_F(LomarConfig, LocalFieldsPutTheViscosityAndShearRateBlocksInPlaceOfWholeBl
 
     // Data.mdb missing: its error is shown and the dialog still edits the set.
     prompter().clear();
-    CBindDlg without(items, TestEnv::root() + QStringLiteral("nowhere/Data.mdb"));
+    Lomar::CBindDlg without(items, TestEnv::root() + QStringLiteral("nowhere/Data.mdb"));
     EXPECT_EQ(without.m_local->count(), 0);
     EXPECT_EQ(prompter().messages().size(), 1);
 }
@@ -72,7 +67,7 @@ TEST_F(LomarConfig, LocalFieldsPutTheViscosityAndShearRateBlocksInPlaceOfWholeBl
 TEST_F(LomarConfig, AddChangeAndDeleteFollowTheRules)
 {
     auto items = LomarSet(QString(), {});
-    CBindDlg dialog(*items, dbPath);
+    Lomar::CBindDlg dialog(*items, dbPath);
     ASSERT_TRUE(WidgetInput::ShowActive(&dialog));
     EXPECT_TRUE(dialog.m_add->isDefault());
 
@@ -149,14 +144,14 @@ TEST_F(LomarConfig, AddChangeAndDeleteFollowTheRules)
 }
 
 // The configuration dialog with its binding dialog answered in place.
-class ScriptedConfigDlg : public CConfigDlg
+class ScriptedConfigDlg : public Lomar::CConfigDlg
 {
 public:
-    using CConfigDlg::CConfigDlg;
-    std::function<int(CBindDlg &)> answer;
+    using Lomar::CConfigDlg::CConfigDlg;
+    std::function<int(Lomar::CBindDlg &)> answer;
 
 protected:
-    int ExecBindDlg(CBindDlg &dialog) override { return answer ? answer(dialog) : int(QDialog::Rejected); }
+    int ExecBindDlg(Lomar::CBindDlg &dialog) override { return answer ? answer(dialog) : int(QDialog::Rejected); }
 };
 
 TEST_F(LomarConfig, ConfigurationEditsClonesOfTheSets)
@@ -173,16 +168,16 @@ TEST_F(LomarConfig, ConfigurationEditsClonesOfTheSets)
     };
 
     // New: OK with a binding appends the set; OK without one or Cancel adds nothing.
-    const auto addBinding = [&](CBindDlg &bind) {
+    const auto addBinding = [&](Lomar::CBindDlg &bind) {
         bind.m_table->setText(QStringLiteral("C"));
         Enter(bind, QStringLiteral("Z"), QStringLiteral("年龄"));
         bind.OnAdd();
         bind.accept();
         return bind.result();
     };
-    dialog.answer = [](CBindDlg &) { return int(QDialog::Accepted); };
+    dialog.answer = [](Lomar::CBindDlg &) { return int(QDialog::Accepted); };
     dialog.OnNew();
-    dialog.answer = [&](CBindDlg &bind) { addBinding(bind); return int(QDialog::Rejected); };
+    dialog.answer = [&](Lomar::CBindDlg &bind) { addBinding(bind); return int(QDialog::Rejected); };
     dialog.OnNew();
     dialog.answer = addBinding;
     dialog.OnNew();
@@ -190,7 +185,7 @@ TEST_F(LomarConfig, ConfigurationEditsClonesOfTheSets)
 
     // Change: the set is replaced and its line renamed; the application's set is untouched.
     dialog.m_list->setCurrentRow(0);
-    dialog.answer = [&](CBindDlg &bind) {
+    dialog.answer = [&](Lomar::CBindDlg &bind) {
         EXPECT_EQ(bind.m_table->text(), QStringLiteral("A"));
         bind.m_table->setText(QStringLiteral("A2"));
         bind.accept();
@@ -199,7 +194,7 @@ TEST_F(LomarConfig, ConfigurationEditsClonesOfTheSets)
     dialog.OnChange();
     // Change leaving no binding removes the set.
     dialog.m_list->setCurrentRow(1);
-    dialog.answer = [&](CBindDlg &bind) {
+    dialog.answer = [&](Lomar::CBindDlg &bind) {
         bind.m_list->selectAll();
         bind.OnDelete();
         bind.accept();
@@ -221,7 +216,7 @@ TEST_F(LomarConfig, ConfigurationEditsClonesOfTheSets)
 TEST_F(LomarConfig, ConnectStringIsShownMaskedAndKeepsThePasswordUnlessANewOneIsTyped)
 {
     app.m_strConnect = QStringLiteral("DSN=lab;UID=u;PWD={se;cret}");
-    CConfigDlg dialog(app);
+    Lomar::CConfigDlg dialog(app);
     EXPECT_EQ(dialog.m_connect->text(), QStringLiteral("DSN=lab;UID=u;PWD=******"));
     EXPECT_FALSE(dialog.m_connect->text().contains(QStringLiteral("cret")));
 
@@ -254,7 +249,7 @@ TEST_F(LomarConfig, ConnectStringIsShownMaskedAndKeepsThePasswordUnlessANewOneIs
 TEST_F(LomarConfig, ChooserFillsTheEditWithTheCompletedStringMasked)
 {
     app.m_strConnect = QStringLiteral("DSN=old;PWD=old");
-    CConfigDlg dialog(app);
+    Lomar::CConfigDlg dialog(app);
     // Cancelled: nothing changes, no message.
     dialog.OnChoose();
     EXPECT_EQ(dialog.ConnectString(), QStringLiteral("DSN=old;PWD=old"));
@@ -280,20 +275,20 @@ TEST_F(LomarConfig, DoConfigWritesTheSettingsWithThePasswordProtected)
 {
     app.InitInstance();
     app.m_strConnect = QStringLiteral("DSN=lab;UID=u;PWD=topsecret");
-    const auto run = [&](std::function<void(CConfigDlg &)> act) {
+    const auto run = [&](std::function<void(Lomar::CConfigDlg &)> act) {
         QTimer::singleShot(0, [act] {
-            auto *dialog = dynamic_cast<CConfigDlg *>(QApplication::activeModalWidget());
+            auto *dialog = dynamic_cast<Lomar::CConfigDlg *>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             act(*dialog);
         });
         app.DoConfig(nullptr);
     };
     // Cancel keeps everything and writes nothing.
-    run([](CConfigDlg &dialog) { dialog.reject(); });
+    run([](Lomar::CConfigDlg &dialog) { dialog.reject(); });
     EXPECT_FALSE(QFile::exists(app.m_strSettingsPath));
 
     app.m_sets.push_back(LomarSet(QStringLiteral("T"), {{QStringLiteral("V"), QStringLiteral("全血粘度2"), 2, 1}}));
-    run([](CConfigDlg &dialog) {
+    run([](Lomar::CConfigDlg &dialog) {
         dialog.m_connect->setText(QStringLiteral("ODBC;") + dialog.m_connect->text());
         dialog.m_sexAsNumber->setChecked(true);
         dialog.accept();
@@ -331,7 +326,7 @@ TEST_F(LomarConfig, OkRefusesATableNameThatIsNotOneNameAPart)
     };
     for (const auto &c : cases) {
         items->m_strTableName.clear();
-        CBindDlg dialog(*items, dbPath);
+        Lomar::CBindDlg dialog(*items, dbPath);
         dialog.m_table->setText(c.name);
         prompter().clear();
         dialog.accept();
