@@ -190,6 +190,8 @@ void CHemraDoc::StoreResult(int position, int serial)
     }
     const bool overLimit = hole->bOverLimit;
     const bool hadCurrent = pCurrent != nullptr;
+    // Outside the transaction's scope: the failure handling below still uses the record.
+    std::unique_ptr<CHemraRecordset> owned;
     CHemraRecordset *record = nullptr;
     std::vector<DaoException> errors;
     // The whole result or nothing of it: a kill or an aborted transaction leaves the record
@@ -197,7 +199,7 @@ void CHemraDoc::StoreResult(int position, int serial)
     // commit, so that no message box holds the database's write lock.
     try {
         DaoTransaction transaction(*db);
-        std::unique_ptr<CHemraRecordset> owned = RecordForStore(*hole, serial);
+        owned = RecordForStore(*hole, serial);
         record = owned ? owned.get() : pCurrent.get();
         if (!record)
             return;
