@@ -15,11 +15,6 @@ namespace {
 // Every busy bit of the pump unit.
 constexpr int AllPumps = 0xFF;
 
-void trace(const char *text)
-{
-    TraceStatus("%s", text);
-}
-
 } // namespace
 
 void CCmdOstrel::Clean(int position, bool capillary, bool async)
@@ -71,7 +66,7 @@ bool CCmdOstrel::CleanPool(bool plasma)
         RepeatOrThrow([&] { return pump->ReadPosition(&x, &y, &z); });
         RepeatOrThrow([&] { return pump->SetValves(0); });
         RepeatOrThrow([&] { return pump->SetSpeeds(3, p.poolDrainSpeed, p.poolFillSpeed, p.needleWashFillSpeed); });
-        trace("[清洗池] - 旋转切血盘");
+        TraceStatus("%s", "[清洗池] - 旋转切血盘");
         RepeatOrThrow([&] { return t->SetCuttingDisc(true, p.cuttingDiscForce); });
         for (int m = 0; m < rounds; ++m) {
             TraceStatus("[清洗池] - 排水 %d 步", int(p.poolDrainSteps));
@@ -90,16 +85,16 @@ bool CCmdOstrel::CleanPool(bool plasma)
             WaitPumpIdle(AllPumps, 0);
             PostProgressPos(3 * m + 3);
         }
-        trace("[清洗池] - 停止旋转切血盘");
+        TraceStatus("%s", "[清洗池] - 停止旋转切血盘");
         RepeatOrThrow([&] { return t->SetCuttingDisc(false, p.cuttingDiscForce); });
         PostProgressPos(3 * rounds + 1);
-        trace("[清洗池] - 排干");
+        TraceStatus("%s", "[清洗池] - 排干");
         RepeatOrThrow([&] { return pump->ReadPosition(&x, &y, &z); });
         x += p.lastDrainSteps;
         RepeatOrThrow([&] { return pump->MoveTo(1, x, y, z); });
         WaitPumpIdle(AllPumps, 0);
         PostProgressPos(3 * rounds + 2);
-        trace("[清洗池] - 完成");
+        TraceStatus("%s", "[清洗池] - 完成");
     });
 }
 

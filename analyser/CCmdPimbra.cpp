@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int AxisZ = 4;
-constexpr int WholeBlood = 0;
 // The air the mixing draws above a whole-blood tube beyond the mix volume, and the air of
 // the other kinds.
 constexpr int CushionExtraUl = 1000;
@@ -38,11 +36,6 @@ constexpr quint32 PlasmaSettleMs = 1000;
 constexpr quint32 RinseWaitMs = 2000;
 constexpr int DiscStopForce = 1000;
 constexpr quint32 DemoStepMs = 1000;
-
-void trace(const char *text)
-{
-    TraceStatus("%s", text);
-}
 
 } // namespace
 
@@ -108,7 +101,7 @@ void CCmdPimbra::MixSequence(int position, SampleCode code)
         Guarded([&] {
             CDevicePump *pump = PumpUnit();
             const CPumpParams &p = pump->PumpParams();
-            const bool wholeBlood = SampleKind(code) == WholeBlood;
+            const bool wholeBlood = SampleKind(code) == kSampleWholeBlood;
             int cushion = PlainCushionUl;
             if (wholeBlood)
                 cushion = p.mixVolume + CushionExtraUl;
@@ -120,21 +113,21 @@ void CCmdPimbra::MixSequence(int position, SampleCode code)
             const int mixOut = Steps(p.mixVolume, p.dispenseUlPerStep);
 
             if (bNeedleRinseDue) {
-                trace("[混匀] - 清洗针");
+                TraceStatus("%s", "[混匀] - 清洗针");
                 bNeedleRinseDue = false;
                 CleanNeedle(SampleKind(code));
             }
             TraceStatus("[混匀] - 移到孔%d", position + 1);
             MoveToHole(position, 0);
-            RepeatOrThrow([&] { return pump->SetSpeeds(AxisZ, p.poolDrainSpeed, p.poolFillSpeed, p.mixSpeed); });
+            RepeatOrThrow([&] { return pump->SetSpeeds(kAxisZ, p.poolDrainSpeed, p.poolFillSpeed, p.mixSpeed); });
             int x = 0, y = 0, z = 0;
             RepeatOrThrow([&] { return pump->ReadPosition(&x, &y, &z); });
             if (!bAirCushionHeld) {
                 if (wholeBlood)
                     TraceStatus("[混匀] - 吸入 %hd ul 空气", qint16(cushion));
                 z += cushionSteps;
-                RepeatOrThrow([&] { return pump->MoveTo(AxisZ, x, y, z); });
-                WaitPumpIdle(AxisZ, 0);
+                RepeatOrThrow([&] { return pump->MoveTo(kAxisZ, x, y, z); });
+                WaitPumpIdle(kAxisZ, 0);
             }
             if (wholeBlood) {
                 MoveNeedleZ(MotorUnit()->MotorParams().mixZ);
@@ -142,17 +135,17 @@ void CCmdPimbra::MixSequence(int position, SampleCode code)
                     TraceStatus("[混匀] - 吸入 %hd ul", p.mixVolume);
                     RepeatOrThrow([&] { return pump->ReadPosition(&x, &y, &z); });
                     z += mixIn;
-                    RepeatOrThrow([&] { return pump->MoveTo(AxisZ, x, y, z); });
-                    WaitPumpIdle(AxisZ, 0);
+                    RepeatOrThrow([&] { return pump->MoveTo(kAxisZ, x, y, z); });
+                    WaitPumpIdle(kAxisZ, 0);
                     Pause(StrokeWaitMs);
                     TraceStatus("[混匀] - 吐出 %hd ul", p.mixVolume);
                     RepeatOrThrow([&] { return pump->ReadPosition(&x, &y, &z); });
                     z -= mixOut;
-                    RepeatOrThrow([&] { return pump->MoveTo(AxisZ, x, y, z); });
-                    WaitPumpIdle(AxisZ, 0);
+                    RepeatOrThrow([&] { return pump->MoveTo(kAxisZ, x, y, z); });
+                    WaitPumpIdle(kAxisZ, 0);
                     Pause(StrokeWaitMs);
                 }
-                trace("[混匀] - 完成");
+                TraceStatus("%s", "[混匀] - 完成");
             }
         });
     }
@@ -180,7 +173,7 @@ void CCmdPimbra::SampleSequence(int position, SampleCode code)
     Guarded([&] {
         CDevicePump *pump = PumpUnit();
         const CPumpParams &p = pump->PumpParams();
-        const bool wholeBlood = SampleKind(code) == WholeBlood;
+        const bool wholeBlood = SampleKind(code) == kSampleWholeBlood;
         const int compensation = wholeBlood ? p.wholeBloodCompensation : 0;
         const int aspirateSteps = Steps(p.sampleVolume + compensation + SampleExtraUl, p.aspirateUlPerStep);
         const int dispenseSteps = Steps(p.sampleVolume + compensation, p.samplingUlPerStep);
@@ -192,23 +185,23 @@ void CCmdPimbra::SampleSequence(int position, SampleCode code)
         RepeatOrThrow([&] { return pump->SetValves(0); });
         NeedleIntoTube(position, wholeBlood);
         AspirateSample(x, y, z, aspirateSteps);
-        trace("[加样] - 到测试位");
+        TraceStatus("%s", "[加样] - 到测试位");
         ArmToStation(ConePlateStation);
         DispenseSample(x, y, z, dispenseSteps);
         RepeatOrThrow([&] { return t->SetCuttingDisc(false, short(DiscStopForce)); });
         Pause(wholeBlood ? WholeBloodSettleMs : PlasmaSettleMs);
         // The test may start while the needle is rinsed.
         test.unlock();
-        trace("[加样] - 完成");
+        TraceStatus("%s", "[加样] - 完成");
         MoveNeedleZ(0);
         RepeatOrThrow([&] { return pump->ReadPosition(&x, &y, &z); });
         z += airSteps;
-        RepeatOrThrow([&] { return pump->SetSpeeds(AxisZ, p.poolDrainSpeed, p.needleWashFillSpeed, p.mixSpeed); });
-        RepeatOrThrow([&] { return pump->MoveTo(AxisZ, x, y, z); });
-        WaitPumpIdle(AxisZ, 0);
+        RepeatOrThrow([&] { return pump->SetSpeeds(kAxisZ, p.poolDrainSpeed, p.needleWashFillSpeed, p.mixSpeed); });
+        RepeatOrThrow([&] { return pump->MoveTo(kAxisZ, x, y, z); });
+        WaitPumpIdle(kAxisZ, 0);
         PostToWindow(WM_CMD_SAMPLE_ADDED, WPARAM(qint64(position)), 0);
         added = true;
-        trace("[加样] - 清洗针");
+        TraceStatus("%s", "[加样] - 清洗针");
         CleanNeedle(SampleKind(code));
     });
     if (!added)
@@ -221,9 +214,9 @@ void CCmdPimbra::AspirateSample(int x, int y, int &z, int steps)
     const CPumpParams &p = pump->PumpParams();
     TraceStatus("[加样] - 吸样 %hd ul", p.sampleVolume);
     z += steps;
-    RepeatOrThrow([&] { return pump->SetSpeeds(AxisZ, p.poolDrainSpeed, p.needleWashFillSpeed, p.mixSpeed); });
-    RepeatOrThrow([&] { return pump->MoveTo(AxisZ, x, y, z); });
-    WaitPumpIdle(AxisZ, 0);
+    RepeatOrThrow([&] { return pump->SetSpeeds(kAxisZ, p.poolDrainSpeed, p.needleWashFillSpeed, p.mixSpeed); });
+    RepeatOrThrow([&] { return pump->MoveTo(kAxisZ, x, y, z); });
+    WaitPumpIdle(kAxisZ, 0);
     Pause(AspirateWaitMs);
 }
 
@@ -242,9 +235,9 @@ void CCmdPimbra::DispenseSample(int &x, int &y, int &z, int steps)
     TraceStatus("[加样] - 加样 %hd ul", p.sampleVolume);
     RepeatOrThrow([&] { return pump->ReadPosition(&x, &y, &z); });
     z -= steps;
-    RepeatOrThrow([&] { return pump->SetSpeeds(AxisZ, p.poolDrainSpeed, p.needleWashFillSpeed, p.samplingSpeed); });
-    RepeatOrThrow([&] { return pump->MoveTo(AxisZ, x, y, z); });
-    WaitPumpIdle(AxisZ, 0);
+    RepeatOrThrow([&] { return pump->SetSpeeds(kAxisZ, p.poolDrainSpeed, p.needleWashFillSpeed, p.samplingSpeed); });
+    RepeatOrThrow([&] { return pump->MoveTo(kAxisZ, x, y, z); });
+    WaitPumpIdle(kAxisZ, 0);
 }
 
 void CCmdPimbra::NeedleIntoTube(int position, bool wholeBlood)
@@ -255,17 +248,17 @@ void CCmdPimbra::NeedleIntoTube(int position, bool wholeBlood)
     if (wholeBlood)
         return;
     if (!m.plasmaUseSensor) {
-        trace("[加样] - 不使用液位传感器.");
+        TraceStatus("%s", "[加样] - 不使用液位传感器.");
         MoveNeedleZ(m.straightSteps);
         return;
     }
-    trace("[加样] - 检测液面");
+    TraceStatus("%s", "[加样] - 检测液面");
     for (int i = 0; i < SearchTries; ++i) {
         if (SearchLiquidLevel(m.furtherSteps, m.mixZ))
             return;
         MoveNeedleZ(0);
     }
-    trace("[加样] - 液面检测超过重试次数, 不使用液面检测.");
+    TraceStatus("%s", "[加样] - 液面检测超过重试次数, 不使用液面检测.");
     MoveNeedleZ(m.straightSteps);
 }
 
@@ -281,7 +274,7 @@ void CCmdPimbra::CleanNeedleBody(int kind)
     std::lock_guard wash(lockWash);
     CDevicePump *pump = PumpUnit();
     const CPumpParams &p = pump->PumpParams();
-    const int cushionSteps = kind == WholeBlood ? Steps(p.mixVolume + CushionExtraUl, p.dispenseUlPerStep) : 0;
+    const int cushionSteps = kind == kSampleWholeBlood ? Steps(p.mixVolume + CushionExtraUl, p.dispenseUlPerStep) : 0;
     TraceStatus("[清洗针] - 进水步数 %d", int(p.needleWashFillSteps));
     ParkArm();
     RepeatOrThrow([&] { return pump->SetValves(1); });
@@ -291,8 +284,8 @@ void CCmdPimbra::CleanNeedleBody(int kind)
     z -= p.needleWashFillSteps;
     z -= cushionSteps;
     RepeatOrThrow([&] { return pump->SetPumpValves(1, 1, 0, 0); });
-    RepeatOrThrow([&] { return pump->MoveTo(AxisZ, x, y, z); });
-    WaitPumpIdle(AxisZ, 0);
+    RepeatOrThrow([&] { return pump->MoveTo(kAxisZ, x, y, z); });
+    WaitPumpIdle(kAxisZ, 0);
     Pause(RinseWaitMs);
     RepeatOrThrow([&] { return pump->SetPumpValves(1, 0, 0, 0); });
     RepeatOrThrow([&] { return pump->SetValves(0); });
@@ -304,7 +297,7 @@ void CCmdPimbra::Clean(int position, bool capillary, bool async)
 {
     // The kind of the position's code; read here, on the caller's (UI) thread.
     const CHole *hole = Document() ? Document()->GetHole(position) : nullptr;
-    const int kind = hole ? SampleKind(hole->nCode) : WholeBlood;
+    const int kind = hole ? SampleKind(hole->nCode) : kSampleWholeBlood;
     if (!async) {
         CleanPool(kind);
         return;
@@ -329,7 +322,7 @@ bool CCmdPimbra::CleanPool(int kind)
         RepeatOrThrow([&] { return pump->SetSpeeds(3, p.poolDrainSpeed, p.poolFillSpeed, p.needleWashFillSpeed); });
         RepeatOrThrow([&] { return t->SetCuttingDisc(true, p.cuttingDiscForce); });
         // Whole blood (kind 0) with the whole-blood count, as the pump block names the bytes.
-        const int cycles = kind == WholeBlood ? p.wholeBloodCleanRounds : p.plasmaCleanRounds;
+        const int cycles = kind == kSampleWholeBlood ? p.wholeBloodCleanRounds : p.plasmaCleanRounds;
         int x = 0, y = 0, z = 0;
         for (int i = 0; i < cycles; ++i) {
             TraceStatus("[清洗池] - 排水 %d 步", int(p.poolDrainSteps));
@@ -346,9 +339,9 @@ bool CCmdPimbra::CleanPool(int kind)
             WaitPumpIdle(2, 0);
             Pause(quint32(qMax<qint16>(p.cuttingDiscSeconds, 0)) * 1000u);
         }
-        trace("[清洗池] - 排干");
+        TraceStatus("%s", "[清洗池] - 排干");
         Drain(0);
-        trace("[清洗池] - 完成");
+        TraceStatus("%s", "[清洗池] - 完成");
     });
 }
 

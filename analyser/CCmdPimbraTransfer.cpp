@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int AxisZ = 4;
-constexpr int Plasma = 1;
 // Aspirated beyond the sample (and compensation), and the air drawn back after the
 // dispense.
 constexpr int TransferExtraUl = 200;
@@ -27,7 +25,7 @@ constexpr int ShutdownPollMs = 100;
 
 bool CCmdPimbra::SamplingTransfer(int kind, const CPumpParams &pumpCopy, const CMotorParams &motorCopy)
 {
-    const bool plasma = kind == Plasma;
+    const bool plasma = kind == kSamplePlasma;
     const int volume = pumpCopy.sampleVolume;
     const int compensation = plasma ? 0 : pumpCopy.wholeBloodCompensation;
     int aspirateSteps = 0;
@@ -52,22 +50,22 @@ bool CCmdPimbra::SamplingTransfer(int kind, const CPumpParams &pumpCopy, const C
         CDevicePump *pump = PumpUnit();
         MoveToHole(0, motorCopy.mixZ);
         RepeatOrThrow([&] {
-            return pump->SetSpeeds(AxisZ, pumpCopy.poolDrainSpeed, pumpCopy.poolFillSpeed, pumpCopy.mixSpeed);
+            return pump->SetSpeeds(kAxisZ, pumpCopy.poolDrainSpeed, pumpCopy.poolFillSpeed, pumpCopy.mixSpeed);
         });
         int x = 0, y = 0, z = 0;
         RepeatOrThrow([&] { return pump->ReadPosition(&x, &y, &z); });
         z += aspirateSteps;
-        RepeatOrThrow([&] { return pump->MoveTo(AxisZ, x, y, z); });
+        RepeatOrThrow([&] { return pump->MoveTo(kAxisZ, x, y, z); });
         Pause(TransferAspirateWaitMs);
         MoveToHole(1, motorCopy.addZ[0]);
         RepeatOrThrow([&] {
-            return pump->SetSpeeds(AxisZ, pumpCopy.poolDrainSpeed, pumpCopy.poolFillSpeed, pumpCopy.samplingSpeed);
+            return pump->SetSpeeds(kAxisZ, pumpCopy.poolDrainSpeed, pumpCopy.poolFillSpeed, pumpCopy.samplingSpeed);
         });
         z -= dispenseSteps;
-        RepeatOrThrow([&] { return pump->MoveTo(AxisZ, x, y, z); });
+        RepeatOrThrow([&] { return pump->MoveTo(kAxisZ, x, y, z); });
         Pause(TransferDispenseWaitMs);
         z += airSteps;
-        RepeatOrThrow([&] { return pump->MoveTo(AxisZ, x, y, z); });
+        RepeatOrThrow([&] { return pump->MoveTo(kAxisZ, x, y, z); });
         CleanNeedle(kind);
     });
 }

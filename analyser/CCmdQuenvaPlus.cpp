@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int AxisZ = 4;
-constexpr int WholeBlood = 0;
 // The capillary sampling draws a fifth more than it dispenses; the excess stays in the
 // needle until the rinse.
 constexpr int AspiratePercent = 120;
@@ -54,7 +52,7 @@ void CCmdQuenvaPlus::CapillarySampleSequence(int position, SampleCode code)
     Guarded([&] {
         CDevicePump *pump = PumpUnit();
         const CPumpParams &p = pump->PumpParams();
-        const bool wholeBlood = SampleKind(code) == WholeBlood;
+        const bool wholeBlood = SampleKind(code) == kSampleWholeBlood;
         const int compensation = wholeBlood ? p.wholeBloodCompensation : 0;
         const int aspirateSteps =
             Steps(p.capillarySampleVolume * AspiratePercent / 100 + compensation, p.aspirateUlPerStep);
@@ -120,7 +118,7 @@ bool CCmdQuenvaPlus::CleanCapillary(bool post, int position, LPARAM lParam, bool
         const CMotorParams &m = motor->MotorParams();
         TraceStatus("[清洗] - 进水步数 %d", int(p.needleWashFillSteps));
         ArmToStation(CapillaryStation);
-        RepeatOrThrow([&] { return pump->SetSpeeds(AxisZ, p.needleWashDrainSpeed, p.poolFillSpeed, p.needleWashFillSpeed); });
+        RepeatOrThrow([&] { return pump->SetSpeeds(kAxisZ, p.needleWashDrainSpeed, p.poolFillSpeed, p.needleWashFillSpeed); });
         int x = 0, y = 0, z = 0;
         RepeatOrThrow([&] { return pump->ReadPosition(&x, &y, &z); });
         // n portions of s steps, the capillary unit taking each but the last (one portion
@@ -131,15 +129,15 @@ bool CCmdQuenvaPlus::CleanCapillary(bool post, int position, LPARAM lParam, bool
             z -= s;
             if (i >= n - 1)
                 break;
-            RepeatOrThrow([&] { return pump->SetSpeeds(AxisZ, p.poolDrainSpeed, p.needleWashFillSpeed, p.samplingSpeed); });
-            RepeatOrThrow([&] { return pump->MoveTo(AxisZ, x, y, z); });
-            WaitPumpIdle(AxisZ, 0);
+            RepeatOrThrow([&] { return pump->SetSpeeds(kAxisZ, p.poolDrainSpeed, p.needleWashFillSpeed, p.samplingSpeed); });
+            RepeatOrThrow([&] { return pump->MoveTo(kAxisZ, x, y, z); });
+            WaitPumpIdle(kAxisZ, 0);
             RepeatOrThrow([&] { return capillary->CommandL(); });
             Raise(capillary->WaitReady(100));
         }
-        RepeatOrThrow([&] { return pump->SetSpeeds(AxisZ, p.poolDrainSpeed, p.needleWashFillSpeed, p.samplingSpeed); });
-        RepeatOrThrow([&] { return pump->MoveTo(AxisZ, x, y, z); });
-        WaitPumpIdle(AxisZ, 0);
+        RepeatOrThrow([&] { return pump->SetSpeeds(kAxisZ, p.poolDrainSpeed, p.needleWashFillSpeed, p.samplingSpeed); });
+        RepeatOrThrow([&] { return pump->MoveTo(kAxisZ, x, y, z); });
+        WaitPumpIdle(kAxisZ, 0);
         RepeatOrThrow([&] { return capillary->CommandH(); });
         RepeatOrThrow([&] { return motor->MoveTo(6, m.washX, m.washY, 0); });
         Raise(motor->WaitReady(100));

@@ -3,6 +3,9 @@
 #include "analyser/CDeviceMotor.h"
 #include "analyser/CPumpParams.h"
 
+// The needle pump's bit in the pump unit's axis masks.
+inline constexpr int kAxisZ = 4;
+
 // The pump unit 'C': the motor unit's command set over three syringe pumps (X drain,
 // Y cell fill, Z needle), plus the pump valves and the pumps' busy bits.
 class CDevicePump : public CDeviceMotor

@@ -20,7 +20,7 @@ float floatOf(quint32 bits)
     return value;
 }
 
-quint32 field(const char *reply, int at, int digits)
+quint32 unsignedField(const char *reply, int at, int digits)
 {
     return quint32(HexDecode(reply + at, digits));
 }
@@ -57,9 +57,9 @@ CCommandResult CDeviceTest::ReadTestState(int *state, int *value)
     if (r.Failed())
         return r;
     if (state)
-        *state = int(field(buffer, 3, 2));
+        *state = int(unsignedField(buffer, 3, 2));
     if (value)
-        *value = int(field(buffer, 5, 4));
+        *value = int(unsignedField(buffer, 5, 4));
     return r;
 }
 
@@ -78,13 +78,13 @@ CCommandResult CDeviceTest::ReadTemperatureControl(float *kp, float *ki, float *
     if (r.Failed())
         return r;
     if (zeroOffset)
-        *zeroOffset = qint16(field(buffer, 3, 4));
+        *zeroOffset = qint16(unsignedField(buffer, 3, 4));
     if (kp)
-        *kp = floatOf(field(buffer, 7, 8));
+        *kp = floatOf(unsignedField(buffer, 7, 8));
     if (ki)
-        *ki = floatOf(field(buffer, 15, 8));
+        *ki = floatOf(unsignedField(buffer, 15, 8));
     if (kd)
-        *kd = floatOf(field(buffer, 23, 8));
+        *kd = floatOf(unsignedField(buffer, 23, 8));
     return r;
 }
 
@@ -96,9 +96,9 @@ CCommandResult CDeviceTest::ReadTemperature(int *t1, int *t2)
     if (r.Failed() || length < 12)
         return r;
     if (t1)
-        *t1 = qint16(field(buffer, 3, 4));
+        *t1 = qint16(unsignedField(buffer, 3, 4));
     if (t2)
-        *t2 = qint16(field(buffer, 7, 4));
+        *t2 = qint16(unsignedField(buffer, 7, 4));
     return r;
 }
 
@@ -112,7 +112,7 @@ CCommandResult CDeviceTest::ReadTemperatureParam(int *setTemperature)
     char buffer[FrameBufferSize];
     CCommandResult r = ExchangeFixed(buffer, FormatCommand(buffer, "N"), 4);
     if (!r.Failed() && setTemperature)
-        *setTemperature = qint16(field(buffer, 3, 4));
+        *setTemperature = qint16(unsignedField(buffer, 3, 4));
     return r;
 }
 
@@ -123,9 +123,9 @@ CCommandResult CDeviceTest::ReadPoint(short index, int *shearBits, float *time)
     if (r.Failed())
         return r;
     if (shearBits)
-        *shearBits = int(field(buffer, 3, 8));
+        *shearBits = int(unsignedField(buffer, 3, 8));
     if (time)
-        *time = float(double(field(buffer, 11, 8)) / double(m_params.clockFrequency));
+        *time = float(double(unsignedField(buffer, 11, 8)) / double(m_params.clockFrequency));
     return r;
 }
 
@@ -134,7 +134,7 @@ CCommandResult CDeviceTest::ReadOverflow(int *word)
     char buffer[FrameBufferSize];
     CCommandResult r = ExchangeFixed(buffer, FormatCommand(buffer, "P"), 4);
     if (!r.Failed() && word)
-        *word = int(field(buffer, 3, 4));
+        *word = int(unsignedField(buffer, 3, 4));
     return r;
 }
 
@@ -149,7 +149,7 @@ CCommandResult CDeviceTest::ReadShearRate(float *rate)
     char buffer[FrameBufferSize];
     CCommandResult r = ExchangeFixed(buffer, FormatCommand(buffer, "R"), 4);
     if (!r.Failed() && rate)
-        *rate = float(field(buffer, 3, 4)) / 100.0f;
+        *rate = float(unsignedField(buffer, 3, 4)) / 100.0f;
     return r;
 }
 

@@ -13,6 +13,8 @@
 using SampleCode = quint32;
 inline constexpr SampleCode kCapillaryChannel = 0x10000;
 inline constexpr int SampleKind(SampleCode code) { return int(code & 0xFFFF); }
+inline constexpr int kSampleWholeBlood = 0;
+inline constexpr int kSamplePlasma = 1;
 inline constexpr SampleCode SampleChannel(SampleCode code) { return code & 0xFFFF0000u; }
 
 // One sample position while it waits, is mixed, sampled, tested and stored; the live-point

@@ -79,13 +79,6 @@ QList<Entry> entries(const CParamFile::Blocks &b)
     return list;
 }
 
-void note(QStringList *messages, const QString &text)
-{
-    qCWarning(lcAnalyser).noquote() << text;
-    if (messages)
-        messages->append(text);
-}
-
 } // namespace
 
 const char *const CParamFile::FileName = "Cmd485.setting";
@@ -166,13 +159,13 @@ bool CParamFile::save(const QString &path, const Blocks &blocks, QStringList *me
             continue;
         }
         ok = false;
-        note(messages, e.block->unitName() + QLatin1String(": ") + error);
+        NoteWarning(messages, e.block->unitName() + QLatin1String(": ") + error);
         if (previous.contains(name))
             streams.append({name, previous.value(name)});
     }
 
     if (!SaveFileWhole(path, writeStreams(streams))) {
-        note(messages, QStringLiteral("保存参数文件失败: %1").arg(path));
+        NoteWarning(messages, QStringLiteral("保存参数文件失败: %1").arg(path));
         return false;
     }
     return ok;
@@ -195,7 +188,7 @@ bool CParamFile::load(const QString &path, const Blocks &blocks, QStringList *me
     QString error;
     if (file.size() > MaxFileSize || !file.open(QIODevice::ReadOnly)
         || !readStreams(file.readAll(), &streams, &error)) {
-        note(messages, QStringLiteral("参数文件已损坏, 无法读取: %1").arg(path));
+        NoteWarning(messages, QStringLiteral("参数文件已损坏, 无法读取: %1").arg(path));
         qCWarning(lcAnalyser) << error;
         resetAll();
         return false;
@@ -214,7 +207,7 @@ bool CParamFile::load(const QString &path, const Blocks &blocks, QStringList *me
         ok = false;
         // A damaged block never drives the analyser: the unit falls back to its defaults.
         e.block->reset();
-        note(messages, result == CParamBlock::LoadResult::Rejected
+        NoteWarning(messages, result == CParamBlock::LoadResult::Rejected
                            ? e.block->unitName() + QStringLiteral("中参数无效.")
                            : QStringLiteral("读取%1参数失败.").arg(e.block->unitName()));
     }

@@ -13,13 +13,6 @@ QString unitName(CDeviceDesc *unit)
     return block ? block->unitName() : QString(QChar(unit->GetAddress()));
 }
 
-void note(QStringList *messages, const QString &text)
-{
-    qCWarning(lcAnalyser).noquote() << text;
-    if (messages)
-        messages->append(text);
-}
-
 // Header bytes below this are the unit's own (serial text) and never compared.
 constexpr int FirstSavedByte = 11;
 
@@ -33,23 +26,23 @@ bool CParamTransfer::WriteParamsToInstrument(const QList<CDeviceDesc *> &units, 
         CDeviceStream memory(unit, 0);
         QString error;
         if (!unit->SaveParams(memory, &error)) {
-            note(messages, unitName(unit) + QLatin1String(": ")
+            NoteWarning(messages, unitName(unit) + QLatin1String(": ")
                                + (error.isEmpty() ? QStringLiteral("保存参数失败!") : error));
             return false;
         }
         CMemoryStream expected;
         if (!unit->SaveParams(expected) || expected.data().size() <= FirstSavedByte) {
-            note(messages, QStringLiteral("%1参数校验失败.").arg(unitName(unit)));
+            NoteWarning(messages, QStringLiteral("%1参数校验失败.").arg(unitName(unit)));
             return false;
         }
         const int size = int(expected.data().size());
         QByteArray readBack(size, '\0');
         if (unit->ReadBlock(reinterpret_cast<quint8 *>(readBack.data()), size, 0).Failed()) {
-            note(messages, QStringLiteral("读取%1参数失败.").arg(unitName(unit)));
+            NoteWarning(messages, QStringLiteral("读取%1参数失败.").arg(unitName(unit)));
             return false;
         }
         if (readBack.mid(FirstSavedByte) != expected.data().mid(FirstSavedByte)) {
-            note(messages, QStringLiteral("%1参数校验失败.").arg(unitName(unit)));
+            NoteWarning(messages, QStringLiteral("%1参数校验失败.").arg(unitName(unit)));
             return false;
         }
     }
@@ -67,11 +60,11 @@ bool CParamTransfer::LoadParamsFromInstrument(const QList<CDeviceDesc *> &units,
         case CParamBlock::LoadResult::Loaded:
             break;
         case CParamBlock::LoadResult::Rejected:
-            note(messages, QStringLiteral("%1中参数无效.").arg(unitName(unit)));
+            NoteWarning(messages, QStringLiteral("%1中参数无效.").arg(unitName(unit)));
             ok = false;
             break;
         case CParamBlock::LoadResult::ReadFailed:
-            note(messages, QStringLiteral("读取%1参数失败.").arg(unitName(unit)));
+            NoteWarning(messages, QStringLiteral("读取%1参数失败.").arg(unitName(unit)));
             return false;
         }
     }

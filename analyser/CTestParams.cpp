@@ -13,7 +13,7 @@ constexpr int KdAt = 20;
 constexpr int ZeroOffsetAt = 24;
 constexpr int SetTemperatureAt = 26;
 constexpr int ClockAt = 28;
-constexpr int CalibrationLengthAt = 32;
+constexpr int TestCalibrationLengthAt = 32;
 } // namespace
 
 void CTestParams::reset()
@@ -66,7 +66,7 @@ CParamBlock::LoadResult CTestParams::load(IStream &stream)
     QByteArray block;
     if (!readMore(stream, block, FixedSize))
         return LoadResult::ReadFailed;
-    const int n = u8(block, CalibrationLengthAt);
+    const int n = u8(block, TestCalibrationLengthAt);
     if (n > MaxCalibration || !readMore(stream, block, n + 2))
         return LoadResult::ReadFailed;
     m_valid = checkCrc(block, FixedSize + n);

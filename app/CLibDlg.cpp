@@ -1,5 +1,6 @@
 #include "app/CLibDlg.h"
 
+#include "app/ItemIdRole.h"
 #include "model/TestRecords.h"
 #include "platform/CPrompter.h"
 #include "platform/DaoException.h"
@@ -22,7 +23,6 @@ namespace {
 
 const QString kAddText = QStringLiteral("添加");
 const QString kReplaceText = QStringLiteral("替换");
-constexpr int kIdRole = Qt::UserRole;
 
 } // namespace
 

@@ -1,11 +1,12 @@
 #include "app/CSetShearRateDlg.h"
 
 #include "app/CHemraApp.h"
+#include "app/ItemIdRole.h"
 #include "platform/CPrompter.h"
 #include "platform/DaoException.h"
-#include "widgets/DialogButtons.h"
 #include "platform/NumberText.h"
 #include "widgets/CInputDlg.h"
+#include "widgets/DialogButtons.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole;
 const QString kTooSmall = QStringLiteral("切变率太小!");
 const QString kExists = QStringLiteral("失败! 这个切变率已经存在.");
 

@@ -1,5 +1,6 @@
 #include "app/CToolBarCustomizeDlg.h"
 
+#include "app/ItemIdRole.h"
 #include "widgets/DialogButtons.h"
 
 #include <QDialogButtonBox>
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole;
 const QString kSeparator = QStringLiteral("—— 分隔线 ——");
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "brontil/CCustomGridView.h"
+#include "brontil/RectEnds.h"
 
 #include <QHelpEvent>
 #include <QScrollBar>
@@ -9,10 +10,6 @@
 
 
 namespace {
-
-// Right and bottom as the first pixel after the rectangle.
-int EndX(const QRect &r) { return r.left() + r.width(); }
-int EndY(const QRect &r) { return r.top() + r.height(); }
 
 void CheckIndex(qsizetype index, qsizetype count, const char *what)
 {

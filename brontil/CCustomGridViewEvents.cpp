@@ -1,5 +1,6 @@
 // Painting, mouse tracking and the key rules of the owner-drawn grid.
 #include "brontil/CCustomGridView.h"
+#include "brontil/RectEnds.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,14 +8,6 @@
 #include <QScrollBar>
 
 #include <algorithm>
-
-namespace {
-
-// Right and bottom as the first pixel after the rectangle.
-int EndX(const QRect &r) { return r.left() + r.width(); }
-int EndY(const QRect &r) { return r.top() + r.height(); }
-
-} // namespace
 
 // ---- painting ----------------------------------------------------------------------
 

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kAxisZ = 4;
 constexpr int kAxesYZ = 6;
 constexpr double kDrawUl = 5000;     // the cleaning solution drawn from tray position 1
 constexpr double kDispenseUl = 2000; // the part of it put into the cell

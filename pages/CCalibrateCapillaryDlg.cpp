@@ -52,7 +52,7 @@ float ReadValue(const CSettingsStore &store, const QString &entry, const char *d
 }
 
 // The messages of the sequences a measuring starts.
-bool IsRunMessage(UINT message)
+bool IsMeasureMessage(UINT message)
 {
     switch (message) {
     case WM_CMD_SAMPLE_ADDED:
@@ -390,7 +390,7 @@ void CCalibrateCapillaryDlg::OnStart()
         WaitResult result = WaitResult::Failed;
         if (m_wait.Begin(m_pCmd->pWnd.get(),
                          [this](UINT message, WPARAM wParam, LPARAM lParam) { return Intercept(message, wParam, lParam); },
-                         IsRunMessage)) {
+                         IsMeasureMessage)) {
             m_pCmd->Clean(-1, true, false);
             result = Measure();
             // Held messages (a failure's report) go on to the command layer now, unless

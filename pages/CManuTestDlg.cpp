@@ -1,7 +1,5 @@
 #include "pages/CManuTestDlg.h"
 
-#include "model/TestRecords.h"
-
 #include "analyser/CCmd.h"
 #include "analyser/CHole.h"
 #include "calibration/CCaliTesmar.h"
@@ -11,6 +9,7 @@
 #include "model/CShearRateSet.h"
 #include "model/ModelTable.h"
 #include "model/TestRecords.h"
+#include "pages/ControlButton.h"
 #include "pages/CursorChart.h"
 #include "pages/MeasureRun.h"
 #include "pages/WaitCursor.h"
@@ -39,14 +38,6 @@ namespace {
 constexpr float kMaxLiveShearRate = 210.0f;
 constexpr int kCleanConePlate = 32876;
 constexpr int kCleanCapillary = 32911;
-
-QPushButton *MakeButton(const QString &text, int id, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setProperty("controlId", id);
-    button->setAutoDefault(false);
-    return button;
-}
 
 } // namespace
 
@@ -81,12 +72,12 @@ CManuTestDlg::CManuTestDlg(CHemraDoc *doc, CCmd *cmd, CCaliTesmar *cali, RecordO
         m_capillary->setChecked(true);
         m_capillary->setEnabled(false);
     }
-    m_start = MakeButton(QStringLiteral("开始(&T)"), IDC_START, this);
+    m_start = MakeControlButton(QStringLiteral("开始(&T)"), IDC_START, this);
     m_serial = new QLineEdit(this);
-    m_save = MakeButton(QStringLiteral("保存(&S)"), IDC_SAVE, this);
+    m_save = MakeControlButton(QStringLiteral("保存(&S)"), IDC_SAVE, this);
     m_save->setEnabled(false);
-    m_clean = MakeButton(QStringLiteral("清洗(&B)"), IDC_CLEAN, this);
-    auto *close = MakeButton(QStringLiteral("关闭(&C)"), IDC_CLOSE, this);
+    m_clean = MakeControlButton(QStringLiteral("清洗(&B)"), IDC_CLEAN, this);
+    auto *close = MakeControlButton(QStringLiteral("关闭(&C)"), IDC_CLOSE, this);
 
     auto *side = new QVBoxLayout;
     side->addWidget(m_list, 1);

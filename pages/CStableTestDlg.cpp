@@ -7,6 +7,7 @@
 #include "calibration/CCaliTesmar.h"
 #include "document/CHemraDoc.h"
 #include "pages/DataExchange.h"
+#include "pages/ControlButton.h"
 #include "pages/MeasureRun.h"
 #include "pages/WaitCursor.h"
 #include "platform/CPrompter.h"
@@ -29,14 +30,6 @@ namespace {
 
 constexpr int kBarMax = 4095;
 
-QPushButton *MakeButton(const QString &text, int id, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setProperty("controlId", id);
-    button->setAutoDefault(false);
-    return button;
-}
-
 CDeviceTest *TestUnitOf(CCmd *cmd)
 {
     auto *bus = dynamic_cast<CCmd485 *>(cmd);
@@ -58,11 +51,11 @@ CStableTestDlg::CStableTestDlg(CHemraDoc *doc, CCmd *cmd, CCaliTesmar *cali, QWi
     m_visc = new QLineEdit(this);
     m_visc->setReadOnly(true);
     m_status = new QLabel(this);
-    m_start = MakeButton(QStringLiteral("开始"), IDC_START, this);
-    m_stopButton = MakeButton(QStringLiteral("停止"), IDC_STOP, this);
+    m_start = MakeControlButton(QStringLiteral("开始"), IDC_START, this);
+    m_stopButton = MakeControlButton(QStringLiteral("停止"), IDC_STOP, this);
     m_stopButton->setEnabled(false);
-    m_close = MakeButton(QStringLiteral("关闭"), IDC_CLOSE, this);
-    m_clean = MakeButton(QStringLiteral("清洗"), IDC_CLEAN, this);
+    m_close = MakeControlButton(QStringLiteral("关闭"), IDC_CLOSE, this);
+    m_clean = MakeControlButton(QStringLiteral("清洗"), IDC_CLEAN, this);
     m_bar1 = new QProgressBar(this);
     m_bar2 = new QProgressBar(this);
     for (QProgressBar *bar : {m_bar1, m_bar2}) {

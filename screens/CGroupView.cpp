@@ -22,7 +22,7 @@
 namespace {
 
 const QString kVisc = QStringLiteral("全血粘度");
-const QString kSex = QStringLiteral("性别");
+const QString kSexField = QStringLiteral("性别");
 const QColor kClassFace(200, 200, 255);
 
 QString WithUnit(const QString &range, const QString &unit)
@@ -44,7 +44,7 @@ QString ShearRateRange(Database *db, const QString &rate, bool male)
 
 bool IsMale(const CHemraRecordset &record)
 {
-    return record.GetFieldInt(kSex) != 0;
+    return record.GetFieldInt(kSexField) != 0;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/CPrompter.h"
 #include "platform/DaoException.h"
 #include "screens/CQueryAdvanceView.h"
+#include "screens/NamedControl.h"
 
 #include <QCheckBox>
 #include <QButtonGroup>
@@ -30,13 +31,6 @@ enum Id {
     kAgeBox = 1037, kAgeLess = 1038, kAgeLessEdit = 1039, kAgeGreater = 1040, kAgeGreaterEdit = 1041,
     kAgeBetween = 1042, kAgeFrom = 1043, kAgeTo = 1044,
 };
-
-template <class T>
-T *Named(T *widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
 
 // A number box: digits only, stepped by its spin arrows from 1 to 32767.
 QSpinBox *NumberBox(QWidget *parent, int id, int value)

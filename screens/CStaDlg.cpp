@@ -7,6 +7,7 @@
 #include "platform/DaoException.h"
 #include "screens/CStaNormalDlg.h"
 #include "screens/IScreenHost.h"
+#include "screens/NamedControl.h"
 #include "widgets/DialogButtons.h"
 
 #include <QApplication>
@@ -22,17 +23,6 @@
 #include <QRadioButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-namespace {
-
-template <class T>
-T *Named(T *widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-} // namespace
 
 CStaDlg::CStaDlg(QWidget *parent, Database *db)
     : QDialog(parent), m_db(db ? db : CHemraRecordset::MainDatabase())

@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString kSerial = QStringLiteral("序号");
+const QString kSerialField = QStringLiteral("序号");
 const QString kBarcode = QStringLiteral("条码");
 
 } // namespace
@@ -141,7 +141,7 @@ void CStringGridView::Load()
         for (; !day.IsEOF(); day.MoveNext()) {
             ++records;
             FillRow(records, day);
-            SetItem(records, day.GetFieldInt(kSerial));
+            SetItem(records, day.GetFieldInt(kSerialField));
         }
     } catch (const DaoException &e) {
         m_items.clear();
@@ -165,7 +165,7 @@ void CStringGridView::Load()
 
 void CStringGridView::PrepareNewRow(int row)
 {
-    const int serialCol = ColumnOf(kSerial);
+    const int serialCol = ColumnOf(kSerialField);
     int serial = 1;
     if (row > 1) {
         const QString previous = serialCol >= 0 ? GetCellText(row - 1, serialCol) : QString();
@@ -212,7 +212,7 @@ bool CStringGridView::OnSave(int row, int col, QString &text)
     const int serial = item->nSerial;
     const QString header = GetCellText(0, col);
     text = text.trimmed();
-    if (header == kSerial) {
+    if (header == kSerialField) {
         bool ok = false;
         const int number = NumberText::toInt(text, &ok);
         if (!ok) {

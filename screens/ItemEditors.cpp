@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kSex = QStringLiteral("ET_SEX");
+const QString kSexEditor = QStringLiteral("ET_SEX");
 const QString kDate = QStringLiteral("ET_DATE");
 const QString kTime = QStringLiteral("ET_TIME");
 const QString kList = QStringLiteral("ET_COMBOLIST");
@@ -78,7 +78,7 @@ QWidget *NewEditor(QWidget *parent, const CItemSet &item, const QString &text, c
 {
     const QString &type = item.m_EditType;
     QWidget *editor = nullptr;
-    if (type == kSex) {
+    if (type == kSexEditor) {
         auto *combo = new QComboBox(parent);
         combo->addItems({QStringLiteral("女"), QStringLiteral("男")});
         const int index = combo->findText(text);
@@ -122,7 +122,7 @@ Stored StoredValue(QWidget *editor, const CItemSet &item, QString &text, DaoValu
 {
     const QString &type = item.m_EditType;
     value = DaoValue();
-    if (type == kSex) {
+    if (type == kSexEditor) {
         auto *combo = qobject_cast<QComboBox *>(editor);
         const bool male = combo ? combo->currentIndex() > 0 : text.contains(QStringLiteral("男"));
         text = male ? QStringLiteral("男") : QStringLiteral("女");

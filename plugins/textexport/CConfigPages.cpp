@@ -23,7 +23,6 @@ namespace TextExport {
 
 namespace {
 
-const QString kSkipped = QStringLiteral("<空>");
 const QString kWholeBlood = QStringLiteral("全血粘度");
 const QString kPatientClass = QStringLiteral("基本信息");
 constexpr int kBindingRole = Qt::UserRole + 1;
@@ -370,7 +369,7 @@ CImportPage::CImportPage(const QString &dbName, QWidget *parent)
 void CImportPage::OnInitDialog()
 {
     ShowCommon();
-    m_available->addItem(kSkipped);
+    m_available->addItem(kSkippedColumn);
     try {
         Database db;
         db.Open(m_dbName, Database::Mode::ReadOnly);
@@ -390,7 +389,7 @@ void CImportPage::AddEntries(const QList<QListWidgetItem *> &entries)
     for (const QListWidgetItem *entry : entries) {
         const QString name = entry->text();
         // "<空>" stands once for every file column that is not imported.
-        if (name != kSkipped) {
+        if (name != kSkippedColumn) {
             bool listed = false;
             for (int i = 0; i < m_selected->count() && !listed; ++i)
                 listed = m_selected->item(i)->text().compare(name, Qt::CaseInsensitive) == 0;

@@ -18,7 +18,6 @@ namespace {
 
 const QString kKeyColumn = QStringLiteral("序号");
 const QString kSexColumn = QStringLiteral("性别");
-const QString kSkipped = QStringLiteral("<空>");
 constexpr quint8 kSettingsVersion = 1;
 
 // Text written as the file's text mode does: GBK, every LF as CR LF.
@@ -289,7 +288,7 @@ int CTextExportApp::Import(const char *operatorName, int showMessages)
             }
             for (int i = 0; i < fields.size(); ++i) {
                 const QString &column = m_strImportFields[i];
-                if (column == kSkipped)
+                if (column == kSkippedColumn)
                     continue;
                 QString field = fields[i];
                 if (column == kSexColumn)

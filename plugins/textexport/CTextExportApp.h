@@ -71,6 +71,8 @@ protected:
 };
 
 inline const QString kTextFilter = QStringLiteral("文本文件(*.txt);;所有文件(*.*)");
+// The import columns' entry for a file column that is not imported.
+inline const QString kSkippedColumn = QStringLiteral("<空>");
 // The file-save and file-open dialogs of the export and import files (".txt" added to a
 // name without extension); empty when cancelled.
 QString ChooseSaveFile(QWidget *parent, const QString &current);

@@ -7,11 +7,11 @@
 #include "app/CSplashWnd.h"
 #include "model/AppSettings.h"
 #include "model/ModelTable.h"
+#include "support/RenderingPath.h"
 #include "widgets/CInputDlg.h"
 #include "widgets/CWaitDlg.h"
 #include "widgets/ViewFactory.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,13 +22,6 @@
 
 namespace {
 
-QString RenderingPath(const QString &name)
-{
-    const QString folder = QStringLiteral(HEMRA_BINARY_DIR "/renderings/");
-    QDir().mkpath(folder);
-    return folder + name;
-}
-
 void Save(QWidget &widget, const QString &name)
 {
     const QString path = RenderingPath(name);
@@ -37,7 +30,7 @@ void Save(QWidget &widget, const QString &name)
 }
 
 // Stand-ins for the screens that come later: a framed label naming the class.
-const char *const kViews[] = {"CTestGridView", "CTestContainView", "CQueryContainerView", "CItemListView"};
+const char *const kLabelledViews[] = {"CTestGridView", "CTestContainView", "CQueryContainerView", "CItemListView"};
 
 class Renderings : public AppFixture
 {
@@ -46,7 +39,7 @@ protected:
     {
         AppFixture::SetUp();
         settings.WriteProfileInt(AppSettings::kSettings, AppSettings::kPromptLog, 0);
-        for (const char *name : kViews) {
+        for (const char *name : kLabelledViews) {
             ViewFactory::Register(name, [name](QWidget *parent) {
                 auto *label = new QLabel(QString::fromLatin1(name), parent);
                 label->setAlignment(Qt::AlignCenter);
@@ -59,7 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const char *name : kViews)
+        for (const char *name : kLabelledViews)
             ViewFactory::Unregister(name);
         AppFixture::TearDown();
     }

@@ -19,7 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QList<double> kDownTo30 = {200, 150, 120, 100, 80, 60, 45, 30};
 constexpr SampleCode kCapillaryPlasma = kCapillaryChannel | 1;
 
 // The states of the watched positions each time the document announces a state change.

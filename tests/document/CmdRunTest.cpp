@@ -4,8 +4,6 @@
 
 namespace {
 
-const QList<double> kDownTo30 = {200, 150, 120, 100, 80, 60, 45, 30};
-
 // A measured whole-blood curve, as the test worker would have left it.
 void measured(CHole &hole)
 {

@@ -15,8 +15,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QList<double> kDownTo30 = {200, 150, 120, 100, 80, 60, 45, 30};
-
 // A command set whose measurement fails a given number of times; every try leaves a whole
 // curve in the sink, as a run that failed at its end would.
 struct FailingCmd : ScriptedCmd

@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
+// The shear rates of a simulated test run, highest first, down to 30 1/s.
+inline const QList<double> kDownTo30 = {200, 150, 120, 100, 80, 60, 45, 30};
+
 // The application's side of the document: the records of the test's Data.mdb.
 struct TestHost : IDocumentHost
 {

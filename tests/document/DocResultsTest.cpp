@@ -11,8 +11,6 @@ using Script = SimUnits::TestScript;
 
 namespace {
 
-const QList<double> kDownTo30 = {200, 150, 120, 100, 80, 60, 45, 30};
-
 void expectRelative(double actual, double expected, const char *what, double tolerance = 1e-3)
 {
     EXPECT_NEAR(actual, expected, tolerance * std::max(1.0, std::fabs(expected))) << what;

@@ -61,8 +61,6 @@ private:
     std::shared_ptr<PortLog> m_log;
 };
 
-const QList<double> kDownTo30 = {200, 150, 120, 100, 80, 60, 45, 30};
-
 } // namespace
 
 class LineLostThreads : public CmdFixture

@@ -17,10 +17,15 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <gtest/gtest.h>
 #include <vector>
+
+// Bytes as the simulated instrument records them, from a list.
+inline std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> bytes) { return bytes; }
 
 // Stands for the host's main frame: records what the module sends.
 class DeviceWindow : public QObject

@@ -14,8 +14,6 @@ protected:
     int Transfer() { return TransferFixture::Transfer(WM_DEVICE_RESULT); }
 };
 
-std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> bytes) { return bytes; }
-
 TEST_F(VestroTest, CallsEveryFiveSecondsUntilTheOperatorCancels)
 {
     EXPECT_STREQ(driver.desc(), "Vestro");

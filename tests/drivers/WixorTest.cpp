@@ -23,7 +23,6 @@ protected:
 };
 
 using Values = std::vector<std::pair<int, int>>;
-std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> bytes) { return bytes; }
 
 TEST_F(WixorTest, ValuesByRecordType)
 {

@@ -11,15 +11,16 @@ namespace {
 const QString section = QString::fromUtf8("配置");
 const QString key = QString::fromUtf8("仪器类型");
 
-QByteArray hex(const char *text)
+// Bytes written in hex.
+QByteArray hexBytes(const char *text)
 {
     return QByteArray::fromHex(text);
 }
 
 // GBK: 配置 c5e4d6c3, 仪器类型 d2c7c6f7c0e0d0cd, 血流变 d1aac1f7b1e4.
-const QByteArray handWritten = QByteArray("; settings\r\n[Other]\r\nKey = 1\r\n\r\n[ ") + hex("c5e4d6c3")
-    + " ]\r\n  " + hex("d2c7c6f7c0e0d0cd") + " = \"" + hex("d1aac1f7b1e4") + " A\" \r\nCount= -12abc\r\n"
-    + "Empty=\r\nWord=abc\r\n;Hidden=5\r\n\r\n[Last]\r\nbad=" + hex("ff") + "\r\n";
+const QByteArray handWritten = QByteArray("; settings\r\n[Other]\r\nKey = 1\r\n\r\n[ ") + hexBytes("c5e4d6c3")
+    + " ]\r\n  " + hexBytes("d2c7c6f7c0e0d0cd") + " = \"" + hexBytes("d1aac1f7b1e4") + " A\" \r\nCount= -12abc\r\n"
+    + "Empty=\r\nWord=abc\r\n;Hidden=5\r\n\r\n[Last]\r\nbad=" + hexBytes("ff") + "\r\n";
 
 QString writeFile(const QByteArray &bytes)
 {
@@ -64,7 +65,7 @@ TEST(IniFile, WritesGbkAndReadsBack)
     const CIniFile ini(TestEnv::root() + "Setting.INI");
     QString error;
     ASSERT_TRUE(ini.writeString(section, key, "Avreli", &error)) << error.toStdString();
-    EXPECT_EQ(readFile(ini.path()), QByteArray("[") + hex("c5e4d6c3") + "]\r\n" + hex("d2c7c6f7c0e0d0cd") + "=Avreli\r\n");
+    EXPECT_EQ(readFile(ini.path()), QByteArray("[") + hexBytes("c5e4d6c3") + "]\r\n" + hexBytes("d2c7c6f7c0e0d0cd") + "=Avreli\r\n");
     ASSERT_TRUE(ini.writeString(section, key, QString::fromUtf8("血流变")));
     EXPECT_EQ(ini.readString(section, key), QString::fromUtf8("血流变"));
     EXPECT_EQ(QDir(TestEnv::root()).entryList(QDir::Files), QStringList {"Setting.INI"});   // no temporary left
@@ -78,9 +79,9 @@ TEST(IniFile, UpdatesKeepEveryOtherLine)
     ASSERT_TRUE(ini.writeString("Added", "Key", "2"));         // a new section at the end
     ASSERT_TRUE(ini.writeString("OTHER", "key", "3"));         // names match without regard to case
 
-    const QByteArray expected = QByteArray("; settings\r\n[Other]\r\nkey=3\r\n\r\n[ ") + hex("c5e4d6c3") + " ]\r\n"
-        + hex("d2c7c6f7c0e0d0cd") + "=Tesmar\r\nCount= -12abc\r\nEmpty=\r\nWord=abc\r\n;Hidden=5\r\nNew=1\r\n\r\n"
-        + "[Last]\r\nbad=" + hex("ff") + "\r\n\r\n[Added]\r\nKey=2\r\n";
+    const QByteArray expected = QByteArray("; settings\r\n[Other]\r\nkey=3\r\n\r\n[ ") + hexBytes("c5e4d6c3") + " ]\r\n"
+        + hexBytes("d2c7c6f7c0e0d0cd") + "=Tesmar\r\nCount= -12abc\r\nEmpty=\r\nWord=abc\r\n;Hidden=5\r\nNew=1\r\n\r\n"
+        + "[Last]\r\nbad=" + hexBytes("ff") + "\r\n\r\n[Added]\r\nKey=2\r\n";
     EXPECT_EQ(readFile(ini.path()), expected);
 }
 

@@ -18,10 +18,6 @@
 #include <QTabWidget>
 #include <QTimer>
 
-using TextExport::CBindItem;
-using TextExport::CExportPage;
-using TextExport::CImportPage;
-
 namespace {
 
 QStringList texts(const QListWidget *list)
@@ -44,9 +40,9 @@ void select(QListWidget *list, const QStringList &names)
 class ConfigPagesTest : public PlugInFixture
 {
 protected:
-    std::unique_ptr<CExportPage> exportPage(TextExport::Flavour flavour)
+    std::unique_ptr<TextExport::CExportPage> exportPage(TextExport::Flavour flavour)
     {
-        auto page = std::make_unique<CExportPage>(flavour, dbPath);
+        auto page = std::make_unique<TextExport::CExportPage>(flavour, dbPath);
         page->m_pItems = std::make_unique<TextExport::CBindItems>();
         page->OnInitDialog();
         return page;
@@ -93,9 +89,9 @@ TEST_F(ConfigPagesTest, AddingRemovingAndTheCodesOfBindings)
     page->OnAdd();
     page->OnAdd();   // already there: nothing twice
     ASSERT_EQ(page->m_pItems->m_items.size(), 2u);
-    EXPECT_EQ(page->m_pItems->m_items[1]->m_nKind, CBindItem::kViscosity);
+    EXPECT_EQ(page->m_pItems->m_items[1]->m_nKind, TextExport::CBindItem::kViscosity);
     EXPECT_EQ(page->m_pItems->m_items[1]->m_nIndex, 2);
-    EXPECT_EQ(page->m_pItems->m_items[0]->m_nKind, CBindItem::kColumn);
+    EXPECT_EQ(page->m_pItems->m_items[0]->m_nKind, TextExport::CBindItem::kColumn);
 
     // Typing a code and an English name into the selected binding.
     selected->setCurrentRow(0);
@@ -128,7 +124,7 @@ TEST_F(ConfigPagesTest, AddingRemovingAndTheCodesOfBindings)
 
 TEST_F(ConfigPagesTest, ImportPageListsFileColumnsInOrder)
 {
-    CImportPage page(dbPath);
+    TextExport::CImportPage page(dbPath);
     page.m_strFields = {QStringLiteral("序号")};
     page.OnInitDialog();
     QListWidget *available = list(&page, "available");
@@ -161,7 +157,7 @@ TEST_F(ConfigPagesTest, ConfirmedSheetKeepsAndWritesTheSettings)
     QTimer::singleShot(0, [] {
         QWidget *sheet = QApplication::activeModalWidget();
         ASSERT_NE(sheet, nullptr);
-        auto *page = sheet->findChild<CExportPage *>();
+        auto *page = sheet->findChild<TextExport::CExportPage *>();
         select(page->findChild<QListWidget *>(QStringLiteral("available")), {QStringLiteral("压积")});
         page->OnAdd();
         page->findChild<QListWidget *>(QStringLiteral("selected"))->setCurrentRow(0);

@@ -23,11 +23,6 @@
 
 namespace {
 
-using Lomar::CBindDlg;
-using Lomar::CBindItem;
-using Lomar::CBindItems;
-using Lomar::CConfigDlg;
-
 using Binding = LomarBinding;
 
 class LomarConfig : public PlugInFixture
@@ -39,7 +34,7 @@ protected:
         app.SetDBName(dbPath.toUtf8().constData());
     }
 
-    static void Enter(CBindDlg &dialog, const QString &remote, const QString &local)
+    static void Enter(Lomar::CBindDlg &dialog, const QString &remote, const QString &local)
     {
         dialog.m_remote->setText(remote);
         dialog.m_local->setCurrentIndex(dialog.m_local->findText(local));
@@ -50,8 +45,8 @@ protected:
 
 TEST_F(LomarConfig, LocalFieldsPutTheViscosityAndShearRateBlocksInPlaceOfWholeBlood)
 {
-    CBindItems items;
-    CBindDlg dialog(items, dbPath, QString());
+    Lomar::CBindItems items;
+    Lomar::CBindDlg dialog(items, dbPath, QString());
     QStringList fields;
     for (int i = 0; i < dialog.m_local->count(); ++i)
         fields << dialog.m_local->itemText(i);
@@ -65,7 +60,7 @@ TEST_F(LomarConfig, LocalFieldsPutTheViscosityAndShearRateBlocksInPlaceOfWholeBl
 
     // Data.mdb missing: its error is shown and the dialog still edits the set.
     prompter().clear();
-    CBindDlg without(items, TestEnv::root() + QStringLiteral("nowhere/Data.mdb"), QString());
+    Lomar::CBindDlg without(items, TestEnv::root() + QStringLiteral("nowhere/Data.mdb"), QString());
     EXPECT_EQ(without.m_local->count(), 0);
     EXPECT_EQ(prompter().messages().size(), 1);
 }
@@ -73,7 +68,7 @@ TEST_F(LomarConfig, LocalFieldsPutTheViscosityAndShearRateBlocksInPlaceOfWholeBl
 TEST_F(LomarConfig, AddChangeAndDeleteFollowTheRules)
 {
     auto items = LomarSet(QString(), {});
-    CBindDlg dialog(*items, dbPath, QString());
+    Lomar::CBindDlg dialog(*items, dbPath, QString());
     ASSERT_TRUE(WidgetInput::ShowActive(&dialog));
     EXPECT_TRUE(dialog.m_add->isDefault());
 
@@ -150,14 +145,14 @@ TEST_F(LomarConfig, AddChangeAndDeleteFollowTheRules)
 }
 
 // The configuration dialog with its binding dialog answered in place.
-class ScriptedConfigDlg : public CConfigDlg
+class ScriptedConfigDlg : public Lomar::CConfigDlg
 {
 public:
-    using CConfigDlg::CConfigDlg;
-    std::function<int(CBindDlg &)> answer;
+    using Lomar::CConfigDlg::CConfigDlg;
+    std::function<int(Lomar::CBindDlg &)> answer;
 
 protected:
-    int ExecBindDlg(CBindDlg &dialog) override { return answer ? answer(dialog) : int(QDialog::Rejected); }
+    int ExecBindDlg(Lomar::CBindDlg &dialog) override { return answer ? answer(dialog) : int(QDialog::Rejected); }
 };
 
 TEST_F(LomarConfig, ConfigurationEditsClonesOfTheSets)
@@ -174,16 +169,16 @@ TEST_F(LomarConfig, ConfigurationEditsClonesOfTheSets)
     };
 
     // New: OK with a binding appends the set; OK without one or Cancel adds nothing.
-    const auto addBinding = [&](CBindDlg &bind) {
+    const auto addBinding = [&](Lomar::CBindDlg &bind) {
         bind.m_table->setText(QStringLiteral("C"));
         Enter(bind, QStringLiteral("Z"), QStringLiteral("年龄"));
         bind.OnAdd();
         bind.accept();
         return bind.result();
     };
-    dialog.answer = [](CBindDlg &) { return int(QDialog::Accepted); };
+    dialog.answer = [](Lomar::CBindDlg &) { return int(QDialog::Accepted); };
     dialog.OnNew();
-    dialog.answer = [&](CBindDlg &bind) { addBinding(bind); return int(QDialog::Rejected); };
+    dialog.answer = [&](Lomar::CBindDlg &bind) { addBinding(bind); return int(QDialog::Rejected); };
     dialog.OnNew();
     dialog.answer = addBinding;
     dialog.OnNew();
@@ -191,7 +186,7 @@ TEST_F(LomarConfig, ConfigurationEditsClonesOfTheSets)
 
     // Change: the set is replaced and its line renamed; the application's set is untouched.
     dialog.m_list->setCurrentRow(0);
-    dialog.answer = [&](CBindDlg &bind) {
+    dialog.answer = [&](Lomar::CBindDlg &bind) {
         EXPECT_EQ(bind.m_table->text(), QStringLiteral("A"));
         bind.m_table->setText(QStringLiteral("A2"));
         bind.accept();
@@ -200,7 +195,7 @@ TEST_F(LomarConfig, ConfigurationEditsClonesOfTheSets)
     dialog.OnChange();
     // Change leaving no binding removes the set.
     dialog.m_list->setCurrentRow(1);
-    dialog.answer = [&](CBindDlg &bind) {
+    dialog.answer = [&](Lomar::CBindDlg &bind) {
         bind.m_list->selectAll();
         bind.OnDelete();
         bind.accept();
@@ -222,7 +217,7 @@ TEST_F(LomarConfig, ConfigurationEditsClonesOfTheSets)
 TEST_F(LomarConfig, ConnectStringIsShownMaskedAndKeepsThePasswordUnlessANewOneIsTyped)
 {
     app.m_strConnect = QStringLiteral("DSN=lab;UID=u;PWD={se;cret}");
-    CConfigDlg dialog(app);
+    Lomar::CConfigDlg dialog(app);
     EXPECT_EQ(dialog.m_connect->text(), QStringLiteral("DSN=lab;UID=u;PWD=******"));
     EXPECT_FALSE(dialog.m_connect->text().contains(QStringLiteral("cret")));
 
@@ -255,7 +250,7 @@ TEST_F(LomarConfig, ConnectStringIsShownMaskedAndKeepsThePasswordUnlessANewOneIs
 TEST_F(LomarConfig, ChooserFillsTheEditWithTheCompletedStringMasked)
 {
     app.m_strConnect = QStringLiteral("DSN=old;PWD=old");
-    CConfigDlg dialog(app);
+    Lomar::CConfigDlg dialog(app);
     // Cancelled: nothing changes, no message.
     dialog.OnChoose();
     EXPECT_EQ(dialog.ConnectString(), QStringLiteral("DSN=old;PWD=old"));
@@ -281,20 +276,20 @@ TEST_F(LomarConfig, DoConfigWritesTheSettingsWithThePasswordProtected)
 {
     app.InitInstance();
     app.m_strConnect = QStringLiteral("DSN=lab;UID=u;PWD=topsecret");
-    const auto run = [&](std::function<void(CConfigDlg &)> act) {
+    const auto run = [&](std::function<void(Lomar::CConfigDlg &)> act) {
         QTimer::singleShot(0, [act] {
-            auto *dialog = dynamic_cast<CConfigDlg *>(QApplication::activeModalWidget());
+            auto *dialog = dynamic_cast<Lomar::CConfigDlg *>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             act(*dialog);
         });
         app.DoConfig(nullptr);
     };
     // Cancel keeps everything and writes nothing.
-    run([](CConfigDlg &dialog) { dialog.reject(); });
+    run([](Lomar::CConfigDlg &dialog) { dialog.reject(); });
     EXPECT_FALSE(QFile::exists(app.m_strSettingsPath));
 
     app.m_sets.push_back(LomarSet(QStringLiteral("T"), {{QStringLiteral("V"), QStringLiteral("全血粘度2"), 2, 1}}));
-    run([](CConfigDlg &dialog) {
+    run([](Lomar::CConfigDlg &dialog) {
         dialog.m_connect->setText(QStringLiteral("ODBC;") + dialog.m_connect->text());
         dialog.m_sexAsNumber->setChecked(true);
         dialog.accept();
@@ -333,7 +328,7 @@ TEST_F(LomarConfig, OkRefusesATableNameThatIsNotOneNameAPart)
     const QString source = QStringLiteral("Driver=SQLite3;Database=") + TestEnv::root() + QStringLiteral("site.db");
     for (const auto &c : cases) {
         items->m_strTableName.clear();
-        CBindDlg dialog(*items, dbPath, source);
+        Lomar::CBindDlg dialog(*items, dbPath, source);
         dialog.m_table->setText(c.name);
         prompter().clear();
         dialog.accept();
@@ -387,7 +382,7 @@ TEST_F(LomarConfig, OkChecksTheTableNameWithTheQuoteOfTheSourcesDriver)
         EXPECT_EQ(uploaded, c.accepted);
 
         auto items = LomarSet(QString(), {{QStringLiteral("V"), QStringLiteral("姓名"), 0, 0}});
-        CBindDlg dialog(*items, dbPath, source);
+        Lomar::CBindDlg dialog(*items, dbPath, source);
         dialog.m_table->setText(c.name);
         prompter().clear();
         dialog.accept();
@@ -400,7 +395,7 @@ TEST_F(LomarConfig, OkChecksTheTableNameWithTheQuoteOfTheSourcesDriver)
     for (const auto &[name, accepted] : {std::pair {QStringLiteral("dbo.[out res]"), true},
                                          std::pair {QStringLiteral("out res"), false}}) {
         auto items = LomarSet(QString(), {{QStringLiteral("V"), QStringLiteral("姓名"), 0, 0}});
-        CBindDlg dialog(*items, dbPath, QStringLiteral("Driver=NoSuchDriver"));
+        Lomar::CBindDlg dialog(*items, dbPath, QStringLiteral("Driver=NoSuchDriver"));
         dialog.m_table->setText(name);
         prompter().clear();
         dialog.accept();

@@ -9,9 +9,6 @@
 
 namespace {
 
-using Lomar::CBindItem;
-using Lomar::CBindItems;
-
 QStringList Rows(Odbc::CConnection &connection, const QString &sql)
 {
     Odbc::CStatement st(connection, sql);

@@ -9,8 +9,6 @@
 
 #include "PlugInFixture.h"
 
-using TextExport::CBindItem;
-
 namespace {
 
 class TextExportTest : public PlugInFixture
@@ -29,10 +27,11 @@ protected:
         }
     }
 
-    static CBindItem *bind(TextExport::CTextExportApp &app, const QString &item, const QString &code,
-                           int kind = CBindItem::kColumn, int index = 0)
+    static TextExport::CBindItem *bind(TextExport::CTextExportApp &app, const QString &item,
+                                       const QString &code, int kind = TextExport::CBindItem::kColumn,
+                                       int index = 0)
     {
-        auto binding = std::make_unique<CBindItem>();
+        auto binding = std::make_unique<TextExport::CBindItem>();
         binding->m_strDBName = item;
         binding->m_strCode = code;
         binding->m_nKind = kind;
@@ -75,7 +74,7 @@ TEST_F(TextExportTest, IvrenExchangeLineHasElevenFields)
     db.Execute(QStringLiteral("UPDATE ShearRate SET MaleNormal = '3.5~5.0' WHERE ShearRate = 200"));
     addVisc(id, 5, 9.0f);
     addVisc(id, 200, 4.56f);
-    CBindItem *wbv = bind(ivren, QStringLiteral("全血粘度2"), QStringLiteral("WBV200"), CBindItem::kViscosity, 1);
+    TextExport::CBindItem *wbv = bind(ivren, QStringLiteral("全血粘度2"), QStringLiteral("WBV200"), TextExport::CBindItem::kViscosity, 1);
     wbv->m_strEnglish = QStringLiteral("WBV");
     bind(ivren, QStringLiteral("姓名"), QStringLiteral("NAME"));   // no English name, no range
     const QByteArray expected = Gbk::encode(QStringLiteral("B0017\tWBV200\t全血粘度(200)\tWBV\t4.56\t\t3.5\t5\t0\t王医生\t2026-03-05\r\n"
@@ -92,7 +91,7 @@ TEST_F(TextExportTest, LinesOfEachRecordInBindingOrder)
     addVisc(first, 1, 20.0f);
     bind(jastel, QStringLiteral("姓名"), QStringLiteral("N"));
     bind(jastel, QStringLiteral("压积"), QStringLiteral("H"));
-    bind(jastel, QStringLiteral("全血粘度1"), QStringLiteral("V"), CBindItem::kViscosity, 0);
+    bind(jastel, QStringLiteral("全血粘度1"), QStringLiteral("V"), TextExport::CBindItem::kViscosity, 0);
     // The second record has neither 压积 nor a Visc row: its lines carry nothing of the first.
     EXPECT_EQ(upload(jastel, {first, second, 999}),
               QByteArray("20260102/1/N/Li\r\n20260102/1/H/0.45\r\n20260102/1/V/20.00\r\n"
@@ -113,7 +112,7 @@ TEST_F(TextExportTest, RefreshOfRangesFlagsAndMissingValues)
         record.OpenRecord(id);
         PlugIn::CViscSet visc(&readOnly);
         visc.OpenForTest(id);
-        CBindItem item;
+        TextExport::CBindItem item;
         item.m_strDBName = QStringLiteral("血糖");
         item.Refresh({&record, &visc, TextExport::Flavour::Jastel});
         EXPECT_EQ(item.m_strValue, QStringLiteral("6.10"));
@@ -128,7 +127,7 @@ TEST_F(TextExportTest, RefreshOfRangesFlagsAndMissingValues)
         EXPECT_EQ(item.m_strValue, QString());
         EXPECT_EQ(item.m_strUnit, QString());
         EXPECT_EQ(item.m_strFlag, QStringLiteral("0"));
-        item.m_nKind = CBindItem::kViscosity;
+        item.m_nKind = TextExport::CBindItem::kViscosity;
         item.m_nIndex = 4;
         item.Refresh({&record, &visc, TextExport::Flavour::Jastel});
         EXPECT_EQ(item.m_strDisplay, QString());
