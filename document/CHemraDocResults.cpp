@@ -212,6 +212,8 @@ void CHemraDoc::StoreResult(int position, int serial)
     }
     const bool overLimit = hole->bOverLimit;
     const bool hadCurrent = pCurrent != nullptr;
+    // The record made here outlives the try block: a failed store still cancels its edit.
+    std::unique_ptr<CHemraRecordset> owned;
     CHemraRecordset *record = nullptr;
     std::vector<DaoException> errors;
     // The whole result or nothing of it: a kill or an aborted transaction leaves the record
@@ -219,7 +221,7 @@ void CHemraDoc::StoreResult(int position, int serial)
     // commit, so that no message box holds the database's write lock.
     try {
         DaoTransaction transaction(*db);
-        std::unique_ptr<CHemraRecordset> owned = RecordForStore(*hole, serial);
+        owned = RecordForStore(*hole, serial);
         record = owned ? owned.get() : pCurrent.get();
         if (!record)
             return;
