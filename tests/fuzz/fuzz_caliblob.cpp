@@ -7,6 +7,8 @@
 #include "calibration/CCaliTesmar.h"
 #include "platform/CArchive.h"
 
+#include <QLoggingCategory>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -58,6 +60,12 @@ void checkStoresAgain(const CCaliTesmar &cali)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // Every refused input would log a line.
+    static const bool quiet = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("hemra.calibration.warning=false"));
+        return true;
+    }();
+    (void)quiet;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     {
         CCaliTesmar cali;
