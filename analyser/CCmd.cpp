@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <bit>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -114,9 +115,18 @@ void CCmd::PostErrorReport(const CException &error)
 
 void CCmd::PostErrorReport(const QString &text, UINT type)
 {
+    QueueReport({text, type, false});
+}
+
+void CCmd::QueueReport(Report report)
+{
     {
         std::lock_guard guard(m_pendingMutex);
-        m_reports.emplace_back(text, type);
+        // One lost line's message waiting says it all.
+        if (report.lineLost
+            && std::any_of(m_reports.begin(), m_reports.end(), [](const Report &r) { return r.lineLost; }))
+            return;
+        m_reports.push_back(std::move(report));
     }
     PostToWindow(WM_CMD_REPORT_ERROR);
 }
@@ -129,9 +139,11 @@ void CCmd::ShowPendingBoxes()
 {
     if (m_boxOpen)
         return;   // the open box's caller shows the rest once it closes
+    // The shut-down may run inside a box's event loop: the object stays until this returns.
+    const Ref self(this);
     m_boxOpen = true;
-    for (;;) {
-        std::optional<std::pair<QString, UINT>> report;
+    while (!ShuttingDown()) {
+        std::optional<Report> report;
         std::shared_ptr<Question> question;
         {
             std::lock_guard guard(m_pendingMutex);
@@ -146,7 +158,7 @@ void CCmd::ShowPendingBoxes()
             }
         }
         if (report) {
-            AfxMessageBox(report->first, report->second);
+            AfxMessageBox(report->lineLost ? LineLostMessage() : report->text, report->type);
             continue;
         }
         int answer = AfxMessageBox(question->text, MB_ABORTRETRYIGNORE | MB_ICONSTOP | MB_DEFBUTTON2);
@@ -161,14 +173,66 @@ void CCmd::ShowPendingBoxes()
     m_boxOpen = false;
 }
 
+// --- lifetime -----------------------------------------------------------------------
+
+CCmd::Ref::Ref(CCmd *cmd) : m_cmd(cmd)
+{
+    if (m_cmd)
+        ++m_cmd->m_refs;
+}
+
+CCmd::Ref::~Ref()
+{
+    if (m_cmd && --m_cmd->m_refs == 0 && m_cmd->m_unreferenced)
+        std::exchange(m_cmd->m_unreferenced, nullptr)();
+}
+
+// --- the line -----------------------------------------------------------------------
+
 const char *const CCmd::kLineLostText = "与分析仪的通讯中断! 请检查连接线和仪器电源, 连接恢复后将自动重新初始化.";
 
 void CCmd::OnLineState(bool up)
 {
     if (!up)
-        PostErrorReport(QString::fromUtf8(kLineLostText), MB_OK | MB_ICONSTOP);
+        QueueReport({QString(), MB_OK | MB_ICONSTOP, true});
     if (m_document)
         m_document->OnLineState(up);
+}
+
+void CCmd::ReportLineLost()
+{
+    QueueReport({QString(), MB_OK | MB_ICONSTOP, true});
+    ShowNowOnUiThread();
+}
+
+void CCmd::ReportFailure(const CException &error)
+{
+    PostErrorReport(error);
+    ShowNowOnUiThread();
+}
+
+void CCmd::ShowNowOnUiThread()
+{
+    if (pWnd && pWnd->thread() == QThread::currentThread())
+        ShowPendingBoxes();
+}
+
+QString CCmd::LineLostMessage() const
+{
+    QString text = QString::fromUtf8(kLineLostText);
+    // Positions being mixed or sampled cannot finish without the line: their sequences end
+    // as stopped, and the run lets them go once the line is back.
+    QStringList stopped;
+    for (int position : runDeque) {
+        const CHole *hole = m_document ? m_document->GetHole(position) : nullptr;
+        if (hole && ((hole->nState >= 2 && hole->nState <= 4) || hole->bStopped))
+            stopped << QString::number(position + 1);
+    }
+    if (!stopped.isEmpty())
+        text += QStringLiteral("\n孔位 %1 的测试已停止; 对这些孔位执行\"取消测试\"或重新测试即可释放它们, "
+                               "连接恢复后其它孔位继续测试.")
+                    .arg(stopped.join(QStringLiteral(", ")));
+    return text;
 }
 
 void CCmd::PostProgressRange(int upper)
@@ -273,7 +337,9 @@ void CCmd::TestThread(std::stop_token stop, int position, SampleCode code, CHole
 void CCmd::Enqueue(int position)
 {
     ICmdDocument *doc = m_document;
-    if (!doc)
+    // Without the line its sequences would stop at once: it waits, and the run goes on
+    // once the line is back.
+    if (!doc || LineLost())
         return;
     if (GetCurrentModel()->bLiquidSensors) {
         const quint32 liquid = doc->LiquidWord();
@@ -415,6 +481,14 @@ void CCmd::OnCleaned(int position, LPARAM)
         bAutoCleanPending = false;
     }
     RemoveFromQueue(position);
+    GoOn();
+}
+
+void CCmd::GoOn()
+{
+    ICmdDocument *doc = m_document;
+    if (!doc)
+        return;
     for (int p : std::deque<int>(runDeque)) {
         const CHole *h = doc->GetHole(p);
         if (h && h->nState == 3) {

@@ -88,9 +88,18 @@ public:
     virtual bool RecoverLine() { return true; }
     // UI thread: the line was lost (its message, once) or is back.
     virtual void OnLineState(bool up);
+    // Boxes of what the owner runs on the units (the initialisation, also on its own
+    // thread): through the same queue as every other box of this layer, so that none
+    // stacks on another and no thread waits for an answer while it holds the unit locks.
+    // Any thread; on the UI thread the box is shown before this returns. The lost line's
+    // message is not queued again while one waits.
+    void ReportLineLost();
+    void ReportFailure(const CException &error);
 
     // The message shown once when the line to the analyser is lost.
     static const char *const kLineLostText;
+    // Its text, naming the positions the lost line stopped in the run. UI thread.
+    QString LineLostMessage() const;
 
     // The document the handlers work on; set on the UI thread before any run.
     void SetDocument(ICmdDocument *document) { m_document = document; }
@@ -100,6 +109,32 @@ public:
     // workers; afterwards no worker runs, none starts, and nothing reaches a handler. The
     // owner calls it on the UI thread before deleting the object.
     void Shutdown();
+    // Shutdown has begun: every exchange fails, and a frame that got the object before
+    // stops using it.
+    bool ShuttingDown() const { return m_shuttingDown; }
+
+    // A frame that runs an event loop of its own while it uses the object (a box, a sheet,
+    // a dialog) holds a Ref: the shut-down may run inside that loop, and the owner deletes
+    // the object only once the last Ref has gone. Back from each nested loop the holder
+    // checks ShuttingDown(). UI thread only.
+    class Ref
+    {
+    public:
+        Ref(CCmd *cmd = nullptr);
+        ~Ref();
+        Ref(const Ref &) = delete;
+        Ref &operator=(const Ref &) = delete;
+        CCmd *get() const { return m_cmd; }
+        CCmd *operator->() const { return m_cmd; }
+        operator CCmd *() const { return m_cmd; }
+
+    private:
+        CCmd *const m_cmd;
+    };
+    bool Referenced() const { return m_refs > 0; }
+    // Calls done on the UI thread when the last Ref goes (the owner posts the deletion
+    // from there); UI thread.
+    void WhenUnreferenced(std::function<void()> done) { m_unreferenced = std::move(done); }
     // A measuring dialog's worker joins the list, so that Shutdown stops and joins it
     // before the object goes; false once Shutdown has begun.
     bool StartMeasuringWorker(std::function<void(std::stop_token)> body) { return StartWorker(std::move(body)); }
@@ -110,6 +145,9 @@ public:
     bool IsQueued(int position) const;
     // Drops the first occurrence of the position from the run deque.
     void RemoveFromQueue(int position);
+    // After a position left the run deque: the first mixed one waiting there is sampled,
+    // and while there is room the next waiting position is offered. UI thread.
+    void GoOn();
     int GetRunCount() const { return int(runDeque.size()); }
 
     // The test worker: up to five tries, then the Abort/Retry/Ignore question; the sink
@@ -159,7 +197,6 @@ protected:
     // The cleaning's progress for the operation pane.
     void PostProgressRange(int upper);
     void PostProgressPos(int position);
-    bool ShuttingDown() const { return m_shuttingDown; }
 
 private:
     struct Worker
@@ -172,6 +209,8 @@ private:
     int AskTestFailed(std::stop_token stop, const QString &text);
     void ShowPendingBoxes();
     bool m_boxOpen = false;   // UI thread: a report or question box is open
+    int m_refs = 0;                          // UI thread: Refs held
+    std::function<void()> m_unreferenced;    // UI thread
 
     ICmdDocument *m_document = nullptr;
     std::shared_ptr<CMailbox> m_mailbox;
@@ -179,6 +218,15 @@ private:
     mutable std::mutex m_workersMutex;   // guards m_workers
     std::list<Worker> m_workers;
     mutable std::mutex m_pendingMutex;   // guards m_questions and m_reports
+    struct Report
+    {
+        QString text;
+        UINT type = 0;   // MB_*
+        bool lineLost = false;   // the text is made when the box is shown
+    };
+    void QueueReport(Report report);
+    // On the UI thread: what waits is shown now.
+    void ShowNowOnUiThread();
     std::deque<std::shared_ptr<Question>> m_questions;
-    std::deque<std::pair<QString, UINT>> m_reports;
+    std::deque<Report> m_reports;
 };

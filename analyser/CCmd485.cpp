@@ -517,13 +517,19 @@ bool CCmd485::RunServiceSheet()
 
 void CCmd485::ServiceSettings()
 {
+    // The shut-down may run inside the sheet's event loop: the object stays until this
+    // returns, and is not used once it has begun.
+    const Ref self(this);
     QTemporaryFile backup(QDir::tempPath() + QStringLiteral("/TMPXXXXXX"));
     const bool haveBackup = backup.open();
     backup.close();
     if (haveBackup)
         SaveSettings(backup.fileName());
 
-    if (RunServiceSheet()) {
+    const bool accepted = RunServiceSheet();
+    if (ShuttingDown())
+        return;
+    if (accepted) {
         SaveSettings(QString());
         if (AfxMessageBox(QStringLiteral("将更改保存到仪器?"), MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;

@@ -377,6 +377,8 @@ void CCmdPimbra::Demo()
 {
     if (!HasConePlate())
         return;
+    // The shut-down may run inside the box's event loop: the object stays until this returns.
+    const Ref self(this);
     bDemoRunning = true;
     auto finished = std::make_shared<std::atomic<bool>>(false);
     const bool started = StartWorker([this, finished](std::stop_token) {

@@ -51,6 +51,9 @@ bool CCmdWnd::event(QEvent *event)
     message->setResult(0);
     if (m_closed)
         return true;
+    // A handler may open a box, whose event loop may run the shut-down: the owner, and
+    // with it this window, stays until the handler has returned.
+    const CCmd::Ref hold(pCmd);
     const UINT msg = message->message();
     // The worker's question, its error reports and progress are no completion messages:
     // they are handled whoever drives the sequences.

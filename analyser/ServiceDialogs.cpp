@@ -54,5 +54,7 @@ void RunWizard(CCmdPimbra &set)
 
 void CCmdPimbra::AdjustSamplingWizard()
 {
+    // The shut-down may run inside the wizard's event loops: the object stays until it ends.
+    const Ref self(this);
     ServiceDialogs::RunWizard(*this);
 }

@@ -5,6 +5,14 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QStatusBar>
+
+namespace {
+
+// A note stays long enough to be read, then gives the bar back to the program's lines.
+constexpr int kStatusNoteMs = 10000;
+
+} // namespace
 
 QWidget *CAppScreenHost::MainWindow() const
 {
@@ -25,6 +33,15 @@ void CAppScreenHost::PostFrameCommand(int id)
                 frame->RouteCommand(id);
         },
         Qt::QueuedConnection);
+}
+
+bool CAppScreenHost::ShowStatusText(const QString &text)
+{
+    CMainFrame *frame = m_app.MainFrame();
+    if (!frame)
+        return false;
+    frame->statusBar()->showMessage(text, kStatusNoteMs);
+    return true;
 }
 
 QColor CAppScreenHost::AppearanceColour() const

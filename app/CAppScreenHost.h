@@ -33,6 +33,7 @@ public:
     bool DownloadRecord(int testDataId, int flag) override;
     // The record list's system check: the "系统检测" sheet with the records' models.
     void ShowRepeatability(const QList<std::array<float, 2>> &models, const QString &text) override;
+    bool ShowStatusText(const QString &text) override;
 
 private:
     CHemraApp &m_app;

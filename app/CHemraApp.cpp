@@ -6,6 +6,9 @@
 #include "app/CSplashWnd.h"
 #include "app/CommandLine.h"
 #include "app/LeftoverSaves.h"
+#include "app/ModuleCrashMarker.h"
+#include "analyser/CParamFile.h"
+#include "calibration/CCaliBox.h"
 #include "app/CSelMachineDlg.h"
 #include "app/CAppScreenHost.h"
 #include "app/CDocumentDialogs.h"
@@ -312,10 +315,18 @@ bool CHemraApp::LoadSettings()
                                            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther))
             qCWarning(lcApp) << "could not create the folder" << *f.field;
     }
-    // Before this run saves anything: what is older is left by a run killed mid-save.
+    // Before this run saves anything: what is older is left by a run killed mid-save. Only
+    // leftovers of what the program saves in each folder: the settings file, the operators'
+    // file, the print templates and the list of skipped modules; the calibration and the
+    // unit parameters; the settings of the workstation, its drivers and its plug-ins.
     const QDateTime started = QDateTime::currentDateTime();
-    for (const QString &folder : {strProgramFolder, strSavePath, CSettingsStore::folderPath()})
-        RemoveLeftoverSaves(folder, started);
+    RemoveLeftoverSaves(strProgramFolder,
+                        {kIniFile, QStringLiteral("User.dat"), QStringLiteral("*.[pP][tT][pP]"),
+                         ModuleCrashMarker::kSkippedName},
+                        started);
+    RemoveLeftoverSaves(strSavePath, {QLatin1String(CCaliBox::kFileName), QLatin1String(CParamFile::FileName)},
+                        started);
+    RemoveLeftoverSaves(CSettingsStore::folderPath(), {QStringLiteral("*.ini"), QStringLiteral("*.config")}, started);
 
     strDatabase = m_settings.GetProfileString(kSettings, kDatabase, strProgramFolder + QStringLiteral("Data.mdb"));
     strLibrary = m_settings.GetProfileString(kSettings, kLibrary, strProgramFolder + QStringLiteral("Library.mdb"));

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QSet>
 #include <QSocketNotifier>
+#include <QWidget>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -47,6 +50,29 @@ void watchdog()
     std::_Exit(EXIT_FAILURE);
 }
 
+// Asks every window to close, the modal ones first. Unlike QApplication::closeAllWindows
+// a window that refuses (a dialog in the middle of a measurement) keeps none of the others,
+// the main window among them, from closing: the main window's shut-down is what ends that
+// measurement.
+void CloseEveryWindow()
+{
+    QSet<const QWidget *> asked;
+    while (QWidget *modal = QApplication::activeModalWidget()) {
+        if (asked.contains(modal) || !modal->isVisible())
+            break;
+        asked.insert(modal);
+        if (!modal->close())
+            break;
+    }
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        windows << window;
+    for (const QPointer<QWidget> &window : windows) {
+        if (window && !asked.contains(window) && window->isVisible() && window->windowType() != Qt::Desktop)
+            window->close();
+    }
+}
+
 } // namespace
 
 namespace QuitSignals {
@@ -69,7 +95,7 @@ void Install(QObject *parent)
         qCInfo(lcQuit) << "ending on a termination signal";
         // First, so that closing the frame asks nothing and no box opens from here on.
         CPrompter::setQuitting();
-        QApplication::closeAllWindows();
+        CloseEveryWindow();
         // Ends every running event loop, the modal ones included; loops started after
         // this return at once until the main loop has returned.
         QApplication::exit(0);

@@ -392,6 +392,7 @@ void CCustomGridView::OnSelectChange(CGridRect *, CGridRect *) {}
 void CCustomGridView::OnRowHeightChange(int, int) {}
 void CCustomGridView::OnColWidthChange(int, int) {}
 void CCustomGridView::GetCellTip(int, int, QString &) {}
+bool CCustomGridView::DrawsAsHeader(int, int) const { return false; }
 
 // ---- tooltips ----------------------------------------------------------------------
 

@@ -88,6 +88,9 @@ public:
     virtual void UpdateScrollSize();
     virtual bool OnToolTipText(int id, QString &text);
     virtual bool OnScrollBy(QSize shift, bool doScroll = true);
+    // A cell that a derived grid draws as a header of its own: no selection or focus marks
+    // over it, whatever the selection and focus are.
+    virtual bool DrawsAsHeader(int row, int col) const;
 
     QList<int> m_colWidths;      // width of each column; its size is the column count
     QList<int> m_rowHeights;     // height of each row; its size is the row count

@@ -57,6 +57,8 @@ void CCustomGridView::PaintCells(QPainter &painter, const QRect &clip)
                 state |= StateFocus;
             if (selection.Contains(row, col))
                 state |= StateSelected;
+            if (state && DrawsAsHeader(row, col))
+                state = 0;
             cell = GetCellRect(row, col);
             if (!cell.intersects(clip)) {
                 if (cell.left() > EndX(clip))

@@ -1,6 +1,9 @@
 #include "brontil/SongFont.h"
 
+#include <QFontMetrics>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,5 +28,19 @@ QFont MakeSongFont(qreal pointSize)
     QFont font(kSongFamily);
     font.setPointSizeF(pointSize);
     font.setWeight(QFont::Normal);
+    return font;
+}
+
+QFont WithCellHeight(QFont font, int height)
+{
+    height = std::max(1, height);
+    font.setPixelSize(height);
+    const int line = QFontMetrics(font).height();
+    if (line <= height)
+        return font;
+    int pixels = std::max(1, height * height / line);
+    font.setPixelSize(pixels);
+    while (pixels > 1 && QFontMetrics(font).height() > height)
+        font.setPixelSize(--pixels);
     return font;
 }

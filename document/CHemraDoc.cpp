@@ -2,6 +2,7 @@
 
 #include "document/CHemraDoc.h"
 
+#include "analyser/AnalyserLog.h"
 #include "analyser/CCmd485.h"
 #include "document/DocumentSettings.h"
 #include "document/IDocumentHost.h"
@@ -45,6 +46,14 @@ CHemraDoc::~CHemraDoc()
     pCurrent.reset();
     pQuery.reset();
     ShutDownCommand();
+    DropReleasedCommands();
+    for (std::unique_ptr<CCmd> &cmd : m_released) {
+        // Still held by a frame that outlives the document: left to it rather than freed
+        // under it.
+        qCWarning(lcAnalyser) << "a released command object is still in use";
+        cmd->WhenUnreferenced(nullptr);
+        (void)cmd.release();
+    }
     pCalibration.reset();
     StopThread(pAlarmThread);
     if (g_doc == this)
@@ -169,7 +178,20 @@ void CHemraDoc::ShutDownCommand()
     StopThread(hMonitor);
     StopThread(pMaintThread);
     StopThread(pInitThread);
-    pCmd.reset();
+    std::unique_ptr<CCmd> cmd = std::move(pCmd);
+    if (!cmd || !cmd->Referenced())
+        return;
+    // A box, sheet or dialog further up the stack still uses it (this may run inside its
+    // event loop): it goes from the event loop once the last of them has returned.
+    cmd->WhenUnreferenced([this] {
+        QMetaObject::invokeMethod(this, &CHemraDoc::DropReleasedCommands, Qt::QueuedConnection);
+    });
+    m_released.push_back(std::move(cmd));
+}
+
+void CHemraDoc::DropReleasedCommands()
+{
+    std::erase_if(m_released, [](const std::unique_ptr<CCmd> &cmd) { return !cmd->Referenced(); });
 }
 
 void CHemraDoc::StopThread(std::jthread &thread)

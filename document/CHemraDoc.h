@@ -23,6 +23,7 @@
 #include <vector>
 
 class CCmd485;
+class CCmdPimbra;
 class CDevicePump;
 class CDeviceTest;
 class CMailbox;
@@ -103,7 +104,11 @@ public:
     void SetNextSerial(int kind, int value);
     bool QueueTest(int position, SampleCode code, int serial, bool openRecord, bool advanceSerial);
     bool StartSingleTest(SampleCode code);
+    // Also frees a position whose sequence stopped (see ReleaseStoppedPositions).
     void CancelTest(int position);
+    // Its sequence ended without completing while it was in a run: it waits for 取消测试 or
+    // a retest.
+    static bool IsStopped(const CHole &hole);
     int MoveInQueue(int position, int newIndex);
     int InsertIntoQueue(int position);
     void KickQueue();
@@ -280,17 +285,25 @@ private:
     void OnAutoClean();
     // The pane when it exists and is enabled, else null.
     IPaneView *UsablePane() const;
-    // A position waits or is in a run, or a maintenance or initialisation thread drives
-    // the units: hand-driven unit commands would collide with them.
+    // A unit is really working: a position waits or is tested, a run is in the command
+    // object's list, the operation pane runs an operation, or a maintenance or
+    // initialisation thread drives the units. Hand-driven unit commands would collide.
     bool UnitsBusy() const;
+    // Once the line is back, positions whose sequences the lost line stopped leave the run
+    // and the queue, and the run goes on with the others.
+    void ReleaseStoppedPositions();
     bool UpdateMaintenanceCommand(int id, CommandState &state) const;
     // Runs the maintenance operation's work on the calling thread.
     void RunMaintenance(int operation);
-    void IntensiveMaintenanceBody(IWaitDialog &wait);
+    void IntensiveMaintenanceBody(CCmdPimbra &cmd, IWaitDialog &wait);
 
     void ReadAlarmSettings(const CSettingsStore &store);
-    // Closes the command object's line, joins every thread that uses it, deletes it.
+    // Closes the command object's line, joins every thread that uses it and releases it:
+    // deleted at once, or once the last frame holding a CCmd::Ref has returned.
     void ShutDownCommand();
+    // Deletes the released command objects no frame holds any more.
+    void DropReleasedCommands();
+    std::vector<std::unique_ptr<CCmd>> m_released;   // UI thread
     void StopThread(std::jthread &thread);
     bool IsCurrentSerial(int serial) const;
     void DropCurrentRecord();

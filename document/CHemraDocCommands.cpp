@@ -80,9 +80,15 @@ IPaneView *CHemraDoc::UsablePane() const
 
 bool CHemraDoc::UnitsBusy() const
 {
-    if (bMaintRunning || bInitRunning || !queue.IsEmpty() || (pCmd && pCmd->GetRunCount() > 0))
+    // Single-position models keep position 0 queued for the whole run, idle or not: there
+    // the queue says nothing, the position's state and the pane's operation do.
+    const bool autoSampler = GetCurrentModel()->bAutoSampler;
+    if (bMaintRunning || bInitRunning || (pCmd && pCmd->GetRunCount() > 0) || nMode != 0
+        || (autoSampler && !queue.IsEmpty()))
         return true;
-    return std::any_of(holes.begin(), holes.end(), [](const CHole &h) { return h.nState >= 1 && h.nState <= 5; });
+    // A position the lost line stopped waits only for 取消测试 or a retest.
+    return std::any_of(holes.begin(), holes.end(),
+                       [](const CHole &h) { return h.nState >= 1 && h.nState <= 5 && !IsStopped(h); });
 }
 
 bool CHemraDoc::OnCommand(int id)

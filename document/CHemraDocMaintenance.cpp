@@ -71,6 +71,9 @@ void CHemraDoc::OnMaintainIntensive()
         AfxMessageBox(QStringLiteral("请先联机!"), MB_ICONSTOP);
         return;
     }
+    // The shut-down may run while the box or the wait dialog pumps events: the object stays
+    // until this returns, and the procedure ends once it has begun.
+    const CCmd::Ref hold(cmd);
     if (AfxMessageBox(QStringLiteral("请在 1 号孔位放入5ml特殊清洗液.\n准备好后按确定.\n按取消终止."),
                       MB_OKCANCEL | MB_ICONINFORMATION)
         != IDOK)
@@ -81,7 +84,7 @@ void CHemraDoc::OnMaintainIntensive()
         return;
     }
     try {
-        IntensiveMaintenanceBody(*wait);
+        IntensiveMaintenanceBody(*cmd, *wait);
     } catch (const Stopped &) {
     } catch (const COverflowException &) {
         wait.reset();
@@ -93,16 +96,15 @@ void CHemraDoc::OnMaintainIntensive()
     }
 }
 
-void CHemraDoc::IntensiveMaintenanceBody(IWaitDialog &wait)
+void CHemraDoc::IntensiveMaintenanceBody(CCmdPimbra &cmd, IWaitDialog &wait)
 {
-    auto &cmd = dynamic_cast<CCmdPimbra &>(*pCmd);
     CDevicePump &pump = *cmd.PumpUnit();
     CDeviceMotor &motor = *cmd.MotorUnit();
     const CPumpParams &p = pump.PumpParams();
     const CMotorParams &m = motor.MotorParams();
 
     auto cancelled = [&] {
-        if (wait.CheckCancelButton())
+        if (wait.CheckCancelButton() || cmd.ShuttingDown())
             throw Stopped();
     };
     // Both step counts before anything moves.
@@ -115,8 +117,8 @@ void CHemraDoc::IntensiveMaintenanceBody(IWaitDialog &wait)
 
     // Nothing else may move the arm meanwhile: every lock, tried while the dialog lives.
     wait.SetStatus(QStringLiteral("等待其它工作完成..."));
-    CommandLocks locks(*pCmd, [&] {
-        if (wait.CheckCancelButton())
+    CommandLocks locks(cmd, [&] {
+        if (wait.CheckCancelButton() || cmd.ShuttingDown())
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(kLockStepMs));
         return true;
@@ -177,6 +179,8 @@ void CHemraDoc::IntensiveMaintenanceBody(IWaitDialog &wait)
         // Cancel ends only the soak: the needle is cleaned all the same.
         if (wait.CheckCancelButton())
             break;
+        if (cmd.ShuttingDown())
+            throw Stopped();
         sleepMs(kPollMs);
     }
 

@@ -61,6 +61,14 @@ bool CHemraDoc::QueueTest(int position, SampleCode code, int serial, bool openRe
     }
     code = channel | SampleCode(kind);
 
+    // A retest frees a position whose sequence stopped: it waits again, for its record.
+    const bool retest = IsStopped(*hole);
+    if (retest) {
+        hole->bStopped = false;
+        hole->nState = 1;
+        if (pCmd)
+            pCmd->RemoveFromQueue(position);
+    }
     // A position already waiting or in a run keeps the number its result goes to.
     if (serial == -1) {
         if (hole->nState >= 1 && hole->nState <= 5)
@@ -94,7 +102,9 @@ bool CHemraDoc::QueueTest(int position, SampleCode code, int serial, bool openRe
         StartInitThread();
         return true;
     }
-    if (index == 0 || index == 1)
+    if (retest && pCmd)
+        pCmd->GoOn();   // a mixed position may have waited behind it
+    else if (index == 0 || index == 1)
         KickQueue();
     return true;
 }
@@ -162,6 +172,27 @@ int CHemraDoc::FindNextWaiting(int fromIndex) const
     return -1;
 }
 
+void CHemraDoc::ReleaseStoppedPositions()
+{
+    if (!pCmd || !GetCurrentModel()->bAutoSampler)
+        return;
+    // Their sequences stopped without the line; they keep their state and show that they
+    // stopped until 取消测试 or a retest, and no longer hold up the run.
+    for (int i = queue.GetSize() - 1; i >= 0; --i) {
+        const CHole &hole = holes[queue[i]];
+        if (IsStopped(hole)) {
+            pCmd->RemoveFromQueue(hole.nIndex);
+            queue.RemoveAt(i);
+        }
+    }
+    pCmd->GoOn();
+}
+
+bool CHemraDoc::IsStopped(const CHole &hole)
+{
+    return hole.bStopped && hole.nState >= 2 && hole.nState <= 5;
+}
+
 void CHemraDoc::CancelTest(int position)
 {
     CHole *hole = GetHole(position);
@@ -174,7 +205,7 @@ void CHemraDoc::CancelTest(int position)
     }
     // A position whose sequence stopped without completing would block the run for good:
     // it may be cancelled like a waiting one. Its worker has ended already.
-    const bool stopped = hole->bStopped && hole->nState >= 2 && hole->nState <= 5;
+    const bool stopped = IsStopped(*hole);
     if (hole->nState != 1 && !stopped)
         return;
     hole->bStopped = false;
@@ -185,8 +216,9 @@ void CHemraDoc::CancelTest(int position)
         UpdateAllViews(nullptr, HINT_POSITION_STATE, IDocumentView::IndexPayload(position));
         return;
     }
+    // One the run let go after a lost line is no longer queued.
     const int index = queue.Find(quint32(position));
-    if (index < 0)
+    if (index < 0 && !stopped)
         return;
     if (IsCurrentSerial(hole->nSerial)) {
         DropCurrentRecord();
@@ -194,12 +226,15 @@ void CHemraDoc::CancelTest(int position)
     }
     hole->nState = 0;
     UpdateAllViews(nullptr, HINT_POSITION_STATE, IDocumentView::IndexPayload(position));
-    queue.RemoveAt(index);
+    if (index >= 0)
+        queue.RemoveAt(index);
     if (pCmd) {
         pCmd->RemoveFromQueue(position);
-        const int next = FindNextWaiting(0);
-        if (next >= 0)
+        if (stopped) {
+            pCmd->GoOn();   // a mixed position may be waiting behind it
+        } else if (const int next = FindNextWaiting(0); next >= 0) {
             pCmd->Enqueue(next);
+        }
     }
 }
 

@@ -212,7 +212,7 @@ void CHemraDoc::StoreResult(int position, int serial)
     }
     const bool overLimit = hole->bOverLimit;
     const bool hadCurrent = pCurrent != nullptr;
-    // The record made here outlives the try block: a failed store still cancels its edit.
+    // Outside the transaction's scope: the failure handling below still uses the record.
     std::unique_ptr<CHemraRecordset> owned;
     CHemraRecordset *record = nullptr;
     std::vector<DaoException> errors;

@@ -12,7 +12,6 @@
 #include "document/IDocumentHost.h"
 #include "model/ModelTable.h"
 #include "platform/CMailbox.h"
-#include "platform/CPrompter.h"
 #include "platform/Sound.h"
 
 #include <climits>
@@ -89,10 +88,12 @@ void CHemraDoc::OnInitInstrument()
         return;
     try {
         // After a lost line the port is reopened and the units initialised as at
-        // connection; while it stays away the operator is told again.
+        // connection; while it stays away the operator is told again, through the command
+        // layer's boxes (never one over another) and never from a thread that holds the
+        // unit locks (the initialisation thread only posts it).
         if (bus->LineLost()) {
             if (!bus->RestoreLine()) {
-                AfxMessageBox(QString::fromUtf8(CCmd::kLineLostText), MB_OK | MB_ICONSTOP);
+                bus->ReportLineLost();
                 bInitialised = false;
                 return;
             }
@@ -104,7 +105,7 @@ void CHemraDoc::OnInitInstrument()
         // The line was closed (shut-down): nothing to tell, and nobody to answer.
         bInitialised = false;
     } catch (const CException &e) {
-        e.ReportError();
+        bus->ReportFailure(e);
         bInitialised = false;
     }
 }
@@ -150,8 +151,10 @@ void CHemraDoc::MonitorThread(std::stop_token stop, CCmd485 *bus, CDeviceTest *t
 void CHemraDoc::OnLineState(bool up)
 {
     bInitialised = up;
-    if (up)
+    if (up) {
         m_statusLine = QString::fromUtf8(kLineBackText);
+        ReleaseStoppedPositions();
+    }
     PostIdleUpdate();
 }
 

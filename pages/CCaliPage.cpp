@@ -255,7 +255,6 @@ void CCaliPage::OnAdd()
     CWaitDlg wait;
     wait.Create(this);
     wait.SetStatus(QStringLiteral("正在标定..."));
-    wait.move(wait.x(), mapToGlobal(QPoint(0, 0)).y() - wait.frameGeometry().height());
     m_raw.RemoveAll();
     m_live.clear();
     m_chartArea->Invalidate();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyser/CCmd.h"
 #include "analyser/CSendTest.h"
 #include "model/CPointArray.h"
 #include "widgets/CHemraChart.h"
@@ -7,7 +8,6 @@
 #include <QWidget>
 
 class CCaliTesmar;
-class CCmd;
 class CursorChart;
 class CHemraDoc;
 class QLabel;
@@ -50,7 +50,7 @@ public:
     bool PaintedOffUiThread() const { return m_paintedOffUi; }
     CursorChart *ChartArea() const { return m_chartArea; }
 
-    CCmd *m_pCmd;
+    CCmd::Ref m_pCmd;   // kept while this lives: the shut-down may run in its event loops
     CCaliTesmar *m_pCali;
     CPointArray m_raw;
     float m_fCursor = 10.0f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyser/CCmd.h"
 #include "model/CPointArray.h"
 #include "pages/CmdWindowWait.h"
 
@@ -7,7 +8,6 @@
 #include <functional>
 
 class CCaliBox;
-class CCmd;
 class CHemraDoc;
 class QLineEdit;
 class QProgressBar;
@@ -90,7 +90,7 @@ private:
     void ResetHole(int position);
 
     CHemraDoc *m_doc;
-    CCmd *m_pCmd;
+    CCmd::Ref m_pCmd;   // kept while this lives: the shut-down may run in its event loops
     CCaliBox *m_pCali;
     int m_level;
     bool m_initialised = false;

@@ -204,7 +204,6 @@ void CManuTestDlg::OnStart()
     CWaitDlg wait;
     m_wait = &wait;
     wait.Create(this);
-    wait.move(wait.x(), mapToGlobal(QPoint(0, 0)).y() - wait.frameGeometry().height());
     const auto finish = [&] {
         // The run's points still on their way are shown before the result replaces them.
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyser/CCmd.h"
 #include "analyser/CSendTest.h"
 #include "model/CPointArray.h"
 #include "model/CViscDataTesmar.h"
@@ -11,7 +12,6 @@
 #include <vector>
 
 class CCaliTesmar;
-class CCmd;
 class CursorChart;
 class CHemraDoc;
 class CHemraRecordset;
@@ -51,7 +51,7 @@ public:
     void Clear(int) override {}
 
     qint32 m_nResult = -1;
-    CCmd *m_pCmd;
+    CCmd::Ref m_pCmd;   // kept while this lives: the shut-down may run in its event loops
     CCaliTesmar *m_pCali;
     CPointArray m_raw;
     CPointArray m_rawStored;

@@ -126,7 +126,6 @@ void CPlasmCaliPage::OnMeasure()
     CWaitDlg wait;
     wait.Create(this);
     wait.SetStatus(QStringLiteral("正在标定..."));
-    wait.move(wait.x(), mapToGlobal(QPoint(0, 0)).y() - wait.frameGeometry().height());
     CPointArray points;
     QString error;
     const bool ok = m_pCmd->RunTest(&points, kCapillaryCode, nullptr, &error);

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "analyser/CCmd.h"
+
 #include <QString>
 #include <QWidget>
 
 class CCaliTesmar;
-class CCmd;
 class CHemraDoc;
 class QLineEdit;
 class QPushButton;
@@ -32,7 +33,7 @@ public:
     QLineEdit *Edit(int id) const;
     QRadioButton *Radio(int point) const { return m_radios[point]; }
 
-    CCmd *m_pCmd;
+    CCmd::Ref m_pCmd;   // kept while this lives: the shut-down may run in its event loops
     CCaliTesmar *m_pCali;
     float m_nominal[2] = {0, 0};
     float m_measured[2] = {0, 0};

@@ -1,5 +1,6 @@
 #include "pages/CQCView.h"
 
+#include "brontil/SongFont.h"
 #include "document/CHemraDoc.h"
 #include "pages/CQCPointDlg.h"
 #include "pages/IPageHost.h"
@@ -19,16 +20,15 @@ namespace {
 
 const QString kExtentText = QStringLiteral(" 月/日/年  ####.## ");
 
+// The views' "宋体", resolved alike whichever view asked first.
 QFont ChartFont()
 {
-    QFont font(QStringLiteral("宋体"));
-    font.setPointSize(9);
-    return font;
+    return MakeSongFont(9);
 }
 
 QFont PixelFont(int height, bool bold = false)
 {
-    QFont font(QStringLiteral("宋体"));
+    QFont font = MakeSongFont(9);
     font.setPixelSize(std::max(1, height));
     if (bold)
         font.setWeight(QFont::Bold);
@@ -208,7 +208,8 @@ void CQCView::Draw(QPainter &p, const QcChart::Layout &l, const QPaintDevice *de
     p.save();
     // Title.
     p.setPen(Qt::black);
-    p.setFont(PixelFont(int(2.5 * H), true));
+    // A cell of 2.5 H: the title fits the two rows above the grid.
+    p.setFont(WithCellHeight(PixelFont(int(2.5 * H), true), int(2.5 * H)));
     {
         const QFontMetrics fm = p.fontMetrics();
         const int w = fm.horizontalAdvance(sel.title);

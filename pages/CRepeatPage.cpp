@@ -62,7 +62,7 @@ CRepeatPage::CRepeatPage(CCmd *cmd, CCaliTesmar *cali, QWidget *parent, int leve
     m_start = new QPushButton(QStringLiteral("开始(&S)"), this);
     m_start->setAutoDefault(false);
     bool testUnit = m_pCmd != nullptr;
-    if (auto *bus = dynamic_cast<CCmd485 *>(m_pCmd))
+    if (auto *bus = dynamic_cast<CCmd485 *>(m_pCmd.get()))
         testUnit = bus->TestUnit() != nullptr;
     m_start->setEnabled(testUnit && m_pCali);
 
@@ -204,7 +204,6 @@ bool CRepeatPage::OnStart()
     wait.SetStatus(QStringLiteral("正在测试..."));
     wait.SetRange(0, kRepetitions);
     wait.SetStep(1);
-    wait.move(wait.x(), mapToGlobal(QPoint(0, 0)).y() - wait.frameGeometry().height());
     m_fits.RemoveAll();
     m_list->clear();
     m_decay.RemoveAll();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyser/CCmd.h"
 #include "analyser/CSendTest.h"
 #include "model/CPointArray.h"
 #include "widgets/CHemraChart.h"
@@ -12,7 +13,6 @@
 #include <vector>
 
 class CCaliTesmar;
-class CCmd;
 class CursorChart;
 class QLabel;
 class QLineEdit;
@@ -70,7 +70,7 @@ public:
     // A number that can name a file: no separators, control characters or leading '.'.
     static bool IsFileName(const QString &number);
 
-    CCmd *m_pCmd;
+    CCmd::Ref m_pCmd;   // kept while this lives: the shut-down may run in its event loops
     CCaliTesmar *m_pCali;
     CPointArray m_raw;
     CPointArray m_decay;

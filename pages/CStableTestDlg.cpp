@@ -197,7 +197,12 @@ bool CStableTestDlg::PreRun()
 
 void CStableTestDlg::HoldShearRate()
 {
-    CDeviceTest *unit = TestUnitOf(m_pCmd);
+    // The pre-run's last events may have run the shut-down.
+    CDeviceTest *unit = CommandHeld(m_pCmd) ? TestUnitOf(m_pCmd) : nullptr;
+    if (!unit) {
+        m_status->setText(QStringLiteral("测量取消"));
+        return;
+    }
     m_status->setText(QStringLiteral("正在稳定切变率..."));
     {
         std::lock_guard lock(m_pCmd->lockTest);

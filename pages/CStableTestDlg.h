@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyser/CCmd.h"
 #include "model/CPointArray.h"
 #include "model/CViscDataTesmar.h"
 
@@ -9,7 +10,6 @@
 #include <memory>
 
 class CCaliTesmar;
-class CCmd;
 class CHemraDoc;
 class QLabel;
 class QLineEdit;
@@ -75,7 +75,7 @@ private:
     static QString Number(float value);
 
     CHemraDoc *m_doc;
-    CCmd *m_pCmd;
+    CCmd::Ref m_pCmd;   // kept while this lives: the shut-down may run in its event loops
     CCaliTesmar *m_pCali;
     std::atomic<bool> m_stop{false};
     bool m_running = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analyser/CCmd.h"
 #include "analyser/CHole.h"
 #include "model/CViscDataTesmar.h"
 #include "pages/CmdWindowWait.h"
@@ -12,7 +13,6 @@
 #include <vector>
 
 class CCaliTesmar;
-class CCmd;
 class CCmdWnd;
 class CHemraDoc;
 class Database;
@@ -58,7 +58,7 @@ public:
 
     ~ControlRunDialog() override;
 
-    CCmd *m_pCmd;
+    CCmd::Ref m_pCmd;   // kept while this lives: the shut-down may run in its event loops
     CCaliTesmar *m_pCali;
     std::vector<std::unique_ptr<CViscDataTesmar>> m_runs;
     // The day stored with the results (today unless a test sets it).

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVariant>
 #include <charconv>
+#include <cmath>
 
 namespace DataExchangeText {
 
@@ -41,8 +42,12 @@ bool ScanUShort(const QString &text, quint16 *value)
 
 QString FloatText(float value)
 {
-    char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // Whole numbers in full ("8000000", never "8e+06"); others in the fewest digits that
+    // read back to the same value.
+    char buffer[64];
+    const bool whole = std::isfinite(value) && value == std::trunc(value);
+    const auto [end, error] = whole ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                                    : std::to_chars(buffer, buffer + sizeof buffer, value);
     return error == std::errc() ? QString::fromLatin1(buffer, int(end - buffer)) : QString();
 }
 

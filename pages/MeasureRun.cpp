@@ -114,7 +114,7 @@ bool MeasureRun::RunBehind(CWaitDlg &wait, int msPerPercent)
 bool CommandHeld(const CCmd *cmd)
 {
     const CHemraDoc *doc = CHemraDoc::instance();
-    return cmd && (!doc || doc->pCmd.get() == cmd);
+    return cmd && !cmd->ShuttingDown() && (!doc || doc->pCmd.get() == cmd);
 }
 
 CPointArray DecaySoFar(const CPointArray &raw, const CCaliBox *cali)

@@ -59,9 +59,9 @@ private:
     std::condition_variable m_done;
 };
 
-// False once the document has released the command object a dialog was given: the
-// shut-down may run inside the dialog's own event processing, and the object must not
-// be used after it. Compares the pointer only.
+// False once the command object a dialog was given has been shut down or released by the
+// document: the shut-down may run inside the dialog's own event processing, and the
+// object (kept by the dialog's CCmd::Ref) must not be used after it.
 bool CommandHeld(const CCmd *cmd);
 
 // The decay rates of the raw curve measured so far, worked out on a copy because the

@@ -11,8 +11,10 @@
 // - otherwise its rank must not be below any rank held;
 // - locks of equal rank may be taken in any order among themselves only while the thread
 //   also holds a lock of lower rank (a gate that keeps every other taker of them out).
-// Other builds lock the mutex and nothing more. Meets Lockable, so std::lock_guard and
-// std::unique_lock work with it.
+// The thread checker's tree checks too, and the checker records no order among locks of
+// equal rank taken under such a gate; it still sees every other order. Other builds lock
+// the mutex and nothing more. Meets Lockable, so std::lock_guard and std::unique_lock
+// work with it.
 class RankedMutex
 {
 public:

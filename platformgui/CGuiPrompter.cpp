@@ -1,8 +1,10 @@
 #include "platformgui/CGuiPrompter.h"
 
+#include "platformgui/CDataSourceDlg.h"
+#include "platformgui/FileDialogs.h"
+
 #include <QApplication>
 #include <QColorDialog>
-#include "platformgui/CDataSourceDlg.h"
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLoggingCategory>
@@ -105,13 +107,17 @@ int CGuiPrompter::messageBox(const QString &text, const QString &caption, UINT t
 QString CGuiPrompter::openFileName(QWidget *parent, const QString &caption, const QString &path,
                                    const QString &filter)
 {
-    return onUiThread([&] { return QFileDialog::getOpenFileName(parentOr(parent), caption, path, filter); });
+    return onUiThread([&] {
+        return FileDialogs::Run(*FileDialogs::Make(FileDialogs::Kind::Open, parentOr(parent), caption, path, filter));
+    });
 }
 
 QString CGuiPrompter::saveFileName(QWidget *parent, const QString &caption, const QString &path,
                                    const QString &filter)
 {
-    return onUiThread([&] { return QFileDialog::getSaveFileName(parentOr(parent), caption, path, filter); });
+    return onUiThread([&] {
+        return FileDialogs::Run(*FileDialogs::Make(FileDialogs::Kind::Save, parentOr(parent), caption, path, filter));
+    });
 }
 
 bool CGuiPrompter::printDialog(QPrinter *printer, QWidget *parent)
@@ -160,5 +166,7 @@ bool CGuiPrompter::chooseDataSource(QWidget *parent, const QStringList &dataSour
 
 QString CGuiPrompter::chooseFolder(QWidget *parent, const QString &caption, const QString &path)
 {
-    return onUiThread([&] { return QFileDialog::getExistingDirectory(parentOr(parent), caption, path); });
+    return onUiThread([&] {
+        return FileDialogs::Run(*FileDialogs::Make(FileDialogs::Kind::Folder, parentOr(parent), caption, path));
+    });
 }

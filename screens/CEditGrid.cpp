@@ -37,6 +37,8 @@ CEditGrid::CEditGrid(QWidget *parent, CHemraDoc *doc)
     descriptionLabel()->hide();
     tree()->setColumnWidth(kNameColumn, 160);
     connect(this, &CPropertyGrid::valueEdited, this, &CEditGrid::OnValueEdited);
+    connect(this, &CPropertyGrid::textCut, this,
+            [](QWidget *editor, int size) { ScreenHost::ShowNote(RecordViews::CutTextNote(size), editor); });
 }
 
 CEditGrid::~CEditGrid() = default;

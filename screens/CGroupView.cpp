@@ -11,9 +11,11 @@
 #include "screens/IScreenHost.h"
 #include "screens/ItemEditors.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -142,9 +144,12 @@ void CGroupView::Fill(CHemraRecordset *record, const QStringList &classes)
     SetCols(3);
     SetRows(m_nRows);
     SetFixedCols(1);
+    // The operator's widths; a column never sized by the operator shows its texts whole.
     const CSettingsStore store(CSettingsStore::kWorkstation);
+    m_loadingWidths = true;
     for (int col = 0; col < 3; ++col)
-        SetColWidth(col, store.GetProfileInt(WidthSection(), QString::number(col), m_nDefColWidth));
+        SetColWidth(col, store.GetProfileInt(WidthSection(), QString::number(col), ContentWidth(col)));
+    m_loadingWidths = false;
     UpdateScrollSize();
     viewport()->update();
 }
@@ -243,11 +248,31 @@ void CGroupView::OnDrawCell(QPainter *painter, int row, int col, const QRect &in
     }
 }
 
+bool CGroupView::DrawsAsHeader(int row, int) const
+{
+    const int kind = RowKindOf(row);
+    return kind == kClassRow || kind == kViscHeaderRow;
+}
+
 void CGroupView::OnColWidthChange(int col, int width)
 {
     CCustomStringView::OnColWidthChange(col, width);
+    if (m_loadingWidths)
+        return;
     CSettingsStore store(CSettingsStore::kWorkstation);
     store.WriteProfileInt(WidthSection(), QString::number(col), width);
+}
+
+int CGroupView::ContentWidth(int col) const
+{
+    // The text starts 3 pixels into the cell, inside its 1-pixel border; the value column
+    // also holds the mark at its right.
+    const QFontMetrics metrics(m_cellFont);
+    const int room = 3 + 2 + 6 + (col == 1 ? metrics.horizontalAdvance(QStringLiteral("↑")) + 2 : 0);
+    int width = m_nDefColWidth;
+    for (int row = 0; row < GetRows(); ++row)
+        width = std::max(width, metrics.horizontalAdvance(GetCellText(row, col)) + room);
+    return width;
 }
 
 void CGroupView::mousePressEvent(QMouseEvent *event)

@@ -57,7 +57,11 @@ public:
     static bool HasNoCurrentRecord(const CHemraRecordset *recordset);
 
     void OnDrawCell(QPainter *painter, int row, int col, const QRect &inner, unsigned state) override;
+    // The class and viscosity header rows.
+    bool DrawsAsHeader(int row, int col) const override;
     void OnColWidthChange(int col, int width) override;
+    // The width that shows every text of the column whole, at least the default width.
+    int ContentWidth(int col) const;
     QWidget *CreateEdit(int row, int col, QRect &rect, unsigned id) override;
     bool OnSave(int row, int col, QString &text) override;
 
@@ -87,4 +91,5 @@ private:
 
     RecordViews::RangeColours m_colours;
     int m_nRows = 0;   // while filling
+    bool m_loadingWidths = false;   // the fill sets the widths: nothing to store
 };

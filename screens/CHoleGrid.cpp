@@ -63,8 +63,10 @@ CHoleGrid::~CHoleGrid()
         m_doc->RemoveView(this);
 }
 
-QString CHoleGrid::StateText(int state, quint32 code, bool overLimit)
+QString CHoleGrid::StateText(int state, quint32 code, bool overLimit, bool stopped)
 {
+    if (stopped)
+        return QStringLiteral("已停止");
     const bool plasma = SampleKind(code) != 0;
     switch (state) {
     case 0:
@@ -152,7 +154,7 @@ void CHoleGrid::RefreshRow(int position)
     if (!hole || row >= GetRows())
         return;
     SetCellText(row, 0, QString::asprintf("%3d", position + 1));
-    SetCellText(row, 1, StateText(hole->nState, hole->nCode, hole->bOverLimit));
+    SetCellText(row, 1, StateText(hole->nState, hole->nCode, hole->bOverLimit, CHemraDoc::IsStopped(*hole)));
     const int kind = SampleKind(hole->nCode);
     SetCellText(row, 2, hole->nState == 0 ? QString()
                         : kind == 0       ? QStringLiteral("全血")

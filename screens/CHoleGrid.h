@@ -37,8 +37,9 @@ public:
     // The background of the test-kind cell and the text colour of a result cell.
     QColor KindColour(int position) const;
     QColor ResultColour(int row, int col) const;
-    // The state text of a position.
-    static QString StateText(int state, quint32 code, bool overLimit);
+    // The state text of a position; a stopped one (CHemraDoc::IsStopped) says so whatever
+    // its state.
+    static QString StateText(int state, quint32 code, bool overLimit, bool stopped = false);
 
     // Shows the position menu for a position at the global point and gives the chosen
     // command (0: dismissed); tests replace it.

@@ -48,8 +48,9 @@ CTestLeftView::Layout CTestLeftView::ComputeLayout(int cx, int cy, int childHeig
     int m = std::max((cy - 380) / 3, 0);
     constexpr int kBelowPlot = 80;
     if (scalableChild && childHeight >= 0 && cy - childHeight - m < m + kMinPlotHeight + kBelowPlot) {
-        // Too short for both at full size: the margin goes first, then the child shrinks.
-        m = std::max((cy - childHeight - kMinPlotHeight - kBelowPlot) / 2, 0);
+        // Too short for both at full size: the margin goes first, down to the title's
+        // room, then the child shrinks.
+        m = std::max((cy - childHeight - kMinPlotHeight - kBelowPlot) / 2, std::min(m, kTitleRoom));
         childHeight = std::max(std::min(childHeight, cy - m - kMinPlotHeight - kBelowPlot - m), 0);
     }
     l.plotTop = float(m);
@@ -187,13 +188,10 @@ void CTestLeftView::Draw(QPainter &painter)
         painter.drawImage(rect(), m_background);
     const QRect plot(QPoint(int(l.plotLeft), int(l.plotTop)), QPoint(int(l.plotRight) - 1, int(l.plotBottom) - 1));
     painter.fillRect(plot, Qt::black);
-    if (l.plotTop > 60) {
-        QFont title = font();
-        title.setPixelSize(40);
-        title.setBold(false);
-        painter.setFont(title);
+    if (const QRect title = TitleRect(); !title.isEmpty()) {
+        painter.setFont(TitleFont());
         painter.setPen(QColor(0, 0, 128));
-        painter.drawText(QPoint(80, 20 + QFontMetrics(title).ascent()), m_title);
+        painter.drawText(QPoint(title.left(), title.top() + painter.fontMetrics().ascent()), m_title);
     }
     m_chart.DrawDC(&painter);
 
@@ -231,6 +229,21 @@ void CTestLeftView::Draw(QPainter &painter)
     painter.setPen(QColor(0, 0, 255));
     const QRect box(QPoint(int(l.plotLeft), int(l.plotBottom) + 50), QPoint(width() - 20, l.chartHeight));
     painter.drawText(box, Qt::TextWordWrap | Qt::TextExpandTabs | Qt::AlignLeft | Qt::AlignTop, readOut);
+}
+
+QFont CTestLeftView::TitleFont() const
+{
+    QFont title = WithCellHeight(font(), 40);
+    title.setBold(false);
+    return title;
+}
+
+QRect CTestLeftView::TitleRect() const
+{
+    if (m_layout.plotTop <= 60)
+        return QRect();
+    const QFontMetrics metrics(TitleFont());
+    return QRect(80, 20, metrics.horizontalAdvance(m_title), metrics.height());
 }
 
 // ---- the cursor drag ----------------------------------------------------------------

@@ -24,9 +24,10 @@ class CTestLeftView : public QWidget, public IDocumentView, public CSendTest
 
 public:
     // Where things go for a client of cx by cy with a child of the given full height
-    // (-1: no child). A child that can show itself scaled (the tray picture) gives up the
-    // margin and then height where the chart would otherwise not keep kMinPlotHeight
-    // pixels of plot and the 80 below it.
+    // (-1: no child). A child that can show itself scaled (the tray picture) gives up
+    // height where the chart would otherwise not keep kMinPlotHeight pixels of plot and
+    // the 80 below it; the margin above the plot shrinks first, but not below
+    // kTitleRoom where the full layout had that much (the title and the top label).
     struct Layout
     {
         float plotLeft, plotTop, plotRight, plotBottom;
@@ -34,6 +35,9 @@ public:
         QRect child;
     };
     static constexpr int kMinPlotHeight = 150;
+    // The title is drawn above a plot whose top is lower than 60: in a cell of 40 pixels
+    // from 20 down.
+    static constexpr int kTitleRoom = 61;
     static Layout ComputeLayout(int cx, int cy, int childHeight, bool scalableChild = false);
     // The cursor's shear rate for a raw chart value: two decimals, with Shift one step
     // (0.1 below 1, 1 below 10, 10 below 100, else 100), within 1 .. 300.
@@ -52,6 +56,8 @@ public:
     float CursorRate() const { return m_cursorRate; }
     int CursorX() const { return m_cursorX; }
     QString ReadOut() const { return m_readOut; }
+    // Where the title "粘度测试" is drawn; empty when the plot leaves no room for it.
+    QRect TitleRect() const;
     float PlasmaViscosity() const { return m_plasma; }
     bool HasModel() const { return m_model != nullptr; }
     bool IsDragging() const { return m_dragging; }
@@ -83,6 +89,7 @@ private:
     bool IsHeadCurrent() const;
     void EndDrag();
     void Draw(QPainter &painter);
+    QFont TitleFont() const;
 
     QPointer<CHemraDoc> m_doc;
     QImage m_background;

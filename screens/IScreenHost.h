@@ -47,6 +47,9 @@ public:
     virtual int UploadRecords(const QList<int> &testDataIds);
     // The system check's repeatability of the whole-blood models (c0, c1) with its text.
     virtual void ShowRepeatability(const QList<std::array<float, 2>> &models, const QString &text);
+    // Shows a note that needs no answer in the main window's status bar; false when there
+    // is no status bar to show it in.
+    virtual bool ShowStatusText(const QString &) { return false; }
 
     // The TestData record of a sample number and day on Data.mdb, made (with the current
     // operator as tester) when asked and missing; null when there is none.
@@ -78,5 +81,7 @@ bool AllowDelete();
 std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool create);
 // The host's Library.mdb, or null.
 Database *LibraryDatabase();
+// A note that needs no answer: in the host's status bar, else as a tooltip at the widget.
+void ShowNote(const QString &text, QWidget *widget);
 
 } // namespace ScreenHost

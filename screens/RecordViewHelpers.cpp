@@ -171,13 +171,27 @@ int TextColumnSize(const QString &column, Database *db)
     }
 }
 
+QString CutTextNote(int size)
+{
+    return QStringLiteral("输入的文字超过了%1个字符, 超出的部分已被截去。").arg(size);
+}
+
 void LimitInput(QWidget *editor, int size)
 {
     QLineEdit *line = qobject_cast<QLineEdit *>(editor);
     if (auto *combo = qobject_cast<QComboBox *>(editor))
         line = combo->lineEdit();
-    if (line)
-        line->setMaxLength(size > 0 ? size : 32767);
+    if (!line)
+        return;
+    line->setMaxLength(size > 0 ? size : 32767);
+    if (size <= 0)
+        return;
+    // A paste, or a key, that the limit cut short: the operator learns that the text is
+    // not all there, without a box to answer.
+    QObject::connect(line, &QLineEdit::inputRejected, line, [line, size] {
+        if (line->text().size() >= size)
+            ScreenHost::ShowNote(CutTextNote(size), line);
+    });
 }
 
 bool TextFits(const QString &column, const QString &text, Database *db)

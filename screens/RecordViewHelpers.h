@@ -59,8 +59,9 @@ QStringList DistinctValueTexts(const QString &column, Database *db = nullptr);
 // db null: the main Data.mdb.
 int TextColumnSize(const QString &column, Database *db = nullptr);
 // Lets a line edit, or the edit of an editable drop-down, take no more than size
-// characters (0: no limit).
+// characters (0: no limit); input cut at the limit is told in a note (CutTextNote).
 void LimitInput(QWidget *editor, int size);
+QString CutTextNote(int size);
 // True when the text fits the TestData column; otherwise the database's message is shown
 // and false returned, so the caller keeps the stored value.
 bool TextFits(const QString &column, const QString &text, Database *db = nullptr);

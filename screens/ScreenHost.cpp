@@ -8,6 +8,8 @@
 #include "platform/CSettingsStore.h"
 
 #include <QDialog>
+#include <QToolTip>
+#include <QWidget>
 
 namespace {
 IScreenHost *g_host = nullptr;
@@ -98,6 +100,14 @@ std::unique_ptr<CHemraRecordset> GetTestRecord(int serial, QDate date, bool crea
 Database *LibraryDatabase()
 {
     return g_host ? g_host->LibraryDatabase() : nullptr;
+}
+
+void ShowNote(const QString &text, QWidget *widget)
+{
+    if (g_host && g_host->ShowStatusText(text))
+        return;
+    if (widget)
+        QToolTip::showText(widget->mapToGlobal(QPoint(0, widget->height())), text, widget);
 }
 
 } // namespace ScreenHost

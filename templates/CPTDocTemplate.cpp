@@ -37,6 +37,10 @@ void CPTDocTemplate::RefreshTemplateList()
         if (!m_files.contains(name))
             m_files.insert(name, file);
     }
+    // No style chosen yet (there was no template): the first one saved becomes the style,
+    // as the first listed one does at start-up.
+    if (g_defaultName.isEmpty() && !m_names.isEmpty())
+        g_defaultName = m_names.first();
     TemplateHost::instance().TemplateListChanged();
 }
 

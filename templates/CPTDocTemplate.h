@@ -31,7 +31,8 @@ public:
 
     void SetFolder(const QString &folder) { m_folder = folder; }
     const QString &Folder() const { return m_folder; }
-    // Rescans the folder; the host refills the report-style boxes.
+    // Rescans the folder; without a default template yet, the first listed name becomes
+    // it. The host then refills the report-style boxes.
     void RefreshTemplateList();
     const QStringList &Names() const { return m_names; }
     // The file of a listed name (its real file name), empty when not listed.

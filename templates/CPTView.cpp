@@ -436,11 +436,13 @@ void CPTView::RenderRulers(QPainter &painter) const
                 painter.drawLine(QPointF(start, px), QPointF(r, px));
             if (pos % major == 0) {
                 const QString label = QString::number(pos / 10);
+                // From the tick along the band's outer edge, where the shorter ticks
+                // between the numbers do not reach.
                 if (horizontal) {
                     painter.drawText(QPointF(px + 1, painter.fontMetrics().ascent()), label);
                 } else {
                     painter.save();
-                    painter.translate(r - painter.fontMetrics().ascent(), px + 1);
+                    painter.translate(painter.fontMetrics().descent(), px + 1);
                     painter.rotate(90);
                     painter.drawText(QPointF(0, 0), label);
                     painter.restore();

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -17,7 +18,7 @@ constexpr int kDescriptionRole = Qt::UserRole + 100;
 class ValueDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    ValueDelegate(CPropertyGrid *grid, QObject *parent) : QStyledItemDelegate(parent), m_grid(grid) {}
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         if (index.column() != CPropertyGrid::kValueColumn)
@@ -27,7 +28,7 @@ public:
         if (options.isEmpty()) {
             QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
             if (auto *line = qobject_cast<QLineEdit *>(editor); line && maxLength > 0)
-                line->setMaxLength(maxLength);
+                Limit(line, maxLength);
             return editor;
         }
         auto *combo = new QComboBox(parent);
@@ -35,7 +36,7 @@ public:
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->addItems(options);
         if (maxLength > 0)
-            combo->lineEdit()->setMaxLength(maxLength);
+            Limit(combo->lineEdit(), maxLength);
         return combo;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -54,6 +55,19 @@ public:
         }
         QStyledItemDelegate::setModelData(editor, model, index);
     }
+
+private:
+    // The edit takes size characters; what the limit cuts off is announced.
+    void Limit(QLineEdit *line, int size) const
+    {
+        line->setMaxLength(size);
+        QObject::connect(line, &QLineEdit::inputRejected, line, [grid = m_grid, line, size] {
+            if (grid && line->text().size() >= size)
+                emit grid->textCut(line, size);
+        });
+    }
+
+    QPointer<CPropertyGrid> m_grid;
 };
 
 } // namespace
@@ -64,7 +78,7 @@ CPropertyGrid::CPropertyGrid(QWidget *parent) : QWidget(parent)
     m_tree->setColumnCount(2);
     m_tree->setHeaderHidden(true);
     m_tree->setAlternatingRowColors(true);
-    m_tree->setItemDelegate(new ValueDelegate(m_tree));
+    m_tree->setItemDelegate(new ValueDelegate(this, m_tree));
     m_tree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked |
                             QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     m_tree->header()->setSectionResizeMode(kNameColumn, QHeaderView::Interactive);

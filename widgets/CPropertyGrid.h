@@ -48,6 +48,8 @@ public:
 signals:
     // The operator changed a value in place; the line still shows the typed text.
     void valueEdited(QTreeWidgetItem *line, const QString &text);
+    // The editor of a limited line took only its size of a paste or of the keys typed.
+    void textCut(QWidget *editor, int size);
 
 private:
     void ShowDescription(QTreeWidgetItem *line);

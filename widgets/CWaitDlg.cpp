@@ -27,7 +27,9 @@ bool CWaitDlg::Create(QWidget *parent)
         bOwnerDisabled = true;
     }
     // A window of its own, not the owner's child: disabling the owner would disable it too.
-    setWindowModality(Qt::NonModal);
+    // Modal to the owner's windows, so that the desktop keeps it above them and a click
+    // on any of them brings this window forward, not the owner.
+    setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
     setWindowTitle(m_title);
 
     m_status = new QLabel(this);
@@ -51,8 +53,13 @@ bool CWaitDlg::Create(QWidget *parent)
     layout->addWidget(m_cancel, 2, 1);
     setMinimumWidth(320);
 
+    adjustSize();   // the layout's size, which the centring needs
     if (owner) {
-        move(owner->geometry().center() - rect().center());
+        // The desktop adds the frame once the window is shown: the owner's frame margins
+        // stand for this window's.
+        const QSize margins = owner->frameGeometry().size() - owner->geometry().size();
+        const QSize frame = size() + margins;
+        move(owner->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
         winId();   // the native window, to be made the owner's transient
         if (windowHandle() && owner->windowHandle())
             windowHandle()->setTransientParent(owner->windowHandle());

@@ -25,10 +25,11 @@ public:
     explicit CWaitDlg(const QString &title = QString());
     ~CWaitDlg() override;
 
-    // Shows the dialog modeless above the parent's top-level window, which is disabled
-    // unless it already was; the dialog is that window's transient, so the desktop keeps
-    // it on top, but no Qt child of it, so Cancel stays usable. False when it could not be
-    // shown (the owner is enabled again).
+    // Shows the dialog centred above the parent's top-level window, which is disabled
+    // unless it already was; the caller's loop goes on. The dialog is that window's
+    // transient and modal to it, so the desktop keeps it on top whatever is clicked, but
+    // no Qt child of it, so Cancel stays usable. False when it could not be shown (the
+    // owner is enabled again).
     bool Create(QWidget *parent);
     void SetStatus(const QString &text);
     void SetRange(int lower, int upper);

@@ -26,10 +26,10 @@ const QString kWholeBlood = QStringLiteral("全血粘度");
 
 } // namespace
 
-CBindDlg::CBindDlg(CBindItems &items, const QString &dbPath, QWidget *parent)
+CBindDlg::CBindDlg(CBindItems &items, const QString &dbPath, const QString &source, QWidget *parent)
     : QDialog(parent), m_table(new QLineEdit(items.m_strTableName, this)), m_remote(new QLineEdit(this)),
       m_local(new QComboBox(this)), m_list(new QTreeWidget(this)),
-      m_add(new QPushButton(QStringLiteral("增加"), this)), m_items(items)
+      m_add(new QPushButton(QStringLiteral("增加"), this)), m_items(items), m_strConnect(source)
 {
     setWindowTitle(QStringLiteral("绑定"));
     m_table->setObjectName(QStringLiteral("1000"));
@@ -233,6 +233,21 @@ void CBindDlg::OnDelete()
     }
 }
 
+bool CBindDlg::CheckTableName()
+{
+    // As the upload reads it: with the quote of the source's driver. A source that cannot
+    // be reached leaves only what every driver takes: plain words and bracketed names.
+    QString unreachable, why;
+    const std::optional<QString> quote = SourceQuote(m_strConnect, &unreachable);
+    if (!TableNameParts(m_table->text(), quote.value_or(QString()), &why).isEmpty())
+        return true;
+    if (!quote)
+        why += QStringLiteral("\n无法连接远程数据库, 不能得知它的引号: ") + unreachable;
+    AfxMessageBox(why);
+    m_table->setFocus();
+    return false;
+}
+
 void CBindDlg::accept()
 {
     if (!m_items.m_items.empty() && m_table->text().isEmpty()) {
@@ -240,14 +255,8 @@ void CBindDlg::accept()
         m_table->setFocus();
         return;
     }
-    // The driver's quote is known only when uploading; '"' is what most use, and a plain
-    // part is quoted then whatever it holds.
-    QString why;
-    if (!m_table->text().isEmpty() && TableNameParts(m_table->text(), QStringLiteral("\""), &why).isEmpty()) {
-        AfxMessageBox(why);
-        m_table->setFocus();
+    if (!m_table->text().isEmpty() && !CheckTableName())
         return;
-    }
     m_items.m_strTableName = m_table->text();
     QDialog::accept();
 }

@@ -100,7 +100,7 @@ void CConfigDlg::OnChoose()
 void CConfigDlg::OnNew()
 {
     CBindItems items;
-    CBindDlg dialog(items, m_dbPath, this);
+    CBindDlg dialog(items, m_dbPath, ConnectString(), this);
     if (ExecBindDlg(dialog) != QDialog::Accepted || items.m_items.empty())
         return;
     m_sets.push_back(items.Clone());
@@ -113,7 +113,7 @@ void CConfigDlg::OnChange()
     if (row < 0 || row >= int(m_sets.size()))
         return;
     std::unique_ptr<CBindItems> items = m_sets[std::size_t(row)]->Clone();
-    CBindDlg dialog(*items, m_dbPath, this);
+    CBindDlg dialog(*items, m_dbPath, ConnectString(), this);
     if (ExecBindDlg(dialog) != QDialog::Accepted)
         return;
     if (items->m_items.empty()) {

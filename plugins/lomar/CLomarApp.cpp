@@ -51,6 +51,21 @@ QString QuoteName(const QString &name, const QString &quote)
     return quote + inner + quote;
 }
 
+std::optional<QString> SourceQuote(const QString &connect, QString *error)
+{
+    try {
+        if (Odbc::CConnection::StripOdbcPrefix(connect).trimmed().isEmpty())
+            throw PlugIn::PlugInError(QStringLiteral("连接字符串为空."));
+        Odbc::CConnection connection;
+        connection.Open(connect);
+        return IdentifierQuote(connection.Handle());
+    } catch (...) {
+        if (error)
+            *error = PlugIn::ExceptionMessage(std::current_exception());
+        return std::nullopt;
+    }
+}
+
 std::unique_ptr<CBindItem> CBindItem::Clone() const
 {
     auto copy = std::make_unique<CBindItem>(*this);

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CClassRegistry;
@@ -63,6 +64,10 @@ public:
 void RegisterClasses(CClassRegistry &registry);
 // The driver's identifier quote character of a connection handle; blank when it has none.
 QString IdentifierQuote(void *connection);
+// The quote the upload puts names in on the source of connect: its driver's, asked over a
+// connection of its own. Nothing, with the reason in error, when the source cannot be
+// reached.
+std::optional<QString> SourceQuote(const QString &connect, QString *error = nullptr);
 // A name quoted with quote, an inner quote doubled; no quoting when quote is blank.
 QString QuoteName(const QString &name, const QString &quote);
 // A table name typed or stored by the operator goes into the statement only as names:

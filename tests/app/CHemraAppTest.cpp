@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include "app/CSelMachineDlg.h"
+#include "app/ModuleCrashMarker.h"
 #include "calibration/CCaliTesmar.h"
 #include "document/CHemraDoc.h"
 #include "model/AppSettings.h"
@@ -126,12 +127,13 @@ TEST_F(CHemraAppStart, ModuleFoldersAreMadeWritableByTheOwnerOnlyWhateverTheUmas
     }
 }
 
-// A save killed half-way leaves "<file>.XXXXXX" beside the file; the next start removes
-// such leftovers of the program, settings and settings-store folders that are older than
-// the start, and nothing else.
+// A save killed half-way leaves "<file>.XXXXXX" beside the file, six letters in any mix of
+// cases; the next start removes such leftovers of the files the program saves in its
+// program, settings and settings-store folders that are older than the start, and nothing
+// else: a file of someone else's with a word after it stays.
 TEST_F(CHemraAppStart, LeftoversOfSavesCutShortAreRemovedAtStart)
 {
-    const QString store = CSettingsStore::folderPath() + u'/';
+    const QString store = CSettingsStore::folderPath();
     const QString saveFolder = home() + QStringLiteral("Settings/");
     QDir().mkpath(store);
     QDir().mkpath(saveFolder);
@@ -143,23 +145,29 @@ TEST_F(CHemraAppStart, LeftoversOfSavesCutShortAreRemovedAtStart)
         file.flush();   // else the write at close would set the time again
         EXPECT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
     };
-    make(home() + QStringLiteral("Setting.INI"), hourAgo);
-    make(home() + QStringLiteral("Notes.txt"), hourAgo);
-    make(saveFolder + QStringLiteral("Bexan.par"), hourAgo);
-    make(store + QStringLiteral("Tovra.ini"), hourAgo);
-    const QStringList gone = {home() + QStringLiteral("Setting.INI.aQwErT"), home() + QStringLiteral("Notes.txt.ZxcvBn"),
-                              saveFolder + QStringLiteral("Bexan.par.kLmNoP"), store + QStringLiteral("Tovra.ini.AbCdEf")};
+    for (const QString &saved : {home() + QStringLiteral("Setting.INI"), home() + QStringLiteral("Notes.txt"),
+                                 home() + QStringLiteral("Blood.ptp"), home() + ModuleCrashMarker::kSkippedName,
+                                 saveFolder + QStringLiteral("CaliBox.setting"), store + QStringLiteral("Tovra.ini"),
+                                 store + QStringLiteral("Lomar.config")})
+        make(saved, hourAgo);
+    // Every shape of suffix the temporary file draws.
+    const QStringList gone = {
+        home() + QStringLiteral("Setting.INI.aQwErT"),     home() + QStringLiteral("Setting.INI.QWERTY"),
+        home() + QStringLiteral("Blood.ptp.qwerty"),       home() + ModuleCrashMarker::kSkippedName + ".Qwerty",
+        saveFolder + QStringLiteral("CaliBox.setting.RYCYGN"), store + QStringLiteral("Tovra.ini.AbCdEf"),
+        store + QStringLiteral("Lomar.config.Kbgckp"),
+    };
     const QStringList kept = {
-        home() + QStringLiteral("Setting.INI.backup"),   // a word someone chose
-        home() + QStringLiteral("Setting.INI.BACKUP"),
-        home() + QStringLiteral("Setting.INI.Backup"),
-        home() + QStringLiteral("Nothing.ini.aQwErT"),   // no file of that name
-        home() + QStringLiteral("Notes.txt.aQwEr"),       // five letters
-        home() + QStringLiteral("Notes.txt.aQw3rT"),
+        home() + QStringLiteral("Notes.txt.backup"),   // a word after someone else's file
+        home() + QStringLiteral("Notes.txt.Backup"),
+        home() + QStringLiteral("Notes.txt.ZxcvBn"),
+        saveFolder + QStringLiteral("Cmd485.setting.aQwErT"),   // no file of that name
+        home() + QStringLiteral("Setting.INI.aQwEr"),   // five letters
+        home() + QStringLiteral("Setting.INI.aQw3rT"),
     };
     for (const QString &path : gone + kept)
         make(path, hourAgo);
-    const QString fresh = home() + QStringLiteral("Notes.txt.QwErTy");   // another run saving now
+    const QString fresh = home() + QStringLiteral("Setting.INI.QwErTy");   // another run saving now
     make(fresh, QDateTime::currentDateTime().addSecs(60));
 
     TestApp app;

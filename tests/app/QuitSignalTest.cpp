@@ -71,6 +71,17 @@ void endWith(QProcess &child, int signal, bool databases = true)
     }
 }
 
+// The signal child put into the state, ended with the signal once it is there.
+void endChildIn(const char *state, int signal)
+{
+    QProcess child;
+    child.start(QStringLiteral(HEMRA_BINARY_DIR "/bin/hemra_signal_child"), {QString::fromLatin1(state)});
+    ASSERT_TRUE(child.waitForStarted(StartLimitMs));
+    QByteArray seen;
+    ASSERT_TRUE(waitForLine(child, QProcess::StandardOutput, "ready", seen)) << child.readAllStandardError().toStdString();
+    endWith(child, signal);
+}
+
 } // namespace
 
 // hemra /Sim on a fresh program folder: under its first modal dialog (the model selection),
@@ -104,6 +115,19 @@ TEST(QuitSignal, WorkstationUnderItsStartDialogsEndsOnEachSignal)
     }
 }
 
+// The workstation under the command layer's own boxes, the service sheet and the measuring
+// dialogs and sheets, which all use the command object that the shut-down releases from
+// inside their event loops: each signal ends it cleanly (under the sanitizers too).
+TEST(QuitSignal, WorkstationEndsUnderTheCommandObjectsBoxesAndDialogsOnEachSignal)
+{
+    for (const char *state : {"question", "lostline", "options", "steady", "calibration", "repeat"}) {
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(state) + " " + std::to_string(signal));
+            endChildIn(state, signal);
+        }
+    }
+}
+
 // The workstation (its start's box answered) under a message box, a modal dialog and a
 // running simulated batch:
 // SIGTERM ends it each time without a question (during the run "正在测试, 确实要退出吗?"
@@ -112,12 +136,6 @@ TEST(QuitSignal, WorkstationEndsOnSigtermWhateverItShows)
 {
     for (const char *state : {"box", "dialog", "run"}) {
         SCOPED_TRACE(state);
-        QProcess child;
-        child.start(QStringLiteral(HEMRA_BINARY_DIR "/bin/hemra_signal_child"), {QString::fromLatin1(state)});
-        ASSERT_TRUE(child.waitForStarted(StartLimitMs));
-        QByteArray seen;
-        ASSERT_TRUE(waitForLine(child, QProcess::StandardOutput, "ready", seen))
-            << child.readAllStandardError().toStdString();
-        endWith(child, SIGTERM);
+        endChildIn(state, SIGTERM);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/CDockingViewBar.h"
 #include "app/FrameCommands.h"
+#include "brontil/ChartPaint.h"
 #include "document/CHemraDoc.h"
 #include "document/IGroupInputDlg.h"
 #include "document/IScreenServices.h"
@@ -15,11 +16,16 @@
 #include "screens/CFlatView.h"
 #include "screens/CGroupInputDlg.h"
 #include "screens/IScreenHost.h"
+#include "screens/RecordViewHelpers.h"
 #include "support/RenderingPath.h"
+#include "support/ScreenSize.h"
 #include "widgets/ViewFactory.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QLineEdit>
+#include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
 
 namespace {
@@ -98,17 +104,19 @@ TEST_F(ScreensWiring, SinglePositionModelsShowTheChartWithTheOperationPane)
     frame.grab().save(RenderingPath("frame-test-screen-graphic.png"));
 }
 
-// At 1400 x 900 the graphic test screen of an autosampler shows the live chart with its
-// plot and, below it, the whole tray picture: scaled down where the height is short.
+// On a 1400 x 900 screen the graphic test screen of an autosampler shows the live chart
+// with its title, the plot and its top label and, below it, the whole tray picture:
+// scaled down where the height is short.
 TEST_F(ScreensWiring, GraphicTestScreenOfAnAutosamplerShowsChartAndTrayWhole)
 {
+    if (!RunOnScreen(QSize(1400, 900)))
+        return;
     for (const char *model : {"Bexani", "Delmo"}) {
         TestApp one;
         ASSERT_TRUE(one.InitInstance({"/Sim", "/Type", model}));
         CMainFrame &frame = *one.MainFrame();
-        frame.setWindowState(Qt::WindowNoState);
-        frame.resize(1400, 900);
-        frame.show();
+        frame.showMaximized();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
         frame.Action(ID_VIEW_GRAPHIC)->trigger();
         QCoreApplication::processEvents();
         auto *graphic = qobject_cast<CTestContainView *>(frame.centralWidget());
@@ -127,8 +135,31 @@ TEST_F(ScreensWiring, GraphicTestScreenOfAnAutosamplerShowsChartAndTrayWhole)
         EXPECT_GE(l.plotBottom - l.plotTop, CTestLeftView::kMinPlotHeight) << model;
         EXPECT_LE(l.plotBottom + 80, l.chartHeight) << model;
         EXPECT_GE(l.plotTop, 0) << model;
+        // The title stands above the plot, and the top label "50", centred on the plot's top
+        // line, inside the view.
+        const QRect title = left.TitleRect();
+        ASSERT_FALSE(title.isEmpty()) << model << " plot top " << l.plotTop;
+        EXPECT_LT(title.bottom(), int(l.plotTop)) << model;
+        EXPECT_GE(l.plotTop - QFontMetricsF(ChartPaint::ChartFont(), &left).height() / 2, 0.0) << model;
+        const QImage picture = left.grab().toImage();
+        int titleInk = 0;
+        for (int y = title.top(); y <= title.bottom(); ++y)
+            for (int x = title.left(); x <= title.right(); ++x)
+                titleInk += (picture.pixel(x, y) & 0xFFFFFF) == 0x000080;
+        EXPECT_GT(titleInk, 20) << model;
         frame.grab().save(RenderingPath(QStringLiteral("frame-test-screen-graphic-%1-1400x900.png").arg(model)));
     }
+}
+
+// A text cut at its column's size is told in the main window's status bar.
+TEST_F(ScreensWiring, ACutTextIsToldInTheStatusBar)
+{
+    CMainFrame &frame = start("Bexani");
+    QLineEdit line(&frame);
+    RecordViews::LimitInput(&line, 5);
+    line.insert(QStringLiteral("1234567"));
+    EXPECT_EQ(line.text(), "12345");
+    EXPECT_EQ(frame.statusBar()->currentMessage(), "输入的文字超过了5个字符, 超出的部分已被截去。");
 }
 
 TEST_F(ScreensWiring, TheLiquidAlarmComesThroughTheDocumentsServicesAndIsAcknowledged)

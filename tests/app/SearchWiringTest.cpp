@@ -11,11 +11,15 @@
 #include "screens/CQueryView.h"
 #include "screens/CReportDlg.h"
 #include "support/RenderingPath.h"
+#include "support/ScreenSize.h"
 #include "templates/CPTDoc.h"
 #include "templates/CPTDocTemplate.h"
+#include "templates/CPTFrame.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QTest>
 #include <QFile>
 #include <QLabel>
@@ -60,13 +64,13 @@ protected:
     }
     // The workstation started with a default template, four records of today searched and
     // listed in the search pane.
-    void listFourRecords(CQueryResultView *&list)
+    void listFourRecords(CQueryResultView *&list, bool withTemplate = true)
     {
-        {
+        if (withTemplate) {
             CPTDoc page;
             ASSERT_TRUE(page.OnSaveDocument(home() + "Alpha.ptp"));
+            settings.WriteProfileString(AppSettings::kSettings, AppSettings::kReportStyle, "Alpha");
         }
-        settings.WriteProfileString(AppSettings::kSettings, AppSettings::kReportStyle, "Alpha");
         CMainFrame &frame = start();
         for (int serial : {1, 2, 3, 4})
             app.pDataDb->Execute("INSERT INTO TestData (序号, 日期, 姓名) VALUES (?, ?, ?)",
@@ -156,6 +160,53 @@ TEST_F(SearchWiring, CtrlPWithTheListFocusedPrintsItsSelectedRows)
     prompter().answerPrintToFile(pdf);
     QTest::keyClick(&list, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(PdfPages(pdf), 3);
+}
+
+// On a 1400x900 screen, after a start without any template: the first template saved in
+// the designer is the style the box shows and the one chosen, and Ctrl+P prints with it.
+TEST_F(SearchWiring, TheFirstTemplateSavedIsTheStyleShownAndPrinted)
+{
+    if (!RunOnScreen(QSize(1400, 900)))
+        return;
+    CQueryResultView *found = nullptr;
+    listFourRecords(found, false);
+    ASSERT_NE(found, nullptr);
+    CMainFrame &frame = *app.MainFrame();
+    QComboBox *box = frame.ReportStyleBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->count(), 0);
+
+    QMenu *styles = nullptr;
+    for (QMenu *menu : frame.findChildren<QMenu *>())
+        if (menu->title() == QStringLiteral("编辑样式(&E)"))
+            styles = menu;
+    ASSERT_NE(styles, nullptr);
+    emit styles->aboutToShow();
+    styles->actions().at(0)->trigger();   // "新建(&N)..."
+    ASSERT_TRUE(app.Designer());
+    prompter().answerFile(home() + QStringLiteral("常规.ptp"));
+    ASSERT_TRUE(app.Designer()->Save());
+    app.Designer()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(box->count(), 1);
+    EXPECT_EQ(box->currentText(), QStringLiteral("常规"));
+    EXPECT_EQ(CPTDocTemplate::DefaultTemplateName(), QStringLiteral("常规"));
+
+    CQueryResultView &list = *found;
+    list.selectionModel()->setCurrentIndex(list.model()->index(0, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    list.setFocus();
+    const QString pdf = RenderingPath("first-template-ctrl-p.pdf");
+    QFile::remove(pdf);
+    prompter().clear();
+    prompter().answerPrintToFile(pdf);
+    QTest::keyClick(&list, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(prompter().messages().isEmpty()) << prompter().messages().join('|').toStdString();
+    EXPECT_EQ(PdfPages(pdf), 1);
 }
 
 TEST_F(SearchWiring, StatisticsAndReportCommandsOpenTheirDialogs)

@@ -177,6 +177,53 @@ TEST_F(AutosamplerRun, TwoPositionsOverAPseudoTerminal)
     EXPECT_TRUE(prompter().messages().isEmpty()) << prompter().messages().join(",").toStdString();
 }
 
+// The adapter is pulled while the first of two positions is mixed: the lost line's message
+// names it and what frees it, it ends as stopped, and the second is not taken without the
+// line. Once the monitor has the line back the run goes on with the second, while the
+// first stays stopped until a retest frees it and runs it to its result.
+TEST_F(AutosamplerRun, LineLostWhileMixing)
+{
+    SimUnits &units = onPseudoTerminal();
+    options.strPort = line->stablePath();
+    CCmdPimbra &cmd = start<CCmdPimbra>("Bexan");
+    // The volumes go into the units too: the line's return reads the blocks back.
+    ASSERT_TRUE(cmd.WriteParamsToInstrument());
+    units.setTestScript(SimUnits::TestScript::cassonSample(2.0, 1.0, kDownTo30));
+    units.setPumpBusyPolls(1000000);   // the mixing waits for its needle pump
+    doc->monitorInterval = 50ms;
+    doc->lineRetryInterval = 200ms;
+    doc->StartMonitor();
+    queue({{3, 0}, {4, 0}});
+    ASSERT_TRUE(waitFor([&] { return doc->holes[3].nState == 2 && units.pumpMoves() > 0; }));
+    line->unplug();
+    ASSERT_TRUE(waitFor([&] { return CHemraDoc::IsStopped(doc->holes[3]); }));
+    settle();
+    QStringList messages = prompter().messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8(CCmd::kLineLostText)));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("孔位 4 "))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("取消测试")));
+    EXPECT_EQ(doc->holes[4].nState, 1);
+
+    units.setPumpBusyPolls(1);
+    line->replug();
+    ASSERT_TRUE(waitFor([&] { return doc->holes[4].nState == 6 && cmd.GetRunCount() == 0; }, 15s))
+        << doc->holes[4].nState;
+    EXPECT_NE(record(doc->holes[4].nSerial), nullptr);
+    EXPECT_TRUE(CHemraDoc::IsStopped(doc->holes[3]));
+    EXPECT_EQ(doc->queue.Find(3), -1);
+
+    // A retest frees it, for the same number.
+    const int serial = doc->holes[3].nSerial;
+    ASSERT_TRUE(doc->QueueTest(3, 0, -1, false, false));
+    EXPECT_FALSE(doc->holes[3].bStopped);
+    ASSERT_TRUE(waitFor([&] { return doc->holes[3].nState == 6 && cmd.GetRunCount() == 0; }, 15s))
+        << doc->holes[3].nState;
+    EXPECT_EQ(doc->holes[3].nSerial, serial);
+    EXPECT_NE(record(serial), nullptr);
+    EXPECT_EQ(prompter().messages().size(), 1) << prompter().messages().join(" | ").toStdString();
+}
+
 // Deleting the command object while a position is sampled and the next mixed returns at
 // once; nothing reaches a handler afterwards and the analyser hears nothing more.
 TEST_F(AutosamplerRun, DeletedDuringARun)

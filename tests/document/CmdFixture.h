@@ -122,11 +122,12 @@ protected:
             QCoreApplication::sendPostedEvents();
     }
     // Runs the UI thread's events until the condition holds (workers post to it); false
-    // after five seconds.
-    static bool waitFor(const std::function<bool()> &condition)
+    // after the limit.
+    static bool waitFor(const std::function<bool()> &condition,
+                        std::chrono::seconds limit = std::chrono::seconds(5))
     {
         using namespace std::chrono_literals;
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;

@@ -250,6 +250,34 @@ TEST_F(CmdRun, StoppedPositionCanBeCancelled)
     EXPECT_TRUE(view.hints.contains({CHemraDoc::HINT_POSITION_STATE, 0}));
 }
 
+// Once the line is back, a position stopped in its run leaves the run and the queue, still
+// showing that it stopped, and the run goes on with the next; 取消测试 then frees it.
+TEST_F(CmdRun, StoppedPositionLeavesTheRunWhenTheLineIsBack)
+{
+    TestDoc &d = makeDoc("Bexan", false);
+    ScriptedCmd &cmd = attach<ScriptedCmd>(d, calls);
+    queueWaiting({1, 2});
+    cmd.Enqueue(1);
+    cmd.post(WM_CMD_MIXED, 1);
+    cmd.post(WM_CMD_STOPPED, 1);
+    settle();
+    ASSERT_TRUE(CHemraDoc::IsStopped(d.holes[1]));
+    ASSERT_EQ(deque(), QList<int>{1});
+    calls.clear();
+
+    cmd.OnLineState(true);
+    EXPECT_EQ(deque(), QList<int>{2});
+    EXPECT_EQ(calls, QStringList{"Mix 2"});
+    EXPECT_EQ(d.queue.Find(1), -1);
+    EXPECT_EQ(d.holes[1].nState, 4);
+    EXPECT_TRUE(CHemraDoc::IsStopped(d.holes[1]));
+
+    d.CancelTest(1);
+    EXPECT_EQ(d.holes[1].nState, 0);
+    EXPECT_FALSE(d.holes[1].bStopped);
+    EXPECT_EQ(deque(), QList<int>{2});
+}
+
 // A caller that drives the sequences itself takes the messages it wants; the others wait
 // and reach the command layer once it is done.
 TEST_F(CmdRun, InterceptorTakesMessagesAndReleasesTheRest)

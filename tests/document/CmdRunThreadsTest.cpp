@@ -24,9 +24,11 @@ struct FailingCmd : ScriptedCmd
     std::atomic<int> failures;
     std::atomic<int> runs{0};
     QString error;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);   // UI thread
 
     FailingCmd(QStringList &log, int failing, QString text = {})
         : ScriptedCmd(log), failures(failing), error(std::move(text)) {}
+    ~FailingCmd() override { *alive = false; }
     void StartTest(SampleCode code, int p) override { CCmd::StartTest(code, p); }
     bool RunTest(CPointArray *, quint32, CSendTest *sink, QString *text) override
     {
@@ -147,6 +149,51 @@ TEST_F(CmdRunThreads, MessageAndQuestionNeverStack)
     EXPECT_EQ(nesting.deepest, 1);
     EXPECT_EQ(nesting.messages(), (QStringList{QString::fromUtf8(CCmd::kLineLostText), "加速超时!"}));
     EXPECT_FALSE(doc->bInitialised);
+}
+
+// A termination signal closes the main window from inside a box of the command layer (the
+// run's question, the lost line's message): the shut-down leaves the command object, whose
+// window is still handling the message that opened the box, until the box has returned,
+// and it goes once the UI thread is back at its event loop.
+TEST_F(CmdRunThreads, ShutDownUnderItsOwnBoxKeepsTheObjectUntilTheBoxReturns)
+{
+    struct ClosingPrompter : CScriptedPrompter
+    {
+        std::function<void()> onBox;
+        int messageBox(const QString &text, const QString &caption, UINT type) override
+        {
+            const int answer = CScriptedPrompter::messageBox(text, caption, type);
+            if (onBox)
+                std::exchange(onBox, nullptr)();
+            return answer;
+        }
+    } closing;
+    PrompterOverride use(closing);
+    const struct
+    {
+        const char *box;
+        std::function<void(FailingCmd &)> open;
+    } cases[] = {
+        {"question", [](FailingCmd &cmd) { cmd.StartTest(0, 1); }},
+        {"lost line", [](FailingCmd &cmd) { cmd.OnLineState(false); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        FailingCmd &cmd = testing(1000, "加速超时!");
+        const std::shared_ptr<bool> alive = cmd.alive;
+        bool aliveAfterShutDown = false;
+        closing.onBox = [&] {
+            closing.answer(IDYES);   // "正在测试, 确实要退出吗?"
+            EXPECT_TRUE(doc->CanCloseFrame());
+            EXPECT_EQ(doc->pCmd, nullptr);
+            aliveAfterShutDown = *alive;
+        };
+        c.open(cmd);
+        ASSERT_TRUE(waitFor([&] { return !*alive; }));
+        EXPECT_TRUE(aliveAfterShutDown);
+        EXPECT_EQ(closing.messages().size(), 2);
+        closing.clear();
+    }
 }
 
 // A worker posts its error report: the UI thread waiting for the worker's lock gets it,

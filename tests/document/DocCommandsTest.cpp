@@ -6,11 +6,14 @@
 #include "analyser/CCmdPimbra.h"
 #include "analyser/CDeviceMotor.h"
 #include "analyser/CDevicePump.h"
+#include "analyser/ServiceDialogs.h"
+#include "document/CommandSetFactory.h"
 #include "document/DocumentCommands.h"
 #include "document/DocumentSettings.h"
 #include "document/IDocumentDialogs.h"
 #include "document/IPageDialogs.h"
 #include "model/AppSettings.h"
+#include "model/ModelTable.h"
 #include "platform/CSettingsStore.h"
 
 #include <QFile>
@@ -99,6 +102,12 @@ struct BatchScreens : IScreenServices
     std::function<std::unique_ptr<IGroupInputDlg>()> make;
     void ShowLiquidAlarm() override {}
     std::unique_ptr<IGroupInputDlg> NewGroupInputDlg() override { return make(); }
+};
+
+// Takes the service sheet's runner out again, whatever the test did.
+struct SheetRunnerScope
+{
+    ~SheetRunnerScope() { ServiceDialogs::SetSheetRunner({}); }
 };
 
 // A recording command object with a storage level.
@@ -362,6 +371,87 @@ TEST_F(DocCommands, EnablingTable)
         }
         t.pCmd->runDeque.clear();
     }
+}
+
+// Every model started as the program starts it (OnNewDocument with the model's simulated
+// command set; single-position models keep position 0 queued from then on): the service
+// sheet is enabled and opens while no unit works; while a position waits or is tested it
+// is disabled and refuses to open, and a position stopped in its run holds nothing up.
+TEST_F(DocCommands, ServiceSheetOpensOnEveryModelWhileNoUnitWorks)
+{
+    int opened = 0;
+    ServiceDialogs::SetSheetRunner([&](CCmd485 &) {
+        ++opened;
+        return false;
+    });
+    const SheetRunnerScope restore;
+    host.simulated = true;
+    dialogs.level = 1000;
+    for (const CModelInfo &model : ModelTable) {
+        SCOPED_TRACE(model.name);
+        TestDoc &d = makeDoc(model.name, false);
+        d.SetDocumentDialogs(&dialogs);
+        d.onConnect = [](TestDoc &self) {
+            self.SetCommand(CreateCommandSet(*GetCurrentModel(), self.Host().GetBusOptions()));
+            self.pCmd->Connect(0);
+        };
+        ASSERT_TRUE(d.OnNewDocument());
+        ASSERT_NE(d.pCmd, nullptr);
+        CHole &hole = d.holes[model.bAutoSampler ? 4 : 0];
+        const struct
+        {
+            const char *what;
+            int state;
+            bool stopped;
+            bool busy;
+        } states[] = {{"idle", 0, false, false}, {"waiting", 1, false, true}, {"testing", 5, false, true},
+                      {"stopped", 4, true, false}};
+        for (const auto &s : states) {
+            SCOPED_TRACE(s.what);
+            hole.nState = s.state;
+            hole.bStopped = s.stopped;
+            CommandState state;
+            ASSERT_TRUE(d.OnUpdateCommand(ID_OPTIONS, state));
+            EXPECT_EQ(state.enabled, !s.busy);
+            opened = 0;
+            d.OnCommand(ID_OPTIONS);
+            EXPECT_EQ(opened, s.busy ? 0 : 1);
+        }
+        hole.nState = 0;
+        hole.bStopped = false;
+    }
+}
+
+// A termination signal closes the main window while the service sheet is open: the
+// shut-down releases the command object from inside the sheet's event loop; the service
+// operation still running neither loses it nor uses it afterwards, and it goes once the
+// UI thread is back at its event loop.
+TEST_F(DocCommands, ShutDownUnderTheServiceSheet)
+{
+    struct WatchedSet : CCmdPimbra
+    {
+        using CCmdPimbra::CCmdPimbra;
+        std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+        ~WatchedSet() override { *alive = false; }
+    };
+    TestDoc &d = ready("Bexan");
+    WatchedSet &cmd = attach<WatchedSet>(d, options, factory());
+    cmd.Connect();
+    const std::shared_ptr<bool> alive = cmd.alive;
+    bool aliveInSheet = false;
+    ServiceDialogs::SetSheetRunner([&](CCmd485 &) {
+        EXPECT_TRUE(d.CanCloseFrame());
+        aliveInSheet = *alive;
+        return false;
+    });
+    const SheetRunnerScope restore;
+    d.OnCommand(ID_OPTIONS);
+    EXPECT_TRUE(aliveInSheet);
+    EXPECT_EQ(d.pCmd, nullptr);
+    EXPECT_TRUE(prompter().messages().isEmpty());
+    EXPECT_TRUE(*alive);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(*alive);
 }
 
 TEST_F(DocCommands, AutoCleanAndSoakTimeAreStored)

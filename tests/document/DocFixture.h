@@ -61,12 +61,16 @@ public:
     using CHemraDoc::StartMonitor;
     QStringList seams;
     std::function<void(TestDoc &)> onConnect;
-    bool realInit = false;   // the initialisation runs as in the program
+    bool realConnect = false;      // the connection is made as in the program
+    bool realInit = false;         // the initialisation runs as in the program
+    bool realInitThread = false;   // and so does the initialisation thread
 
 protected:
     bool Connect() override
     {
         seams << "Connect";
+        if (realConnect)
+            return CHemraDoc::Connect();
         if (onConnect)
             onConnect(*this);
         return pCmd != nullptr;
@@ -77,7 +81,12 @@ protected:
         if (realInit)
             CHemraDoc::OnInitInstrument();
     }
-    void StartInitThread() override { seams << "StartInitThread"; }
+    void StartInitThread() override
+    {
+        seams << "StartInitThread";
+        if (realInitThread)
+            CHemraDoc::StartInitThread();
+    }
 
 public:
     void SetAlarmSound(bool on) override { seams << (on ? "AlarmOn" : "AlarmOff"); }

@@ -4,10 +4,13 @@
 #include "CmdFixture.h"
 
 #include "analyser/CCmdOstrel.h"
+#include "analyser/CCmdPimbra.h"
+#include "analyser/CDevicePump.h"
 #include "analyser/CMervik.h"
 #include "brontil/base/CComm.h"
 #include "sim/SimAnalyser.h"
 
+#include <QThread>
 #include <chrono>
 #include <thread>
 
@@ -75,17 +78,7 @@ protected:
         }
     }
     // waitFor with a longer limit, for what the monitor does every few seconds.
-    static bool waitLong(const std::function<bool()> &condition)
-    {
-        const auto deadline = SteadyClock::now() + 15s;
-        while (!condition()) {
-            if (SteadyClock::now() > deadline)
-                return false;
-            QCoreApplication::sendPostedEvents();
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
-    }
+    static bool waitLong(const std::function<bool()> &condition) { return waitFor(condition, 15s); }
     int messageCount(const QString &text) const { return int(TestEnv::prompter().messages().count(text)); }
 
     RecordingPane pane;
@@ -177,6 +170,63 @@ TEST_F(LineLostThreads, AdapterPulledMidRunAndPluggedInAgain)
     ASSERT_NE(stored, nullptr);
     EXPECT_FALSE(stored->GetFieldValue("ViscRaw").isNull());
     EXPECT_EQ(prompter().messages().count(lost), 1);
+
+    d.SetCommand(nullptr);
+    line.stop();
+}
+
+// The initialisation thread of the first queued test finds the line gone: it tells the
+// operator through the command layer's boxes, on the UI thread, never from the thread that
+// holds the unit locks, and not a second time beside the command layer's own message; the
+// position waits, untaken, for the line.
+TEST_F(LineLostThreads, InitialisationThreadReportsTheLostLineThroughTheCommandLayer)
+{
+    SimAnalyser line("ABC");
+    SimUnits units("ABC");
+    for (char u : QByteArray("ABC"))
+        units.setMemory(u, SimUnits::configuredImage(u));
+    units.install(line);
+    line.start();
+    options.bFixedPort = true;
+    options.strPort = line.stablePath();
+
+    struct ThreadPrompter : CScriptedPrompter
+    {
+        QStringList threads;   // where each box was asked for
+        int messageBox(const QString &text, const QString &caption, UINT type) override
+        {
+            threads << (QThread::currentThread() == QCoreApplication::instance()->thread() ? "ui" : "worker");
+            return CScriptedPrompter::messageBox(text, caption, type);
+        }
+    } boxes;
+    PrompterOverride use(boxes);
+
+    TestDoc &d = makeDoc("Bexan", false);
+    auto owned = std::make_unique<CCmdPimbra>(options);
+    owned->Connect();
+    CCmdPimbra &cmd = *owned;
+    d.SetCommand(std::move(owned));
+    d.SetScreenServices(&screens);
+    d.realInit = true;
+    d.realInitThread = true;
+    line.unplug();
+    int busy = 0;
+    cmd.PumpUnit()->ReadPumpStatus(&busy);   // this exchange finds the line gone
+    ASSERT_TRUE(cmd.LineLost());
+
+    ASSERT_TRUE(d.QueueTest(5, 0, -1, false, true));
+    // The UI thread runs its events only once the thread has ended, so both messages, the
+    // thread's and the command layer's own, wait at once.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (d.bInitRunning && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_FALSE(d.bInitRunning);
+    EXPECT_EQ(d.seams, (QStringList{"StartInitThread", "Init"}));
+    settle();
+    EXPECT_EQ(boxes.messages(), QStringList{QString::fromUtf8(CCmd::kLineLostText)});
+    EXPECT_EQ(boxes.threads, QStringList{"ui"});
+    EXPECT_EQ(d.holes[5].nState, 1);
+    EXPECT_EQ(cmd.GetRunCount(), 0);
 
     d.SetCommand(nullptr);
     line.stop();

@@ -1,6 +1,7 @@
 /* A driver module for the host's tests, built in variants (see CMakeLists.txt). Its
    monitor thread sends one result; CloseDevice waits for it with the dispatching wait,
    as the contract asks. */
+#include "FakeCrash.h"
 #include "FakeLog.h"
 #include "platform/DriverModule.h"
 
@@ -65,6 +66,7 @@ int CloseDevice(void)
 
 void SetCallbackMsg(HWND window, UINT message)
 {
+    CrashIn("SetCallbackMsg");
     FakeLog(FAKE_DESC, "SetCallbackMsg %s 0x%X", window ? "window" : "null", message);
     g_window = window;
     g_message = message;

@@ -2,24 +2,11 @@
    Upload fails for the TestDataID in HEMRA_FAKE_UPLOAD_FAILS. With FAKE_DOWNLOAD_NAME,
    Download writes that patient name into the record through a connection of its own, as
    the site links do. */
+#include "FakeCrash.h"
 #include "FakeLog.h"
 #include "platform/PlugInModule.h"
 
 #include <string.h>
-
-#ifdef FAKE_CRASH
-#include <signal.h>
-/* Ends the process in the call HEMRA_FAKE_CRASH names: "load", "SetDBName" or "GetDesc". */
-static void CrashIn(const char *call)
-{
-    const char *where = getenv("HEMRA_FAKE_CRASH");
-    if (where && strcmp(where, call) == 0)
-        raise(SIGSEGV);
-}
-__attribute__((constructor)) static void CrashOnLoad(void) { CrashIn("load"); }
-#else
-#define CrashIn(call) ((void)0)
-#endif
 
 #ifdef FAKE_DOWNLOAD_NAME
 #include <sqlite3.h>

@@ -13,18 +13,25 @@
 #include <thread>
 
 // The cone-plate and capillary set of a single-position model on the simulated analyser;
-// each RunTest is counted, and a hook runs before it on the worker.
+// each RunTest is counted, and hooks run before it and after a successful one on the
+// worker.
 struct CountingOstrel : CCmdOstrel
 {
     using CCmdOstrel::CCmdOstrel;
+    ~CountingOstrel() override { *alive = false; }
     std::atomic<int> runs{0};
     std::function<void(int)> beforeRun;
+    std::function<void()> afterSuccess;
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
     bool RunTest(CPointArray *points, quint32 code, CSendTest *sink, QString *error) override
     {
         const int n = ++runs;
         if (beforeRun)
             beforeRun(n);
-        return CCmdOstrel::RunTest(points, code, sink, error);
+        const bool ok = CCmdOstrel::RunTest(points, code, sink, error);
+        if (ok && afterSuccess)
+            afterSuccess();
+        return ok;
     }
 };
 

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <thread>
 
 class MeasureShutdown : public MeasureFixture
 {
@@ -93,4 +94,42 @@ TEST_F(MeasureShutdown, SteadyState)
     ExpectShutDown();
     EXPECT_EQ(dlg.Status()->text(), "测量取消");
     EXPECT_FALSE(dlg.Running());
+}
+
+// The main window closes in the pre-run's last events, after its measurement succeeded: the
+// dialog holds the shear rate on nothing, and the command object stays until the dialog
+// is gone.
+TEST_F(MeasureShutdown, SteadyStateAfterThePreRunSucceeded)
+{
+    using namespace std::chrono_literals;
+    ostrel->beforeRun = nullptr;
+    sim.holdTest(false);
+    const std::shared_ptr<std::atomic<bool>> alive = ostrel->alive;
+    std::atomic<bool> closing{false};
+    bool aliveAfterClosing = false;
+    ostrel->afterSuccess = [&] {
+        QMetaObject::invokeMethod(qApp, [&] {
+            closing = true;
+            std::this_thread::sleep_for(200ms);   // the measurement has ended by now
+            closed = doc->CanCloseFrame();
+            aliveAfterClosing = *alive;
+        }, Qt::QueuedConnection);
+        while (!closing)
+            std::this_thread::sleep_for(1ms);
+    };
+    {
+        CStableTestDlg dlg(doc.get(), doc->pCmd.get(), doc->pCalibration.get());
+        dlg.m_shiftHeld = [] { return false; };
+        dlg.show();
+        dlg.OnStart();
+        ExpectShutDown();
+        EXPECT_TRUE(aliveAfterClosing);
+        EXPECT_TRUE(dlg.m_pPreRun);
+        EXPECT_EQ(dlg.Status()->text(), "测量取消");
+        EXPECT_FALSE(dlg.Running());
+        EXPECT_TRUE(sim.requests('A', 'S').isEmpty());
+    }
+    EXPECT_TRUE(*alive);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(*alive);
 }

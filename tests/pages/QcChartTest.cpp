@@ -8,6 +8,7 @@
 #include "pages/CQCView.h"
 #include "pages/QcChartLayout.h"
 #include "pages/QcControls.h"
+#include "support/ScreenSize.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -133,6 +134,22 @@ protected:
         }
         doc->UpdateAllViews(nullptr, CHemraDoc::HINT_SHOW_QC);
     }
+    // The pane and the chart side by side in one window, as the main frame shows them;
+    // apart() takes them out again before the window goes.
+    void sideBySide(QWidget &screen)
+    {
+        auto *layout = new QHBoxLayout(&screen);
+        layout->setContentsMargins(0, 0, 0, 0);
+        pane->setParent(&screen);
+        chart->setParent(&screen);
+        layout->addWidget(pane.get());
+        layout->addWidget(chart.get(), 1);
+    }
+    void apart()
+    {
+        pane->setParent(nullptr);
+        chart->setParent(nullptr);
+    }
     // The colours painted in the chart's plot area.
     QSet<QRgb> plotColours()
     {
@@ -162,17 +179,11 @@ TEST_F(QcChartView, PlotsScoresAndRenders)
     EXPECT_TRUE(colours.contains(0x00FF00));
 
     QWidget screen;
-    auto *layout = new QHBoxLayout(&screen);
-    layout->setContentsMargins(0, 0, 0, 0);
-    pane->setParent(&screen);
-    chart->setParent(&screen);
-    layout->addWidget(pane.get());
-    layout->addWidget(chart.get(), 1);
+    sideBySide(screen);
     screen.resize(1280, 760);
     screen.show();
     Render(screen, "qc_pane_chart");
-    pane->setParent(nullptr);
-    chart->setParent(nullptr);
+    apart();
 
     qc.Execute("UPDATE Statistic SET Specify = 0");
     qc.Execute("DELETE FROM Data WHERE Value <> 3.2");   // one result: SD 0
@@ -181,6 +192,40 @@ TEST_F(QcChartView, PlotsScoresAndRenders)
     const QSet<QRgb> none = plotColours();
     EXPECT_FALSE(none.contains(0xFF0000));
     EXPECT_FALSE(none.contains(0x00FF00));
+}
+
+// On a 1400x900 screen the chart's bold title stands in the two rows above the grid and
+// does not touch its top line.
+TEST_F(QcChartView, TheTitleStandsClearOfTheGrid)
+{
+    if (!RunOnScreen(QSize(1400, 900)))
+        return;
+    addResults({{2, 3.2f}, {4, 2.6f}, {5, 4.0f}, {9, 4.3f}, {12, 3.1f}, {16, 1.8f}, {18, 2.9f}});
+    openBoth();
+    QWidget screen;
+    screen.setWindowTitle(QStringLiteral("质控"));
+    sideBySide(screen);
+    screen.showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    const QcChart::Layout &l = chart->CurrentLayout();
+    const QImage picture = chart->viewport()->grab().toImage();
+    // The grid's top line, grey, where no day line crosses it.
+    int lineTop = -1;
+    for (int y = 0; y < picture.height() && lineTop < 0; ++y)
+        if ((picture.pixel(l.chartLeft + 3, y) & 0xFFFFFF) == 0x808080)
+            lineTop = y;
+    ASSERT_GT(lineTop, 0);
+    EXPECT_LE(std::abs(lineTop - l.chartTop), 1);
+    // The title's lowest dark pixel, anywhere above that line.
+    int inkBottom = -1;
+    for (int y = 0; y < lineTop; ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) < 96)
+                inkBottom = y;
+    ASSERT_GE(inkBottom, 0) << "no title drawn";
+    EXPECT_LT(inkBottom, lineTop - 1) << "the title reaches row " << inkBottom << ", the grid starts at " << lineTop;
+    Render(screen, "qc-chart");
+    apart();
 }
 
 // A click on a listed result opens 112: a new value becomes hint 20, "删除" hint 19, and

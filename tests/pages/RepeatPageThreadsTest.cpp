@@ -8,8 +8,10 @@
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
 #include "platform/ProgramFolder.h"
+#include "support/RenderingPath.h"
 #include "support/ScreenSize.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -22,6 +24,30 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
+
+namespace {
+
+// Counts the events of one type that reach an object while it lives.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QObject &target, QEvent::Type type, int &count) : m_type(type), m_count(count)
+    {
+        target.installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int &m_count;
+};
+
+} // namespace
 
 // A falling curve crosses 240 on the line through its straddling points; one that never
 // falls through a level gives -1000; with several crossings the last counts.
@@ -246,13 +272,21 @@ TEST_F(RepeatRun, CancelDuringThePauseStopsTheCheck)
 }
 
 // On a 1400x900 screen the system check's progress window is the transient of the sheet
-// it disables and stands above it, and its Cancel takes a real click.
+// it disables and the window modal to the sheet and the main window behind it, so that a
+// click on either brings it forward, not the sheet; it stands centred on the sheet, clear
+// of its title bar, and its Cancel takes a real click.
 TEST_F(RepeatRun, WaitDialogStandsAboveTheSheet)
 {
     if (!RunOnScreen(QSize(1400, 900)))
         return;
+    QWidget main;
+    main.setWindowTitle(QStringLiteral("Varnel"));
+    main.setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(0, 30, 0, 0));
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     QDialog *sheet = nullptr;
     bool seen = false;
+    int sheetBlocked = 0;
     // The first run lasts until Cancel is clicked, as a measurement does on a busy machine
     // too; otherwise it could end, and the next begin, before the watch sees the window.
     std::atomic<bool> clicked{false};
@@ -272,6 +306,16 @@ TEST_F(RepeatRun, WaitDialogStandsAboveTheSheet)
         EXPECT_EQ(wait->windowHandle()->transientParent(), sheet->windowHandle());
         EXPECT_TRUE(QRect(QPoint(0, 0), QSize(1400, 900)).contains(wait->frameGeometry()));
         EXPECT_TRUE(QTest::qWaitForWindowActive(wait, 2000));
+        // A click on the main window or the sheet goes to the top modal window.
+        QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, QPoint(40, 40));
+        EXPECT_EQ(QGuiApplication::modalWindow(), wait->windowHandle());
+        EXPECT_EQ(QApplication::activeModalWidget(), wait);
+        EXPECT_EQ(sheetBlocked, 1);
+        const QPoint offset = wait->frameGeometry().center() - sheet->frameGeometry().center();
+        EXPECT_LE(std::abs(offset.x()), 1) << offset.x();
+        EXPECT_LE(std::abs(offset.y()), 1) << offset.y();
+        EXPECT_GT(wait->frameGeometry().top(), sheet->geometry().top());
+        EXPECT_TRUE(SaveScreenRendering({&main, sheet, wait}, QStringLiteral("wait-over-sheet")));
         QPushButton *cancel = wait->findChild<QPushButton *>(QStringLiteral("IDCANCEL"));
         ASSERT_TRUE(cancel->isEnabled());
         QTest::mouseClick(cancel, Qt::LeftButton);
@@ -279,15 +323,17 @@ TEST_F(RepeatRun, WaitDialogStandsAboveTheSheet)
     });
     pageHost.answer = [&](QDialog &d) {
         sheet = &d;
+        d.setWindowModality(Qt::ApplicationModal);   // as the host runs it
         d.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        EventCounter blocked(d, QEvent::WindowBlocked, sheetBlocked);
         watch.start(10);
         EXPECT_FALSE(d.findChild<CRepeatPage *>()->OnStart());
         watch.stop();
         EXPECT_TRUE(d.isEnabled());
         return int(QDialog::Rejected);
     };
-    CRepeatPage::RunSheet(new CRepeatPage(doc->pCmd.get(), doc->pCalibration.get()), nullptr);
+    CRepeatPage::RunSheet(new CRepeatPage(doc->pCmd.get(), doc->pCalibration.get()), &main);
     EXPECT_TRUE(seen);
     EXPECT_EQ(ostrel->runs.load(), 1);
 }

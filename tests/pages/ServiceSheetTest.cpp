@@ -7,6 +7,7 @@
 #include "pages/C485CleanPoolPage.h"
 #include "pages/C485PosPage.h"
 #include "pages/ServiceDialogsInstall.h"
+#include "support/ScreenSize.h"
 
 #include <QFile>
 #include <QLabel>
@@ -207,6 +208,27 @@ TEST_F(ServiceSheet, Renderings)
             render(sheet, QStringLiteral("service-sheet-%1-%2").arg(QString::fromLatin1(model)).arg(sheet.Pages()[i]->Idd()));
         }
     }
+    EXPECT_TRUE(TestEnv::prompter().messages().isEmpty());
+}
+
+// On a 1400x900 screen the pool and temperature page shows the test unit's clock of 8 MHz
+// in full, whole within its edit, and reads it back unchanged.
+TEST_F(ServiceSheet, TheClockShowsInFull)
+{
+    if (!RunOnScreen(QSize(1400, 900)))
+        return;
+    auto cmd = connected<CCmdPimbra>("DelmoPlus");
+    cmd->TestUnit()->TestParams().clockFrequency = 8000000.0f;
+    C485PropertySheet sheet(*cmd);
+    sheet.show();
+    auto *pool = show(sheet, sheet.m_pCleanPoolPage);
+    QLineEdit *clock = item<QLineEdit>(pool, C485CleanPoolPage::IDC_CLOCK);
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->text(), "8000000");
+    EXPECT_LE(clock->fontMetrics().horizontalAdvance(clock->text()), clock->contentsRect().width() - 4);
+    render(sheet, "service-test-unit");
+    EXPECT_TRUE(sheet.SetActivePage(int(sheet.Pages().indexOf(sheet.m_pPosPage))));
+    EXPECT_EQ(cmd->TestUnit()->TestParams().clockFrequency, 8000000.0f);
     EXPECT_TRUE(TestEnv::prompter().messages().isEmpty());
 }
 

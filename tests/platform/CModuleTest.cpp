@@ -9,11 +9,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -215,37 +218,132 @@ TEST(ModuleFolder, RefusesModulesReachedThroughLinksIntoFoldersOthersMayWrite)
     EXPECT_STREQ(desc(), "测试模块");
 }
 
+namespace {
+
+// Hands a link to another user, as a link another user made would be (only root can).
+void giveToAnotherUser(const QString &link)
+{
+    if (::geteuid() == 0) {
+        EXPECT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+    }
+}
+
+// The folder the C library was loaded from: a system library folder.
+QString systemLibraryFolder()
+{
+    Dl_info info {};
+    EXPECT_NE(::dladdr(reinterpret_cast<void *>(&::printf), &info), 0);
+    return QFileInfo(QFile::decodeName(info.dli_fname)).canonicalPath();
+}
+
+} // namespace
+
+// Another user cannot choose what is loaded: the scanned folder itself must be writable by
+// no one else, and every link met on the way to it or to a module must lie in such a
+// folder, whatever it points at. A sticky folder may still stand above the scanned one.
+TEST(ModuleFolder, RefusesLinksAndScannedFoldersOthersMayWrite)
+{
+    const QString root = TestEnv::root();
+    const QString plain = makeFolder(root + "plain", kOwnerFolder);
+    install("testmodule_complete.so", plain, "m.so", kModuleFile);
+    const QString sticky = makeFolder(root + "sticky", kOwnerFolder | QFile::WriteGroup | QFile::WriteOther, true);
+    const QString group = makeFolder(root + "group", kOwnerFolder | QFile::WriteGroup);
+
+    // Another user's link in a sticky folder, pointed at the system library folder.
+    const QString system = systemLibraryFolder();
+    ASSERT_FALSE(ModuleFolder::scan(system).isEmpty()) << system.toStdString();
+    ASSERT_TRUE(QFile::link(system, sticky + "Devices"));
+    giveToAnotherUser(sticky + "Devices");
+    QStringList refused;
+    EXPECT_TRUE(ModuleFolder::scan(sticky + "Devices", &refused).isEmpty());
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].contains(sticky + "Devices is a link in " + root + "sticky")) << refused[0].toStdString();
+
+    // The scanned folder sticky and writable by all: anyone may add modules or links.
+    const QString open = makeFolder(root + "open", kOwnerFolder | QFile::WriteGroup | QFile::WriteOther, true);
+    install("testmodule_complete.so", open, "own.so", kModuleFile);
+    refused.clear();
+    EXPECT_TRUE(ModuleFolder::scan(open, &refused).isEmpty());
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].contains("writable by other users (mode 1777)")) << refused[0].toStdString();
+    EXPECT_FALSE(ModuleFolder::isTrusted(open + "own.so"));   // nor is a module named in it
+
+    // A link in a folder others may write leads to a trusted folder: still refused.
+    ASSERT_TRUE(QFile::link(plain, group + "dev"));
+    refused.clear();
+    EXPECT_TRUE(ModuleFolder::scan(group + "dev", &refused).isEmpty());
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].contains(root + "group is writable by other users")) << refused[0].toStdString();
+
+    // A chain whose second link lies in the sticky folder, and a loop; a relative link
+    // climbing out of the scanned folder through trusted folders is followed.
+    const QString devices = makeFolder(root + "Devices", kOwnerFolder);
+    ASSERT_TRUE(QFile::link(plain + "m.so", sticky + "hop"));
+    ASSERT_TRUE(QFile::link(sticky + "hop", devices + "chain.so"));
+    ASSERT_TRUE(QFile::link(devices + "loop2.so", devices + "loop1.so"));
+    ASSERT_TRUE(QFile::link(devices + "loop1.so", devices + "loop2.so"));
+    ASSERT_EQ(::symlink("../plain/./m.so", QFile::encodeName(devices + "relative.so").constData()), 0);
+    refused.clear();
+    EXPECT_EQ(ModuleFolder::scan(devices, &refused), QStringList{devices + "relative.so"});
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].contains(sticky + "hop is a link in " + root + "sticky")) << refused[0].toStdString();
+    QString why;
+    EXPECT_FALSE(ModuleFolder::isTrusted(devices + "loop1.so", &why));
+    EXPECT_TRUE(why.contains("too many links")) << why.toStdString();
+
+    // A sticky folder above the scanned one, as /tmp is, is no reason to refuse.
+    const QString below = makeFolder(sticky + "own", kOwnerFolder);
+    install("testmodule_complete.so", below, "m.so", kModuleFile);
+    EXPECT_EQ(ModuleFolder::scan(below), QStringList{below + "m.so"});
+
+    // The loader asks the same question.
+    CModule module;
+    QString error;
+    EXPECT_FALSE(module.openTrusted(devices + "chain.so", &error));
+    EXPECT_TRUE(error.contains("is a link in")) << error.toStdString();
+    EXPECT_FALSE(module.openTrusted(open + "own.so", &error));
+    ASSERT_TRUE(module.openTrusted(devices + "relative.so", &error)) << error.toStdString();
+}
+
 // The decision for owners the tests cannot be: another user's file or folder is refused
 // whatever its mode; root's and the operator's pass unless others may write them, and a
-// folder others may write passes only when it is sticky.
+// folder others may write passes only when it is sticky and stands above the folder that
+// holds the modules or a link.
 TEST(ModuleFolder, DecidesOnOwnerAndModeOfEachComponent)
 {
     const uid_t self = 1000;
+    using ModuleFolder::Stand;
     struct Case
     {
         uid_t owner;
         mode_t mode;
+        Stand stand;
         bool trusted;
         const char *reason;
     };
     const Case cases[] = {
-        {self, S_IFREG | 0644, true, ""},
-        {0, S_IFREG | 0755, true, ""},
-        {1001, S_IFREG | 0644, false, "another user"},
-        {1001, S_IFDIR | 0755, false, "another user"},
-        {1001, S_IFDIR | 01777, false, "another user"},
-        {self, S_IFREG | 0664, false, "writable"},
-        {self, S_IFREG | 01666, false, "writable"},   // sticky means nothing on a file
-        {self, S_IFDIR | 0775, false, "writable"},
-        {0, S_IFDIR | 0777, false, "writable"},
-        {0, S_IFDIR | 01777, true, ""},                // /tmp
-        {self, S_IFDIR | 01770, true, ""},
-        {self, S_IFDIR | 0700, true, ""},
+        {self, S_IFREG | 0644, Stand::Above, true, ""},
+        {0, S_IFREG | 0755, Stand::Above, true, ""},
+        {1001, S_IFREG | 0644, Stand::Above, false, "another user"},
+        {1001, S_IFDIR | 0755, Stand::Above, false, "another user"},
+        {1001, S_IFDIR | 01777, Stand::Above, false, "another user"},
+        {self, S_IFREG | 0664, Stand::Above, false, "writable"},
+        {self, S_IFREG | 01666, Stand::Above, false, "writable"},   // sticky means nothing on a file
+        {self, S_IFDIR | 0775, Stand::Above, false, "writable"},
+        {0, S_IFDIR | 0777, Stand::Above, false, "writable"},
+        {0, S_IFDIR | 01777, Stand::Above, true, ""},                // /tmp
+        {self, S_IFDIR | 01770, Stand::Above, true, ""},
+        {self, S_IFDIR | 0700, Stand::Above, true, ""},
+        {0, S_IFDIR | 01777, Stand::Holding, false, "writable"},     // /tmp holding a link
+        {self, S_IFDIR | 01770, Stand::Holding, false, "writable"},
+        {1001, S_IFDIR | 0755, Stand::Holding, false, "another user"},
+        {self, S_IFDIR | 0755, Stand::Holding, true, ""},
+        {0, S_IFDIR | 0755, Stand::Holding, true, ""},
     };
     for (const Case &c : cases) {
         QString why;
-        EXPECT_EQ(ModuleFolder::isTrustedStat(Stat(c.owner, c.mode), self, &why), c.trusted)
-            << c.owner << " " << std::oct << c.mode;
+        EXPECT_EQ(ModuleFolder::isTrustedStat(Stat(c.owner, c.mode), self, &why, c.stand), c.trusted)
+            << c.owner << " " << std::oct << c.mode << " " << int(c.stand);
         EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << why.toStdString();
     }
 }

@@ -7,6 +7,7 @@
 #include "plugins/lomar/CBindDlg.h"
 #include "plugins/lomar/CConfigDlg.h"
 #include "plugins/lomar/CLomarApp.h"
+#include "plugins/odbc/OdbcConnection.h"
 #include "support/WidgetInput.h"
 
 #include <QApplication>
@@ -50,7 +51,7 @@ protected:
 TEST_F(LomarConfig, LocalFieldsPutTheViscosityAndShearRateBlocksInPlaceOfWholeBlood)
 {
     CBindItems items;
-    CBindDlg dialog(items, dbPath);
+    CBindDlg dialog(items, dbPath, QString());
     QStringList fields;
     for (int i = 0; i < dialog.m_local->count(); ++i)
         fields << dialog.m_local->itemText(i);
@@ -64,7 +65,7 @@ TEST_F(LomarConfig, LocalFieldsPutTheViscosityAndShearRateBlocksInPlaceOfWholeBl
 
     // Data.mdb missing: its error is shown and the dialog still edits the set.
     prompter().clear();
-    CBindDlg without(items, TestEnv::root() + QStringLiteral("nowhere/Data.mdb"));
+    CBindDlg without(items, TestEnv::root() + QStringLiteral("nowhere/Data.mdb"), QString());
     EXPECT_EQ(without.m_local->count(), 0);
     EXPECT_EQ(prompter().messages().size(), 1);
 }
@@ -72,7 +73,7 @@ TEST_F(LomarConfig, LocalFieldsPutTheViscosityAndShearRateBlocksInPlaceOfWholeBl
 TEST_F(LomarConfig, AddChangeAndDeleteFollowTheRules)
 {
     auto items = LomarSet(QString(), {});
-    CBindDlg dialog(*items, dbPath);
+    CBindDlg dialog(*items, dbPath, QString());
     ASSERT_TRUE(WidgetInput::ShowActive(&dialog));
     EXPECT_TRUE(dialog.m_add->isDefault());
 
@@ -329,9 +330,10 @@ TEST_F(LomarConfig, OkRefusesATableNameThatIsNotOneNameAPart)
         {QStringLiteral("dbo.[My.Table]"), true},          {QStringLiteral("[a]]b]"), true},
         {QStringLiteral("\"x\"\"y\".t"), true},            {QStringLiteral("main.out res"), true},
     };
+    const QString source = QStringLiteral("Driver=SQLite3;Database=") + TestEnv::root() + QStringLiteral("site.db");
     for (const auto &c : cases) {
         items->m_strTableName.clear();
-        CBindDlg dialog(*items, dbPath);
+        CBindDlg dialog(*items, dbPath, source);
         dialog.m_table->setText(c.name);
         prompter().clear();
         dialog.accept();
@@ -344,4 +346,70 @@ TEST_F(LomarConfig, OkRefusesATableNameThatIsNotOneNameAPart)
             EXPECT_TRUE(prompter().messages()[0].contains(c.name)) << prompter().messages()[0].toStdString();
         }
     }
+}
+
+// The dialog takes a table name exactly when the upload does: the same rule with the
+// quote of the source's own driver (here one that quotes with '`'). Without a source to
+// ask, only names that every driver takes pass.
+TEST_F(LomarConfig, OkChecksTheTableNameWithTheQuoteOfTheSourcesDriver)
+{
+#ifndef HEMRA_BACKQUOTE_ODBC
+    GTEST_SKIP() << "the SQLite3 ODBC driver is not installed";
+#else
+    const QString source = QStringLiteral("Driver=" HEMRA_BACKQUOTE_ODBC ";Database=") + TestEnv::root()
+                           + QStringLiteral("backquote.db");
+    {
+        Odbc::CConnection outside;
+        outside.Open(source);
+        outside.Execute(QStringLiteral("CREATE TABLE `out res` (V TEXT)"));
+        outside.Execute(QStringLiteral("CREATE TABLE `\"a\" b` (V TEXT)"));
+    }
+    app.m_strConnect = source;
+    const int id = addRecord({{QStringLiteral("姓名"), DaoValue(QStringLiteral("甲"))}});
+    const struct
+    {
+        QString name;
+        bool accepted;
+    } cases[] = {
+        {QStringLiteral("`out res`"), true},      {QStringLiteral("main.`out res`"), true},
+        {QStringLiteral("\"a\" b"), true},        {QStringLiteral("`a"), false},
+        {QStringLiteral("`a` b"), false},         {QStringLiteral("[a]; DROP TABLE T; --]"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        app.m_sets.clear();
+        app.m_sets.push_back(LomarSet(c.name, {{QStringLiteral("V"), QStringLiteral("姓名"), 0, 0}}));
+        bool uploaded = false;
+        try {
+            uploaded = app.UploadBindings(id) == 1;
+        } catch (const PlugIn::PlugInError &) {
+        }
+        EXPECT_EQ(uploaded, c.accepted);
+
+        auto items = LomarSet(QString(), {{QStringLiteral("V"), QStringLiteral("姓名"), 0, 0}});
+        CBindDlg dialog(*items, dbPath, source);
+        dialog.m_table->setText(c.name);
+        prompter().clear();
+        dialog.accept();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
+        EXPECT_EQ(prompter().messages().size(), c.accepted ? 0 : 1);
+    }
+
+    // A source that cannot be reached: plain words and bracketed names only, and the
+    // message says why.
+    for (const auto &[name, accepted] : {std::pair {QStringLiteral("dbo.[out res]"), true},
+                                         std::pair {QStringLiteral("out res"), false}}) {
+        auto items = LomarSet(QString(), {{QStringLiteral("V"), QStringLiteral("姓名"), 0, 0}});
+        CBindDlg dialog(*items, dbPath, QStringLiteral("Driver=NoSuchDriver"));
+        dialog.m_table->setText(name);
+        prompter().clear();
+        dialog.accept();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, accepted) << name.toStdString();
+        if (!accepted) {
+            ASSERT_EQ(prompter().messages().size(), 1);
+            EXPECT_TRUE(prompter().messages()[0].contains(QStringLiteral("无法连接远程数据库")))
+                << prompter().messages()[0].toStdString();
+        }
+    }
+#endif
 }

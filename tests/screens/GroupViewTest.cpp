@@ -5,9 +5,11 @@
 #include "screens/CGroupChartView.h"
 #include "screens/CGroupView.h"
 #include "screens/ItemEditors.h"
+#include "support/ScreenSize.h"
 #include "support/WidgetInput.h"
 #include "widgets/ViewFactory.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -234,6 +236,37 @@ TEST_F(GroupView, TextsAreLimitedToTheirColumnAndOneThatStillDoesNotFitIsRefused
     EXPECT_TRUE(prompter().messages()[0].contains("科别"));
     EXPECT_EQ(VariantToText(stored(6, "科别")), "内科");
     EXPECT_EQ(grid.GetCellText(rowOf(grid, "科别"), 1), "内科");
+}
+
+// On a 1400x900 screen a pasted name longer than its column keeps the column's 50
+// characters, and the status bar says that the rest was cut; no box waits for an answer.
+// A text that fits says nothing.
+TEST_F(GroupView, APastedTextLongerThanItsColumnIsCutWithANote)
+{
+    if (!RunOnScreen(QSize(1400, 900)))
+        return;
+    auto record = makeRecord(7);
+    CGroupView grid;
+    grid.resize(420, 520);
+    grid.Fill(record.get(), {"基本信息"});
+    grid.show();
+    grid.SetFocusCell(rowOf(grid, "姓名"), 1);
+    auto *line = qobject_cast<QLineEdit *>(grid.GetEditWnd());
+    ASSERT_TRUE(line);
+    prompter().clear();
+    QGuiApplication::clipboard()->setText(QString(20, QChar(u'李')));
+    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(line->text().size(), 20);
+    EXPECT_TRUE(host2.statusTexts.isEmpty());
+
+    line->clear();
+    QGuiApplication::clipboard()->setText(QString(60, QChar(u'张')));
+    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(line->text(), QString(50, QChar(u'张')));
+    EXPECT_EQ(host2.statusTexts, QStringList{"输入的文字超过了50个字符, 超出的部分已被截去。"});
+    EXPECT_TRUE(prompter().messages().isEmpty());
+    grid.OnOK();
+    EXPECT_EQ(VariantToText(stored(7, "姓名")), QString(50, QChar(u'张')));
 }
 
 TEST_F(GroupView, WidthsLiveInTheSectionOfTheFirstClass)

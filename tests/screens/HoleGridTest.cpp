@@ -104,6 +104,12 @@ TEST_F(HoleGrid, StateTextsAndKindColours)
     EXPECT_EQ(rowTexts(grid, 1).mid(0, 4), (QStringList{"  1", "待测", "全血", "10"}));
     EXPECT_EQ(rowTexts(grid, 2).mid(0, 4), (QStringList{"  2", "待测", "血浆", "20"}));
     EXPECT_EQ(rowTexts(grid, 3).mid(0, 4), (QStringList{"  3", "完成", "错误", "4"}));
+    // A position whose sampling the lost line stopped says so.
+    d.holes[5].nState = 4;
+    d.holes[5].nSerial = 5;
+    d.holes[5].bStopped = true;
+    d.UpdateAllViews(nullptr, CHemraDoc::HINT_POSITION_STATE, IDocumentView::IndexPayload(5));
+    EXPECT_EQ(rowTexts(grid, 6).mid(0, 4), (QStringList{"  6", "已停止", "全血", "5"}));
     EXPECT_EQ(grid.KindColour(0), QColor(250, 44, 3));
     EXPECT_EQ(grid.KindColour(1), QColor(255, 170, 68));
     EXPECT_EQ(grid.KindColour(2), QColor(178, 241, 150));

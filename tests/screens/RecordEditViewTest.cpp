@@ -7,8 +7,10 @@
 #include "screens/CRecordEditView.h"
 #include "widgets/ViewFactory.h"
 #include "screens/RegisterScreens.h"
+#include "support/ScreenSize.h"
 #include "support/WidgetInput.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -108,6 +110,27 @@ TEST_F(RecordEditView, LoginNamesAreReadOnlyWhilePromptLogIsOnTimeAndDateAlways)
         EXPECT_TRUE(grid.FindItem("姓名")->flags() & Qt::ItemIsEditable);
         view.reset();
     }
+}
+
+// On a 1400x900 screen a name pasted into the record editor keeps the column's 50
+// characters, and the status bar says that the rest was cut; no box waits for an answer.
+TEST_F(RecordEditView, APastedTextLongerThanItsColumnIsCutWithANote)
+{
+    if (!RunOnScreen(QSize(1400, 900)))
+        return;
+    ready(9);
+    auto view = makeView();
+    view->show();
+    CEditGrid &grid = *view->Grid();
+    grid.tree()->editItem(grid.FindItem("姓名"), CPropertyGrid::kValueColumn);
+    auto *line = grid.tree()->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(line);
+    prompter().clear();
+    QGuiApplication::clipboard()->setText(QString(60, QChar(u'张')));
+    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(line->text(), QString(50, QChar(u'张')));
+    EXPECT_EQ(host2.statusTexts, QStringList{"输入的文字超过了50个字符, 超出的部分已被截去。"});
+    EXPECT_TRUE(prompter().messages().isEmpty());
 }
 
 TEST_F(RecordEditView, StoresTypedTextsIntoTheRecord)

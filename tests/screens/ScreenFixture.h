@@ -16,6 +16,7 @@ struct TestScreenHost : IScreenHost
     QList<int> posted;
     std::function<int(QDialog &)> answer;
     int modalRuns = 0;
+    QStringList statusTexts;
 
     IDocumentHost *records = nullptr;
 
@@ -25,6 +26,11 @@ struct TestScreenHost : IScreenHost
         return records ? records->GetTestRecord(serial, date, create) : nullptr;
     }
     void PostFrameCommand(int id) override { posted << id; }
+    bool ShowStatusText(const QString &text) override
+    {
+        statusTexts << text;
+        return true;
+    }
     int RunModal(QDialog &dialog) override
     {
         ++modalRuns;

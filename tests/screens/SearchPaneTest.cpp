@@ -6,7 +6,9 @@
 #include "screens/CQueryView.h"
 #include "screens/RawDataWindow.h"
 #include "screens/CGroupView.h"
+#include "platform/CSettingsStore.h"
 #include "platform/DaoException.h"
+#include "support/ScreenSize.h"
 #include "support/WidgetInput.h"
 
 #include <QApplication>
@@ -415,6 +417,46 @@ TEST_F(SearchPaneTest, EditorStepsThroughTheListAndEmptiesOnANewSearch)
     EXPECT_EQ(editor->ShownRecord(), nullptr);
     editor->OnUpdateCommand(CQueryResultEditView::ID_PRINT, state);
     EXPECT_FALSE(state.enabled);
+}
+
+// On a 1400x900 screen the record editor's item grid, in the editor's 11-point font, shows
+// every text whole: "参考值" takes the width of its longest range with unit, and the fill
+// stores no width as the operator's. The header row that takes the focus when the grid is
+// shown keeps the header's face.
+TEST_F(SearchPaneTest, TheItemGridShowsItsTextsWholeAndItsHeaderRowsInTheirFace)
+{
+    if (!RunOnScreen(QSize(1400, 900)))
+        return;
+    const int id = addRecord(1, QDate(2024, 5, 3), QStringLiteral("患者"), true, {{"压积", DaoValue(0.49f)}});
+    for (float rate : {1.0f, 5.0f, 200.0f})
+        addVisc(id, rate, 5.0f);
+    searchAll();
+    list().show();
+    focus(0);
+    ASSERT_TRUE(editor);
+    editor->resize(760, 840);
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    CGroupView &grid = *editor->Page(0);
+    ASSERT_EQ(grid.m_cellFont.pointSize(), 11);
+    bool range = false;
+    const QFontMetrics metrics(grid.m_cellFont);
+    for (int row = 0; row < grid.GetRows(); ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const QString text = grid.GetCellText(row, col);
+            range = range || text == QStringLiteral("14.50-22.00 mPa·s");
+            // Drawn from 3 pixels into the cell's 1-pixel border.
+            EXPECT_LE(metrics.horizontalAdvance(text) + 5, grid.GetColWidth(col)) << text.toStdString();
+        }
+    }
+    EXPECT_TRUE(range);
+    EXPECT_EQ(CSettingsStore(CSettingsStore::kWorkstation).GetProfileInt(grid.WidthSection(), "2", -1), -1);
+
+    EXPECT_EQ(QPoint(grid.m_focus.col, grid.m_focus.row), QPoint(1, 0));
+    ASSERT_EQ(grid.RowKindOf(0), CGroupView::kClassRow);
+    const QImage picture = grid.viewport()->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(grid.LPtoDP(grid.GetCellRect(0, 1)).center()), QColor(200, 200, 255));
+    Render(*editor, "item-grid-columns");
 }
 
 // The operator types a name into the record editor's grid and leaves the cell open.

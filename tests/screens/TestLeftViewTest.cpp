@@ -80,7 +80,8 @@ TEST_F(TestLeftView, LayoutArithmetic)
     EXPECT_EQ(l.plotBottom, 640);
 
     // The tray picture (780 high) gives up the margin, then height, so that the plot keeps
-    // 150 pixels and the 80 below it; with room enough the arithmetic above holds.
+    // 150 pixels and the 80 below it; the margin keeps the title's 61 pixels where the full
+    // layout had them. With room enough the arithmetic above holds.
     const struct
     {
         int cy;
@@ -89,7 +90,9 @@ TEST_F(TestLeftView, LayoutArithmetic)
     } tray[] = {
         {2400, QRect(0, 947, 800, 1453), 673, 867},
         {1200, QRect(0, 325, 800, 875), 95, 245},
-        {810, QRect(0, 230, 800, 580), 0, 150},
+        {810, QRect(0, 291, 800, 519), 61, 211},
+        {600, QRect(0, 291, 800, 309), 61, 211},
+        {500, QRect(0, 270, 800, 230), 40, 190},   // (500 - 380) / 3: no title at full size either
         {200, QRect(0, 200, 800, 0), 0, 120},
     };
     for (const auto &t : tray) {

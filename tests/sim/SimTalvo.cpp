@@ -18,6 +18,10 @@ bool SimTalvo::waitTaken()
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEchoWaitMs);
     while (std::chrono::steady_clock::now() < deadline) {
+        // A byte written to the master reaches the slave's queue later, from a kernel worker;
+        // a poll of the slave hands over what is pending, so an empty queue means taken.
+        pollfd slave {m_pty.slaveFd(), POLLIN, 0};
+        poll(&slave, 1, 0);
         int waiting = 0;
         if (ioctl(m_pty.slaveFd(), FIONREAD, &waiting) == 0 && waiting == 0)
             return true;

@@ -3,6 +3,7 @@
 #include "TemplateFixture.h"
 #include "support/QStringPrinter.h"
 #include "support/RenderingPath.h"
+#include "support/ScreenSize.h"
 #include "support/WidgetInput.h"
 #include "templates/CLineDashMenu.h"
 #include "templates/CLineWidthMenu.h"
@@ -622,4 +623,39 @@ TEST_F(DesignerFrameTest, PaletteColourGoesToTheSelection)
     fill->menu()->findChild<QToolButton *>(QStringLiteral("other"))->click();
     EXPECT_EQ(rect->GetFillColor(), 0x7D491Fu);
     EXPECT_EQ(frame->Document()->UndoDepth(), 1);
+}
+
+// On a 1400x900 screen the numbers of both rulers stand along the outer edge: no number
+// reaches into the part of the band that the shorter ticks between them cover.
+TEST_F(DesignerFrameTest, RulerNumbersStandClearOfTheTicks)
+{
+    if (!RunOnScreen(QSize(1400, 900)))
+        return;
+    auto frame = std::make_unique<CPTFrame>(QString(), &library, nullptr, 0.2646f);
+    frame->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    QCoreApplication::processEvents();
+    CPTView *view = frame->View();
+    const int r = view->RulerSize();
+    ASSERT_EQ(r, CPTView::kRulerSize);
+    const QImage picture = view->viewport()->grab().toImage();
+    const auto dark = [&](int x, int y) { return qGray(picture.pixel(x, y)) < 128; };
+    // Along each band: a place where a tick crosses is dark at the inner edge; elsewhere
+    // the numbers' ink lies in the outer half and nothing in the inner third.
+    for (bool left : {true, false}) {
+        const int length = left ? picture.height() : picture.width();
+        int numbers = 0, crossing = 0;
+        for (int along = r + 1; along < length; ++along) {
+            const auto at = [&](int across) { return left ? dark(across, along) : dark(along, across); };
+            if (at(r - 2))
+                continue;
+            for (int across = 1; across < r / 2; ++across)
+                numbers += at(across);
+            for (int across = 2 * r / 3; across <= r - 2; ++across)
+                crossing += at(across);
+        }
+        EXPECT_GT(numbers, 20) << (left ? "left" : "top");
+        EXPECT_EQ(crossing, 0) << (left ? "left" : "top");
+    }
+    EXPECT_TRUE(SaveRendering(*frame, QStringLiteral("designer-rulers")));
 }

@@ -1,7 +1,13 @@
+#include "support/RenderingPath.h"
+#include "support/ScreenSize.h"
 #include "widgets/CWaitDlg.h"
 
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 TEST(CWaitDlg, PercentageText)
@@ -81,5 +87,43 @@ TEST(CWaitDlg, OwnerDisabledBeforeStaysDisabled)
         ASSERT_TRUE(dlg.Create(&owner));
         EXPECT_FALSE(owner.isEnabled());
     }
+    EXPECT_TRUE(owner.isEnabled());
+}
+
+// On a 1400x900 screen with window frames the dialog stands centred on the window it
+// disables, frame on frame, sized by its layout, and is the window modal to it: the one
+// the desktop keeps on top and brings forward when the owner is clicked.
+TEST(CWaitDlg, CentredOnItsOwnerAndModalToIt)
+{
+    if (!RunOnScreen(QSize(1400, 900)))
+        return;
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("系统检测"));
+    auto *layout = new QVBoxLayout(&owner);
+    layout->addWidget(new QLabel(QStringLiteral("重复性"), &owner));
+    owner.setGeometry(300, 200, 760, 520);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ASSERT_GT(owner.frameGeometry().height(), owner.height());   // the platform's frames
+
+    CWaitDlg wait;
+    ASSERT_TRUE(wait.Create(&owner));
+    wait.SetStatus(QStringLiteral("正在测试..."));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wait));
+    EXPECT_EQ(wait.size(), wait.sizeHint().expandedTo(wait.minimumSize()));
+    const QPoint offset = wait.frameGeometry().center() - owner.frameGeometry().center();
+    EXPECT_LE(std::abs(offset.x()), 1) << offset.x();
+    EXPECT_LE(std::abs(offset.y()), 1) << offset.y();
+    EXPECT_GT(wait.frameGeometry().top(), owner.geometry().top());   // clear of the owner's title
+
+    ASSERT_NE(wait.windowHandle(), nullptr);
+    EXPECT_EQ(wait.windowHandle()->transientParent(), owner.windowHandle());
+    EXPECT_EQ(QGuiApplication::modalWindow(), wait.windowHandle());
+    EXPECT_TRUE(wait.isEnabled());
+    EXPECT_FALSE(owner.isEnabled());
+    EXPECT_TRUE(SaveScreenRendering({&owner, &wait}, QStringLiteral("wait-centred")));
+
+    wait.DestroyWindow();
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
     EXPECT_TRUE(owner.isEnabled());
 }
