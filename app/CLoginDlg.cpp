@@ -91,7 +91,14 @@ void CLoginDlg::accept()
         return;
     }
     CUser *user = m_app.FindUser(strName);
-    if (!user || !user->CheckPassword(strPassword)) {
+    const QString hash = user ? user->strPasswordHash : QString();
+    m_ended = false;
+    const bool matched = user && CUser::CheckPasswordResponsive(hash, strPassword);
+    // The check let events through: a peer may have ended the dialog or reloaded the users.
+    if (m_ended)
+        return;
+    user = m_app.FindUser(strName);
+    if (!matched || !user || user->strPasswordHash != hash) {
         AfxMessageBox(QStringLiteral("用户名或密码不对!"));
         return;
     }
@@ -115,6 +122,7 @@ void CLoginDlg::accept()
 
 void CLoginDlg::done(int result)
 {
+    m_ended = true;
     m_app.SetOpenLoginDialog(nullptr);
     QDialog::done(result);
 }

@@ -42,4 +42,5 @@ private:
     QComboBox *m_name = nullptr;
     QLineEdit *m_password = nullptr;
     QCheckBox *m_prompt = nullptr;
+    bool m_ended = false;   // done() ran since accept() began
 };

@@ -42,8 +42,12 @@ void CPwdDlg::accept()
     strNew = m_new->text();
     strAgain = m_again->text();
 
+    const QString name = m_app.CurrentUser().strName;
+    const QString checkedHash = m_app.CurrentUser().strPasswordHash;
+    const bool matched = CUser::CheckPasswordResponsive(checkedHash, strOld);
+    // The check let events through: another login or a reload may have come meanwhile.
     CUser &user = m_app.CurrentUser();
-    if (!user.CheckPassword(strOld)) {
+    if (!matched || user.strName != name || user.strPasswordHash != checkedHash) {
         AfxMessageBox(QStringLiteral("你输入的旧密码不对!"));
         return;
     }

@@ -32,15 +32,27 @@ constexpr int kBlobPerStandard = 12;
 constexpr int kMaxStandards = (CCaliBox::kMaxBlob - kBlobFixed) / kBlobPerStandard;
 
 constexpr const char *kUnusableCurve = "曲线的有效数据点少于 2 个，不能作为标准液";
+constexpr const char *kOverflowingCurve = "曲线拟合出的标准液模型在切变率 1 到 240 之间算不出有限的值，不能作为标准液";
 
-// A model every lookup can use: both Casson coefficients (or more), all of them finite.
-bool usable(const CViscData &standard)
+// Where a model's decay rate is checked: the ends of the measuring range, where a Casson
+// model is largest, and points between them for the other models.
+constexpr float kCheckedShears[] = {CCaliBox::kLowestShear, 2, 3, 5, 10, 20, 30, 50, 100, 150, 200, 210,
+                                    CCaliBox::kHighestShear};
+
+bool finiteCoefficients(const CViscData &standard)
 {
     const std::vector<float> &c = standard.GetCoefficients();
     return c.size() >= 2 && std::all_of(c.begin(), c.end(), [](float v) { return std::isfinite(v); });
 }
 
 } // namespace
+
+bool CCaliBox::IsUsableModel(const CViscData &standard)
+{
+    return finiteCoefficients(standard)
+           && std::all_of(std::begin(kCheckedShears), std::end(kCheckedShears),
+                          [&standard](float x) { return std::isfinite(standard.Evaluate(x)); });
+}
 
 CCaliBox::CCaliBox() = default;
 
@@ -125,17 +137,21 @@ bool CCaliBox::AddCurve(const CPointF *points, int n, float nominal, QString *er
     created->SetNominal(nominal);
     created->SetZeroReference(zero ? nullptr : m_zero);
     created->AddCurve(points, n);
-    if (!usable(*created))
-        return refuse(QString::fromUtf8(kUnusableCurve));
+    const auto reason = [](const CViscData &model) {
+        return QString::fromUtf8(finiteCoefficients(model) ? kOverflowingCurve : kUnusableCurve);
+    };
+    if (!IsUsableModel(*created))
+        return refuse(reason(*created));
 
     CViscData *standard = nullptr;
     if (match >= 0) {
         standard = m_standards[static_cast<size_t>(match)].get();
         standard->SetZeroReference(m_zero);
         standard->AddCurve(points, n);
-        if (!usable(*standard)) {
+        if (!IsUsableModel(*standard)) {
+            const QString why = reason(*standard);
             standard->RemoveCurve(standard->GetCurveCount() - 1);
-            return refuse(QString::fromUtf8(kUnusableCurve));
+            return refuse(why);
         }
     } else {
         const int i = FindStandard(nominal);
@@ -314,7 +330,7 @@ bool CCaliBox::IsCalibrated() const
 
 int CCaliBox::StoreBlob(char *, int) const { return 0; }
 
-int CCaliBox::ReadBlob(const char *, int) { return 0; }
+int CCaliBox::ReadBlob(const char *, int, QString *) { return 0; }
 
 int CCaliBox::ExchangeBlob(char *buffer, int length, bool store)
 {
@@ -338,12 +354,16 @@ QByteArray CCaliBox::saveBlob() const
 
 bool CCaliBox::loadBlob(const QByteArray &blob, QString *error)
 {
-    const int result = ReadBlob(blob.constData(), static_cast<int>(blob.size()));
+    QString why;
+    const int result = ReadBlob(blob.constData(), static_cast<int>(blob.size()), &why);
     if (result >= 0)
         return true;
+    if (why.isEmpty())
+        why = result == -2 ? QStringLiteral("校准数据的版本太新，不能读取") : QStringLiteral("校准数据不完整，不能读取");
+    // The unit memory's reader goes on without the calibration: the log says why.
+    qCWarning(lcCalibration) << "calibration data refused:" << why;
     if (error)
-        *error = result == -2 ? QStringLiteral("校准数据的版本太新，不能读取")
-                              : QStringLiteral("校准数据不完整，不能读取");
+        *error = why;
     return false;
 }
 
@@ -415,7 +435,7 @@ bool CCaliBox::Load(const QString &path)
         Serialize(ar);
         return true;
     } catch (const CArchiveException &e) {
-        qCInfo(lcCalibration) << "calibration file not loaded:" << file << e.message();
+        qCWarning(lcCalibration) << "calibration file not loaded:" << file << e.message();
         return false;
     }
 }

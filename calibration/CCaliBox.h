@@ -30,6 +30,10 @@ public:
     // What the calibration file and the unit memory hold at most.
     static constexpr int kMaxBlob = 512;
     static const char *const kFileName;   // "CaliBox.setting"
+    // The shear rates (1/s) a standard's model is read at: a decay is measured from
+    // 240 1/s down.
+    static constexpr float kLowestShear = 1.0f;
+    static constexpr float kHighestShear = 240.0f;
 
     CCaliBox();
     virtual ~CCaliBox();
@@ -39,8 +43,8 @@ public:
     // Standards and their curves. A curve joins the standard of its nominal or starts a
     // new one. false (with the reason in *error) when the curve has no points, when a new
     // standard would not fit into the calibration file, or when the curve leaves too few
-    // usable points for a model or gives coefficients that are not finite; a refused curve
-    // changes nothing.
+    // usable points for a model or gives a model that is not usable (IsUsableModel); a
+    // refused curve changes nothing.
     virtual bool AddCurve(const CPointF *points, int n, float nominal, QString *error = nullptr);
     bool AddCurve(const CPointArray &curve, float nominal, QString *error = nullptr)
     {
@@ -109,21 +113,29 @@ public:
     void Serialize(CArchive &ar);
 
     // The calibration blob. Storing: writes into buffer when length is enough and returns
-    // the blob's size either way. Loading: the bytes consumed, -1 for a short or unusable
-    // blob, -2 for a version this program does not know; nothing changes on failure.
+    // the blob's size either way. Loading: the bytes consumed, -1 for a short or damaged
+    // blob (a number that is not finite, nominals that do not rise, a model that is not
+    // usable), -2 for a version this program does not know; nothing changes on failure.
     int ExchangeBlob(char *buffer, int length, bool store);
     // The byte form for the unit memory: the blob as stored now (at most 512 bytes, empty
-    // when this calibration writes none), and a blob read back (false, calibration kept).
+    // when this calibration writes none), and a blob read back (false, calibration kept,
+    // the refusal logged).
     QByteArray saveBlob() const override;
     bool loadBlob(const QByteArray &blob) override { return loadBlob(blob, nullptr); }
     bool loadBlob(const QByteArray &blob, QString *error);
 
+    // Whether a standard's model can take part in lookups: at least two coefficients, all
+    // finite, and a finite decay rate at every shear rate from kLowestShear to
+    // kHighestShear. A calibration is read and a curve taken only with such models.
+    static bool IsUsableModel(const CViscData &standard);
+
 protected:
     // A new, empty model for a standard (zero: the zero standard).
     virtual std::unique_ptr<CViscData> NewStandard(bool zero) const;
-    // The blob hooks of a subclass; the base writes and reads nothing.
+    // The blob hooks of a subclass; the base writes and reads nothing. A refused blob
+    // leaves the reason in *why when it is given.
     virtual int StoreBlob(char *buffer, int length) const;
-    virtual int ReadBlob(const char *buffer, int length);
+    virtual int ReadBlob(const char *buffer, int length, QString *why = nullptr);
     // Replaces every standard by models that carry coefficients only.
     void ReplaceStandards(std::vector<std::unique_ptr<CViscData>> standards);
     // Hands the zero standard (or none) to every standard as its zero reference.

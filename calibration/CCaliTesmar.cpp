@@ -290,7 +290,7 @@ int CCaliTesmar::StoreBlob(char *buffer, int length) const
     return size;
 }
 
-int CCaliTesmar::ReadBlob(const char *buffer, int length)
+int CCaliTesmar::ReadBlob(const char *buffer, int length, QString *why)
 {
     if (!buffer || length < 2)
         return -1;
@@ -304,6 +304,13 @@ int CCaliTesmar::ReadBlob(const char *buffer, int length)
     const int size = 2 + 12 * n + (version <= 1 ? 0 : version == 2 ? 4 : version == 3 ? 12 : 28);
     if (length < size)
         return -1;
+    // Such values could only have come from a damaged file or memory; every lookup would
+    // give one flat or no viscosity.
+    const auto damaged = [why](const QString &reason) {
+        if (why)
+            *why = QStringLiteral("校准数据已损坏，不能读取: ") + reason;
+        return -1;
+    };
 
     CArchive ar(QByteArray::fromRawData(buffer + 2, size - 2));
     std::vector<std::unique_ptr<CViscData>> standards;
@@ -312,27 +319,34 @@ int CCaliTesmar::ReadBlob(const char *buffer, int length)
         const float nominal = getFloat(ar);
         const float c0 = getFloat(ar);
         const float c1 = getFloat(ar);
-        // Such a standard could only have come from a damaged file or memory.
-        if (!std::isfinite(c0) || !std::isfinite(c1))
-            return -1;
+        if (!std::isfinite(nominal))
+            return damaged(QStringLiteral("标准液 %1 的粘度不是数字").arg(i + 1));
+        // The lookup interpolates between the standards by their nominals.
+        if (i > 0 && !(double(nominal) - standards.back()->GetNominal() > kNominalTolerance))
+            return damaged(QStringLiteral("标准液的粘度没有从小到大排列"));
         auto standard = std::make_unique<CViscDataTesmar>(c0, c1);
         standard->SetNominal(nominal);
+        if (!IsUsableModel(*standard))
+            return damaged(QStringLiteral("标准液 %1 的系数算不出有限的值").arg(i + 1));
         standards.push_back(std::move(standard));
     }
+    // p0, b, d, p1, p2, a, c as the blob orders them; what the version lacks stays.
+    float params[7] = {m_p0, m_map[1], m_map[3], m_p1, m_p2, m_map[0], m_map[2]};
+    const int present = version <= 1 ? 0 : version == 2 ? 1 : version == 3 ? 3 : 7;
+    for (int i = 0; i < present; ++i)
+        params[i] = getFloat(ar);
+    if (version == 3)
+        params[5] = params[6] = 0.0f;
+    if (!std::all_of(std::begin(params), std::end(params), [](float v) { return std::isfinite(v); }))
+        return damaged(QStringLiteral("参数或毛细管的标定值不是数字"));
+
     ReplaceStandards(std::move(standards));
-    if (version >= 2)
-        m_p0 = getFloat(ar);
-    if (version >= 3) {
-        m_map[1] = getFloat(ar);
-        m_map[3] = getFloat(ar);
-        m_map[0] = 0.0f;
-        m_map[2] = 0.0f;
-    }
-    if (version >= 4) {
-        m_p1 = getFloat(ar);
-        m_p2 = getFloat(ar);
-        m_map[0] = getFloat(ar);
-        m_map[2] = getFloat(ar);
-    }
+    m_p0 = params[0];
+    m_map[1] = params[1];
+    m_map[3] = params[2];
+    m_p1 = params[3];
+    m_p2 = params[4];
+    m_map[0] = params[5];
+    m_map[2] = params[6];
     return size;
 }

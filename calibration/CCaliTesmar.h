@@ -40,5 +40,5 @@ public:
 protected:
     std::unique_ptr<CViscData> NewStandard(bool zero) const override;
     int StoreBlob(char *buffer, int length) const override;
-    int ReadBlob(const char *buffer, int length) override;
+    int ReadBlob(const char *buffer, int length, QString *why = nullptr) override;
 };

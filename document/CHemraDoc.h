@@ -308,7 +308,13 @@ private:
     bool IsCurrentSerial(int serial) const;
     void DropCurrentRecord();
     std::unique_ptr<CHemraRecordset> RecordForStore(CHole &hole, int serial);
-    void StoreAnalysed(CHole &hole, CHemraRecordset &record, bool capillary);
+    // A curve that is not a capillary reading analysed into the coefficients a record
+    // keeps, clamped; false, with the operator told why, when the fit gives no viscosity
+    // that may be stored.
+    bool AnalyseForStore(CHole &hole, const CPointArray &raw, int serial, float c[2]);
+    // Writes the raw curve and its analysed (clamped) coefficients c into the record.
+    void StoreAnalysed(CHole &hole, CHemraRecordset &record, const CPointArray &raw, const float c[2],
+                       bool capillary);
     // One part of a stored result: a database error that the transaction survives is kept
     // in errors and the result goes on; one that ended the transaction is raised.
     void StoreStep(CHemraRecordset &record, std::vector<DaoException> &errors, const std::function<void()> &step);

@@ -39,6 +39,8 @@ constexpr float kMaxCoefficient = 30.0f;
 constexpr float kMaxModelViscosity = 100.0f;
 // The analyse option of every document analysis: the shear-range factors apply.
 constexpr int kAnalyseOptions = 1;
+// Where an analysed model must give a viscosity before it is stored (1/s).
+constexpr float kCheckedShearRates[] = {1.0f, 100.0f, 200.0f};
 
 bool IsCapillaryCurve(const CPointArray &raw)
 {
@@ -50,6 +52,21 @@ float ClampCoefficient(float c)
     if (!std::isfinite(c) || c < 0.0f)
         return 0.0f;
     return std::min(c, kMaxCoefficient);
+}
+
+// Whether an analysed model gives a viscosity that can be stored: finite and positive at
+// both ends of the range the records show and at the plasma's 100 1/s. A failed fit (a
+// damaged calibration, a curve that never decayed) would otherwise be stored as one flat
+// made-up value once its coefficients are clamped.
+bool GivesUsableViscosity(const float c[2])
+{
+    if (!std::isfinite(c[0]) || !std::isfinite(c[1]))
+        return false;
+    const CViscDataTesmar model(c[0], c[1]);
+    return std::all_of(std::begin(kCheckedShearRates), std::end(kCheckedShearRates), [&model](float x) {
+        const float v = model.Evaluate(x);
+        return std::isfinite(v) && v > 0.0f;
+    });
 }
 
 std::vector<CPointF> PointsOf(const CPointArray &curve)
@@ -179,6 +196,11 @@ void CHemraDoc::StoreResult(int position, int serial)
     if (!hole)
         return;
     const int sample = serial != -1 ? serial : hole->nSerial;
+    const CPointArray raw = hole->CopyRaw();
+    const bool capillary = IsCapillaryCurve(raw);
+    float c[2] = {0.0f, 0.0f};
+    if (!capillary && !AnalyseForStore(*hole, raw, serial, c))
+        return;
     Database *db = pCurrent ? pCurrent->GetDatabase() : m_host.ResultsDatabase();
     if (!db) {
         AfxMessageBox(TestRecords::ResultNotStoredText(sample, DaoException::forOperator(QStringLiteral("结果数据库没有打开"))),
@@ -202,9 +224,7 @@ void CHemraDoc::StoreResult(int position, int serial)
         if (!record)
             return;
         errors = record->TakeNotStored();
-        const CPointArray raw = hole->CopyRaw();
-        const bool capillary = IsCapillaryCurve(raw);
-        StoreStep(*record, errors, [&] { StoreAnalysed(*hole, *record, capillary); });
+        StoreStep(*record, errors, [&] { StoreAnalysed(*hole, *record, raw, c, capillary); });
         StoreStep(*record, errors, [&] { record->ComputeDerivedIndices(); });
         transaction.Commit();
         for (const DaoException &e : errors)
@@ -228,6 +248,27 @@ void CHemraDoc::StoreResult(int position, int serial)
         AfxMessageBox(report, MB_ICONEXCLAMATION);
     if (position == nCurrentHole)
         UpdateAllViews(nullptr, HINT_CURRENT_RECORD);
+}
+
+bool CHemraDoc::AnalyseForStore(CHole &hole, const CPointArray &raw, int serial, float c[2])
+{
+    if (!pCalibration)
+        return true;
+    pCalibration->Analyse(raw.GetData(), raw.GetSize(), c, SampleKind(hole.nCode) == 1, kAnalyseOptions);
+    if (!GivesUsableViscosity(c)) {
+        // Nothing of it is stored, so it raises no alarm either.
+        hole.bOverLimit = false;
+        const int number = serial != -1 ? serial : hole.nSerial;
+        const QString text = QStringLiteral("第%1号样本的结果没有保存: 算出的粘度不是有限的正数, 请检查标定!").arg(number);
+        Trace(text);
+        AfxMessageBox(text, MB_ICONEXCLAMATION);
+        return false;
+    }
+    c[0] = ClampCoefficient(c[0]);
+    c[1] = ClampCoefficient(c[1]);
+    if (c[0] == 0.0f && c[1] == 0.0f)
+        c[0] = 0.1f;
+    return true;
 }
 
 void CHemraDoc::StoreStep(CHemraRecordset &record, std::vector<DaoException> &errors,
@@ -254,18 +295,9 @@ void CHemraDoc::StoreStep(CHemraRecordset &record, std::vector<DaoException> &er
     savepoint.Release();
 }
 
-void CHemraDoc::StoreAnalysed(CHole &hole, CHemraRecordset &record, bool capillary)
+void CHemraDoc::StoreAnalysed(CHole &hole, CHemraRecordset &record, const CPointArray &raw, const float c[2],
+                              bool capillary)
 {
-    const CPointArray raw = hole.CopyRaw();
-    float c[2] = {0.0f, 0.0f};
-    if (!capillary && pCalibration) {
-        pCalibration->Analyse(raw.GetData(), raw.GetSize(), c, SampleKind(hole.nCode) == 1, kAnalyseOptions);
-        c[0] = ClampCoefficient(c[0]);
-        c[1] = ClampCoefficient(c[1]);
-        if (c[0] == 0.0f && c[1] == 0.0f)
-            c[0] = 0.1f;
-    }
-
     if (SampleKind(hole.nCode) != 0) {
         float value = 0.0f;
         if (capillary) {

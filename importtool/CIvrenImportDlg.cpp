@@ -126,7 +126,8 @@ const CUser *CIvrenImportDlg::CheckLogin()
         return nullptr;
     }
     const auto it = m_users.find(UserKey(name));
-    if (it == m_users.end() || !it->second->CheckPassword(m_password->text())) {
+    // The users are read once, when the dialog opens: the entry outlives the check.
+    if (it == m_users.end() || !CUser::CheckPasswordResponsive(it->second->strPasswordHash, m_password->text())) {
         AfxMessageBox(QStringLiteral("用户名或密码不对!"));
         return nullptr;
     }

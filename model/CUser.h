@@ -29,10 +29,20 @@ public:
     // The encoded salted hash of a password (libsodium's crypto_pwhash_str), empty when
     // hashing fails.
     static QString HashPassword(const QString &password);
-    // Whether text is an encoded hash that CheckPassword can verify against.
+    // Whether text is an encoded hash that CheckPassword can verify against: argon2id at
+    // a cost this program hashes with, from libsodium's interactive to its moderate limits
+    // of passes and memory. A hash that states any other cost is damaged: checking it could
+    // take hours or gigabytes.
     static bool IsPasswordHash(const QString &text);
-    // Tests only: the smallest work factors, so hashing takes microseconds. Hashes made
-    // either way verify either way.
+    // Why text is no such hash (for the log), or empty when it is one.
+    static QString HashProblem(const QString &text);
+    // The check of a password against a hash on a worker thread. Called on the
+    // application's thread, that thread goes on handling its events meanwhile (user input
+    // excepted), so that a window stays drawn while a costly hash is checked; the hash is
+    // taken by value, as the users may be reloaded before the check ends.
+    static bool CheckPasswordResponsive(const QString &hash, const QString &password);
+    // Tests only: the smallest work factors, so hashing takes microseconds; hashes of
+    // that cost are then accepted too.
     static void SetFastHashingForTests(bool fast);
 
     QString strName;

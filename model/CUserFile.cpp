@@ -151,8 +151,9 @@ QString CUserFile::BuiltInHash(const QString &key, const QString &defaultPasswor
     const QString configured = ini.readString(AppSettings::kIniSection, key);
     if (configured.isEmpty())
         return CUser::HashPassword(defaultPassword);
-    if (!CUser::IsPasswordHash(configured))
-        qCWarning(lcUsers) << "Setting.INI:" << key << "is no password hash; no password matches it";
+    if (const QString problem = CUser::HashProblem(configured); !problem.isEmpty())
+        qCWarning(lcUsers) << "Setting.INI:" << key << "is a damaged password hash (" << problem
+                           << "); no password matches it";
     return configured;
 }
 

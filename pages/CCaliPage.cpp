@@ -308,18 +308,26 @@ void CCaliPage::OnModify()
     c.resize(std::max<size_t>(c.size(), 2), 0.0f);
     QTreeWidgetItem *item = m_list->topLevelItem(row);
     // Either confirmed prompt marks the calibration changed, so no edit is dropped unasked.
-    if (AskFloat(QStringLiteral("请输入参数1:"), c[0])) {
+    // A model the calibration reader would refuse is not taken: the calibration saved with
+    // it would be lost at the next start.
+    const auto take = [&](int column) {
+        const std::vector<float> old = standard.GetCoefficients();
         standard.SetCoefficients(c);
-        item->setText(1, G(c[0]));
+        if (!CCaliBox::IsUsableModel(standard)) {
+            standard.SetCoefficients(old);
+            AfxMessageBox(QStringLiteral("参数超出范围: 标准液在切变率 1 到 240 之间算不出有限的值, 参数没有更改."),
+                          MB_ICONSTOP);
+            return false;
+        }
+        item->setText(column, G(c[size_t(column - 1)]));
         SetModified();
         m_chartArea->Invalidate();
-    }
-    if (AskFloat(QStringLiteral("请输入参数2:"), c[1])) {
-        standard.SetCoefficients(c);
-        item->setText(2, G(c[1]));
-        SetModified();
-        m_chartArea->Invalidate();
-    }
+        return true;
+    };
+    if (AskFloat(QStringLiteral("请输入参数1:"), c[0]) && !take(1))
+        return;
+    if (AskFloat(QStringLiteral("请输入参数2:"), c[1]))
+        take(2);
     UpdateReadout();
 }
 

@@ -1,5 +1,6 @@
 #include "templates/CLineWidthMenu.h"
 
+#include "templates/CPTBase.h"
 #include "templates/LineMenuItem.h"
 #include "widgets/CInputDlg.h"
 
@@ -22,6 +23,8 @@ int CLineWidthMenu::Result(QAction *chosen, const std::function<int(QDialog &)> 
         return id - 100;
     QVariant value = 0.8f;
     CInputDlg dialog(&value, QStringLiteral("请输入线宽(mm):"), parentWidget());
+    // A template holds a width of at most this; the hundredths below stay an int.
+    dialog.SetRange(0.0, CPTBase::kMaxValueMm);
     const int result = prompt ? prompt(dialog) : dialog.exec();
     if (result != QDialog::Accepted)
         return -1;

@@ -2,6 +2,7 @@
 
 #include "platform/CArchive.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -55,18 +56,45 @@ QString CPTBase::GetFontSizeText() const
     return text;
 }
 
-int CPTBase::SetFontSizeText(const QString &text)
+float CPTBase::FontSizeOf(const QString &text, int *unit)
 {
     const QByteArray bytes = text.toLatin1();
     const char *start = bytes.constData();
     char *end = nullptr;
     // strtod in the C locale (the program sets it at start), as the size was always read.
     const double value = std::strtod(start, &end);
-    m_font.size = float(end == start ? 0.0 : value);
-    const QString rest = text.mid(end - start);
-    m_font.unit = rest.contains(QStringLiteral("mm"), Qt::CaseInsensitive) ? CPTFont::kUnitMillimetre
-                                                                            : CPTFont::kUnitPoint;
+    if (unit) {
+        const QString rest = text.mid(end - start);
+        *unit = rest.contains(QStringLiteral("mm"), Qt::CaseInsensitive) ? CPTFont::kUnitMillimetre
+                                                                          : CPTFont::kUnitPoint;
+    }
+    return float(end == start ? 0.0 : value);
+}
+
+int CPTBase::SetFontSizeText(const QString &text)
+{
+    m_font.size = FontSizeOf(text, &m_font.unit);
     return m_font.unit;
+}
+
+float CPTBase::Held(double value, float current)
+{
+    if (!std::isfinite(value))
+        return current;
+    return float(std::clamp(value, -double(kMaxValueMm), double(kMaxValueMm)));
+}
+
+qreal CPTBase::LimitStep(qreal step, qreal low, qreal high)
+{
+    if (step > 0)
+        return std::min(step, std::max<qreal>(0, kMaxValueMm - high));
+    if (step < 0)
+        return std::max(step, std::min<qreal>(0, -kMaxValueMm - low));
+    return step;
+}
+
+void CPTBase::LimitMove(QPointF &) const
+{
 }
 
 void CPTBase::GetLineCaps(int *startCap, int *endCap) const

@@ -33,6 +33,10 @@ public:
     static constexpr float kMaxValueMm = 3000.0f;
     static bool InRange(float value) { return std::isfinite(value) && std::abs(value) <= kMaxValueMm; }
     virtual bool HasValuesInRange() const;
+    // The designer sets only what the reader takes: SetBounds holds every stored size and
+    // position within the range, and a move of several objects is shortened here (step in
+    // millimetres) so that this one stays within it too, keeping its size.
+    virtual void LimitMove(QPointF &step) const;
     virtual void Draw(const PTDrawContext &context);
     // A new object of the same class with a copy of attributes, geometry and own fields;
     // its hit region starts empty.
@@ -49,6 +53,10 @@ public:
     // A number from the start of the text (none: 0), millimetres when "mm" follows
     // anywhere, else points; returns the unit.
     int SetFontSizeText(const QString &text);
+    // The size SetFontSizeText takes from a text, and whether the designer may set it:
+    // from 0 to kMaxValueMm.
+    static float FontSizeOf(const QString &text, int *unit = nullptr);
+    static bool IsSettableSize(float size) { return size >= 0.0f && size <= kMaxValueMm; }
     QString GetFaceName() const { return m_font.Face(); }
     void SetFaceName(const QString &name) { m_font.SetFace(name); }
     quint32 GetTextColor() const { return m_font.colour; }
@@ -86,6 +94,12 @@ public:
 protected:
     // Copies this object's fields into a new object of the same class.
     virtual void CopyTo(CPTBase &other) const;
+    // A size or position as it may be stored: within kMaxValueMm; one that is no number
+    // leaves the current value.
+    static float Held(double value, float current);
+    // A step along one axis shortened so that positions from low to high stay in range;
+    // it never turns back.
+    static qreal LimitStep(qreal step, qreal low, qreal high);
     void SetRegion(const QPainterPath &region) { m_region = region; }
 
 private:

@@ -28,6 +28,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
+#include <algorithm>
 
 const quint32 CPTFrame::kPalette[70] = {
     0xFFFFFF, 0x000000, 0xEEECE1, 0x1F497D, 0x4F81BD, 0xC0504D, 0x9BBB59, 0x8064A2, 0x4BACC6, 0xF59646,
@@ -572,6 +573,13 @@ void CPTFrame::SetFaceName(const QString &name)
 
 void CPTFrame::SetFontSizeText(const QString &text)
 {
+    // A size the template reader would refuse is never set.
+    if (!CPTBase::IsSettableSize(CPTBase::FontSizeOf(text))) {
+        AfxMessageBox(QStringLiteral("请输入一个介于 0 和 %1 之间的字号。").arg(CPTBase::kMaxValueMm), MB_ICONEXCLAMATION);
+        if (m_sizeCombo)
+            m_sizeCombo->setCurrentText(m_defaults.fontSize);
+        return;
+    }
     m_defaults.fontSize = text;
     ChangeSelection<CPTUndoFont>([&text](CPTBase &o) { o.SetFontSizeText(text); });
 }
@@ -674,7 +682,13 @@ void CPTFrame::OnInsertImage()
         AfxMessageBox(QStringLiteral("插入图片") + path + QStringLiteral(" 失败!"), MB_ICONSTOP);
         return;
     }
-    picture->SetBoundsXYWH(0, 0, image.width() / 20.0f, image.height() / 20.0f, 0);
+    // Twenty pixels a millimetre, smaller still where a side would pass what a template holds.
+    float width = image.width() / 20.0f, height = image.height() / 20.0f;
+    if (const float over = std::max(width, height) / CPTBase::kMaxValueMm; over > 1.0f) {
+        width /= over;
+        height /= over;
+    }
+    picture->SetBoundsXYWH(0, 0, width, height, 0);
     CPTBase *raw = picture.get();
     m_doc->m_objects.push_back(std::move(picture));
     m_doc->PushUndo(new CPTUndoNew(m_doc.get(), raw));

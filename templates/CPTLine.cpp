@@ -3,6 +3,7 @@
 #include "platform/CArchive.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 IMPLEMENT_SERIAL(CPTLine, CPTBase, VERSIONABLE_SCHEMA | 1)
@@ -77,10 +78,17 @@ void CPTLine::SetBounds(const QRectF &box, int flags)
         x = x1;
         y = y1;
     }
-    x1 = float(x);
-    y1 = float(y);
-    x2 = float(x + w);
-    y2 = float(y + h);
+    const float nx1 = Held(x, x1), ny1 = Held(y, y1), nx2 = Held(x + w, x2), ny2 = Held(y + h, y2);
+    x1 = nx1;
+    y1 = ny1;
+    x2 = nx2;
+    y2 = ny2;
+}
+
+void CPTLine::LimitMove(QPointF &step) const
+{
+    step.rx() = LimitStep(step.x(), std::min(x1, x2), std::max(x1, x2));
+    step.ry() = LimitStep(step.y(), std::min(y1, y2), std::max(y1, y2));
 }
 
 void CPTLine::CopyTo(CPTBase &other) const

@@ -13,6 +13,7 @@ public:
     QRectF GetBounds() const override { return QRectF(x1, y1, x2 - x1, y2 - y1); }
     void Draw(const PTDrawContext &context) override;
     void SetBounds(const QRectF &box, int flags) override;
+    void LimitMove(QPointF &step) const override;
 
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 

@@ -62,10 +62,16 @@ void CPTRect::SetBounds(const QRectF &newBox, int flags)
         ny += nh;
         nh = -nh;
     }
-    x = float(nx);
-    y = float(ny);
-    width = float(nw);
-    height = float(nh);
+    x = Held(nx, x);
+    y = Held(ny, y);
+    width = Held(nw, width);
+    height = Held(nh, height);
+}
+
+void CPTRect::LimitMove(QPointF &step) const
+{
+    step.rx() = LimitStep(step.x(), x, x);
+    step.ry() = LimitStep(step.y(), y, y);
 }
 
 void CPTRect::CopyTo(CPTBase &other) const

@@ -14,6 +14,7 @@ public:
     QRectF GetBounds() const override { return QRectF(x, y, width, height); }
     void Draw(const PTDrawContext &context) override;
     void SetBounds(const QRectF &box, int flags) override;
+    void LimitMove(QPointF &step) const override;
 
     float x = 0, y = 0, width = 0, height = 0;
 

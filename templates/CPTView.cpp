@@ -807,11 +807,25 @@ void CPTView::EndDrag(QPoint pos, bool cancelled, bool shift)
             all = all.isNull() ? selected->GetBounds().normalized() : all.united(selected->GetBounds().normalized());
         if (selection.size() == 1 && dynamic_cast<CPTLine *>(selection.front()))
             all = selection.front()->GetBounds();
-        const QPointF offset(edge(0, r.left) - all.x(), edge(1, r.top) - all.y());
-        for (CPTBase *selected : selection)
-            selected->SetBounds(selected->GetBounds().translated(offset), 0);
+        MoveSelection(QPointF(edge(0, r.left) - all.x(), edge(1, r.top) - all.y()));
     }
     Redraw();
+}
+
+QPointF CPTView::LimitedStep(QPointF step) const
+{
+    // The selection moves as one: it stops where the first of its objects would leave
+    // what a template may hold.
+    for (const CPTBase *selected : m_doc->m_selection)
+        selected->LimitMove(step);
+    return step;
+}
+
+void CPTView::MoveSelection(QPointF step)
+{
+    step = LimitedStep(step);
+    for (CPTBase *selected : m_doc->m_selection)
+        selected->SetBounds(selected->GetBounds().translated(step), 0);
 }
 
 void CPTView::keyPressEvent(QKeyEvent *event)
@@ -845,9 +859,10 @@ void CPTView::keyPressEvent(QKeyEvent *event)
     }
     if (m_doc->m_selection.empty())
         return;
+    if (LimitedStep(step).isNull())
+        return;   // at the limit: no step that changes nothing
     m_doc->PushUndo(new CPTUndoPos(m_doc));
-    for (CPTBase *selected : m_doc->m_selection)
-        selected->SetBounds(selected->GetBounds().translated(step), 0);
+    MoveSelection(step);
     Redraw();
 }
 

@@ -139,6 +139,10 @@ private:
     void ReportZoom();
     void ScrollPageTo(QPointF mm, QPointF pixel);
     void EndDrag(QPoint pos, bool cancelled, bool shift);
+    // A move of the whole selection by step (millimetres), shortened to the limits of a
+    // template's positions; MoveSelection moves by it.
+    QPointF LimitedStep(QPointF step) const;
+    void MoveSelection(QPointF step);
     bool OverRulers(QPoint pos) const { return pos.x() < m_rulerSize || pos.y() < m_rulerSize; }
     void UpdateCursor(QPoint pos, Qt::KeyboardModifiers modifiers);
     void SyncScrollBarsToView();

@@ -135,12 +135,23 @@ QString CInputDlg::ParseValue(const QString &text, int metaType, QVariant *value
     }
 }
 
+void CInputDlg::SetRange(double low, double high)
+{
+    m_range = std::pair(low, high);
+}
+
 void CInputDlg::accept()
 {
     const QString text = m_edit->text();
     if (pValue && IsTyped(pValue->metaType().id())) {
         QVariant parsed;
-        const QString error = ParseValue(text, pValue->metaType().id(), &parsed);
+        QString error = ParseValue(text, pValue->metaType().id(), &parsed);
+        if (error.isEmpty() && m_range) {
+            const double v = parsed.toDouble();
+            if (!(v >= m_range->first && v <= m_range->second))
+                error = QStringLiteral("请输入一个介于 %1 和 %2 之间的数。")
+                            .arg(NumberText::format("%g", m_range->first), NumberText::format("%g", m_range->second));
+        }
         if (!error.isEmpty()) {
             // The dialog stays open on the edit, as the standard validation does.
             CPrompter::instance().messageBox(error, QString(), MB_ICONEXCLAMATION);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -31,6 +33,9 @@ public:
     static QString ParseValue(const QString &text, int metaType, QVariant *value);
     // The text the edit starts with for a value.
     static QString ValueText(const QVariant &value);
+    // A numeric value must lie from low to high, else OK keeps the dialog open with the
+    // standard range message.
+    void SetRange(double low, double high);
 
     QString strValue;
     QVariant *pValue = nullptr;
@@ -44,4 +49,5 @@ private:
 
     QLabel *m_prompt = nullptr;
     QLineEdit *m_edit = nullptr;
+    std::optional<std::pair<double, double>> m_range;
 };

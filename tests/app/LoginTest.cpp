@@ -1,4 +1,4 @@
-#include "AppFixture.h"
+#include "LoginFixture.h"
 
 #include "app/CLoginDlg.h"
 #include "app/CManDlg.h"
@@ -9,6 +9,7 @@
 #include "model/ModelTable.h"
 #include "platform/CIniFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/LogCapture.h"
 #include "support/WidgetInput.h"
 #include "widgets/CInputDlg.h"
 
@@ -24,69 +25,8 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <sodium.h>
 
-namespace {
-
-// A started workstation without the login prompt.
-class Login : public AppFixture
-{
-protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        settings.WriteProfileInt(AppSettings::kSettings, AppSettings::kPromptLog, 0);
-    }
-    void start(const char *model = "Bexan")
-    {
-        ASSERT_TRUE(app.InitInstance({"/Type", model}));
-        prompter().clear();
-    }
-    // Logs in through the dialog; true when it was accepted.
-    bool login(const QString &name, const QString &password, bool prompt = true)
-    {
-        CLoginDlg dlg(app);
-        dlg.nameBox()->setEditText(name);
-        dlg.passwordEdit()->setText(password);
-        dlg.promptCheck()->setChecked(prompt);
-        dlg.accept();
-        return dlg.result() == QDialog::Accepted;
-    }
-    static QStringList items(QComboBox *box)
-    {
-        QStringList out;
-        for (int i = 0; i < box->count(); ++i)
-            out << box->itemText(i);
-        return out;
-    }
-    static QStringList items(QListWidget *list)
-    {
-        QStringList out;
-        for (int i = 0; i < list->count(); ++i)
-            out << list->item(i)->text();
-        return out;
-    }
-    QStringList storedKeys()
-    {
-        CUserFile file(home());
-        QStringList keys;
-        for (const auto &[key, user] : file.Load().users)
-            keys << key;
-        return keys;
-    }
-    bool changePassword(const QString &old, const QString &fresh, const QString &again)
-    {
-        CPwdDlg dlg(app);
-        dlg.oldEdit()->setText(old);
-        dlg.newEdit()->setText(fresh);
-        dlg.againEdit()->setText(again);
-        dlg.accept();
-        return dlg.result() == QDialog::Accepted;
-    }
-
-    TestApp app;
-};
-
-} // namespace
 
 TEST_F(Login, FirstStartProposesAdminAndAddingAUserWritesTheFile)
 {
@@ -158,6 +98,67 @@ TEST_F(Login, SystemLogsInWithItsConfiguredPassword)
     EXPECT_FALSE(login("system", ""));
     EXPECT_TRUE(login("System", "S1"));
     EXPECT_EQ(app.CurrentLevel(), 1000);
+}
+
+namespace {
+
+// A hash of the password made by libsodium at a cost of our choice.
+QString hashAtCost(const char *password, unsigned long long passes, size_t memory,
+                   int algorithm = crypto_pwhash_ALG_ARGON2ID13)
+{
+    char out[crypto_pwhash_STRBYTES];
+    EXPECT_EQ(crypto_pwhash_str_alg(out, password, strlen(password), passes, memory, algorithm), 0);
+    return QString::fromLatin1(out);
+}
+
+} // namespace
+
+// A hash whose stated cost is not one this program hashes with is damaged: it is logged
+// when read and matches no password, from Setting.INI and from User.dat alike, and
+// checking it neither hangs nor allocates gigabytes.
+TEST_F(Login, HashesOfAnotherCostAreRefusedAsDamaged)
+{
+    ASSERT_GE(sodium_init(), 0);
+    const QString tail = QStringLiteral("$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g");
+    const struct
+    {
+        const char *what;
+        QString hash;
+    } cases[] = {
+        {"4 passes", hashAtCost("S1", 4, crypto_pwhash_MEMLIMIT_MIN)},
+        {"argon2i", hashAtCost("S1", 3, crypto_pwhash_MEMLIMIT_MIN, crypto_pwhash_ALG_ARGON2I13)},
+        {"4e9 passes", QStringLiteral("$argon2id$v=19$m=8,t=4000000000,p=1") + tail},
+        {"4 GiB", QStringLiteral("$argon2id$v=19$m=4194304,t=1,p=1") + tail},
+        {"257 MiB", QStringLiteral("$argon2id$v=19$m=263168,t=1,p=1") + tail},
+        {"2 lanes", QStringLiteral("$argon2id$v=19$m=16,t=1,p=2") + tail},
+    };
+    start();
+    ASSERT_TRUE(app.AddUser("Tom"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(CIniFile(home() + AppSettings::kIniFile)
+                        .writeString(AppSettings::kIniSection, AppSettings::kIniSystemPassword, c.hash));
+        CUser *tom = app.FindUser("TOM");
+        ASSERT_NE(tom, nullptr);
+        tom->strPasswordHash = c.hash;
+        ASSERT_TRUE(app.StorePassword(*tom));
+        LogCapture log("hemra.users");
+        app.LoadUsers();
+        const QStringList lines = log.lines();
+        EXPECT_EQ(lines.filter("SystemPassword").filter("damaged").size(), 1) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines.filter("Tom").filter("damaged").size(), 1) << lines.join('\n').toStdString();
+        for (const char *name : {"system", "Tom"}) {
+            prompter().clear();
+            EXPECT_FALSE(login(name, "S1")) << name;
+            EXPECT_EQ(prompter().messages(), QStringList{"用户名或密码不对!"}) << name;
+        }
+    }
+    // Hashes of the cost this program writes still log in.
+    ASSERT_TRUE(CIniFile(home() + AppSettings::kIniFile)
+                    .writeString(AppSettings::kIniSection, AppSettings::kIniSystemPassword,
+                                 hashAtCost("S1", crypto_pwhash_OPSLIMIT_MODERATE, crypto_pwhash_MEMLIMIT_MIN)));
+    app.LoadUsers();
+    EXPECT_TRUE(login("system", "S1"));
 }
 
 TEST_F(Login, LoginPromptCheckBox)

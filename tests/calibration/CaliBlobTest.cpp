@@ -163,6 +163,25 @@ TEST(CaliBlob, RefusesShortUnknownOversizedAndDamagedBlobs)
         // Standards that no lookup can use: c0 NaN, c1 infinite.
         {"NaN coefficient", hex("0101" "00002041" "0000c07f" "0000803f"), -1},
         {"infinite coefficient", hex("0101" "00002041" "0000803f" "000080ff"), -1},
+        // Standards that cannot define the lookup: the nominals must rise, each more than
+        // 0.00001 above the one before.
+        {"NaN nominal", hex("0102" "0000c07f" "00000040" "0000803f" "00000041" "00004040" "00000040"), -1},
+        {"equal nominals", hex("0102" "00000041" "00000040" "0000803f" "00000041" "00004040" "00000040"), -1},
+        {"nominals 0.000005 apart",
+         hex("0102" "00000041" "00000040" "0000803f" "05000041" "00004040" "00000040"), -1},
+        {"falling nominals", hex("0102" "00000041" "00004040" "00000040" "00002040" "00000040" "0000803f"), -1},
+        // Coefficients whose decay rate is not finite somewhere between 1 and 240 1/s.
+        {"coefficient 1e30", hex("0102" "00002040" "caf24971" "0000803f" "00000041" "00004040" "00000040"), -1},
+        {"coefficient -1e30", hex("0102" "00002040" "00000040" "caf249f1" "00000041" "00004040" "00000040"), -1},
+        {"c1 2e19: finite at 240 1/s, not at 1 1/s",
+         hex("0102" "00002040" "00000000" "23c78a5f" "00000041" "00004040" "00000040"), -1},
+        // Parameters and map points that are no numbers.
+        {"NaN p0", hex("0402" "00002040" "00000040" "0000803f" "00000041" "00004040" "00000040"
+                       "0000c07f" "00004040" "00007a43" "0000403f" "0000003f" "0000c03f" "0000c842"), -1},
+        {"infinite map point d", hex("0402" "00002040" "00000040" "0000803f" "00000041" "00004040" "00000040"
+                                     "0000a03f" "00004040" "0000807f" "0000403f" "0000003f" "0000c03f" "0000c842"), -1},
+        {"infinite p2", hex("0402" "00002040" "00000040" "0000803f" "00000041" "00004040" "00000040"
+                            "0000a03f" "00004040" "00007a43" "0000403f" "0000807f" "0000c03f" "0000c842"), -1},
     };
     for (const Case &c : cases) {
         CCaliTesmar cali;
@@ -232,6 +251,10 @@ TEST(CaliFile, DamagedFilesChangeNothing)
         {"ends inside the length", QByteArray("\x1e\x00", 2)},
         {"blob of an unknown version", lengthPrefix(30) + hex("05") + blob.mid(1)},
         {"a standard with NaN coefficients", lengthPrefix(14) + hex("0101" "00002041" "0000c07f" "0000c07f")},
+        {"two standards of one nominal",
+         lengthPrefix(26) + hex("0102" "00000041" "00000040" "0000803f" "00000041" "00004040" "00000040")},
+        {"a coefficient of 1e30",
+         lengthPrefix(26) + hex("0102" "00002040" "caf24971" "0000803f" "00000041" "00004040" "00000040")},
     };
     for (const Case &c : cases) {
         writeFile(path, c.bytes);

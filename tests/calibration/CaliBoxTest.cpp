@@ -112,6 +112,15 @@ TEST(CaliBoxStandards, CurvesThatGiveNoUsableModelChangeNothing)
             EXPECT_EQ(error, unusable);
         }
     }
+    // Finite coefficients whose decay rate overflows at 1 1/s: such a standard could be
+    // saved but never read back.
+    const std::vector<CPointF> steep = {{50.0f, 1e37f}, {100.0f, 1.0f}};
+    for (float nominal : {5.0f, 8.0f}) {
+        QString error;
+        EXPECT_FALSE(add(cali, steep, nominal, &error)) << nominal;
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_NE(error, unusable);
+    }
     ASSERT_EQ(cali.GetStandardCount(), 1);
     EXPECT_EQ(cali.GetCurveCount(), 1);
     EXPECT_EQ(cali.GetStandard(0).GetCurveCount(), 1);

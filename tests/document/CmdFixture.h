@@ -80,6 +80,18 @@ struct RecordingPane : IPaneView
     HWND ProgressBar() const override { return CMailbox::handleOf(const_cast<RecordingProgress *>(&bar)); }
 };
 
+// The document with the real threads; its command set is made on the test's transport.
+class ThreadDoc : public CHemraDoc
+{
+public:
+    using CHemraDoc::CHemraDoc;
+    using CHemraDoc::Connect;
+    std::function<std::unique_ptr<CCmd>()> makeCmd;
+
+protected:
+    std::unique_ptr<CCmd> NewCommandSet() override { return makeCmd(); }
+};
+
 // The document with a command object of a chosen kind, and the UI thread's event loop.
 class CmdFixture : public DocFixture
 {

@@ -144,6 +144,42 @@ TEST_F(DocResults, CoefficientsAreClamped)
     EXPECT_EQ((*c)[1], 30.0f);
 }
 
+// A fit that gives no finite, positive viscosity is not stored as a made-up flat value:
+// nothing is written and the operator is told why.
+TEST_F(DocResults, ResultWithoutFinitePositiveViscositiesIsNotStored)
+{
+    const struct
+    {
+        const char *what;
+        float p0;
+        Script script;
+        QList<SampleCode> codes;
+        int serial;
+    } cases[] = {
+        // A yield-stress whole-blood sample whose high-shear factor turns the fit into NaN.
+        {"negative p0", -1.0f, Script::cassonSample(2.0, 1.0, {200, 150, 100, 60, 30, 20, 10, 5}), {0}, 3},
+        // A curve that never falls to 240 1/s: the fit is (0, 0), viscosity 0 everywhere.
+        {"no decay measured", 1.0f, Script::curve({{0, 300}, {1, 295}, {2, 290}, {3, 285}, {4, 280}}), {0, 1}, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        start("Bexan");
+        doc->pCalibration->SetParam(0, c.p0);
+        prompter().clear();
+        for (SampleCode code : c.codes) {
+            CHole &hole = testing(1, code, c.serial);
+            hole.bOverLimit = true;
+            measure(hole, c.script);
+            doc->StoreResult(1, -1);
+            EXPECT_EQ(record(c.serial), nullptr) << code;
+            EXPECT_FALSE(hole.bOverLimit) << code;
+            hole.Reset();
+        }
+        const QString message = QStringLiteral("第%1号样本的结果没有保存: 算出的粘度不是有限的正数, 请检查标定!").arg(c.serial);
+        EXPECT_EQ(prompter().messages(), QStringList(c.codes.size(), message));
+    }
+}
+
 // On autosampler models the plasma offset is added to values above 1 only.
 TEST_F(DocResults, PlasmaOffsetAboveOne)
 {

@@ -158,18 +158,6 @@ struct HookDialogs : IDocumentDialogs
     int CurrentLevel() const override { return 0; }
 };
 
-// The document with the real threads; its command set is made on the test's transport.
-class ThreadDoc : public CHemraDoc
-{
-public:
-    using CHemraDoc::CHemraDoc;
-    using CHemraDoc::Connect;
-    std::function<std::unique_ptr<CCmd>()> makeCmd;
-
-protected:
-    std::unique_ptr<CCmd> NewCommandSet() override { return makeCmd(); }
-};
-
 } // namespace
 
 class DocThreads : public CmdFixture

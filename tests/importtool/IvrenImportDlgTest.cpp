@@ -182,14 +182,18 @@ TEST_F(IvrenImportDlgTest, SettingsNeedTheLoginToo)
     writeUsers({{QStringLiteral("Wang"), QStringLiteral("pw"), 100}});
     auto dlg = dialog();
     QStringList sheets;
-    const auto cancelSheet = [&] {
-        QTimer::singleShot(0, [&] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                sheets << modal->windowTitle();
-                static_cast<QDialog *>(modal)->reject();
-            }
-        });
-    };
+    // The password is checked first, while events go on: the sheet is cancelled once it
+    // shows.
+    QTimer sheetWatch;
+    sheetWatch.setInterval(1);
+    QObject::connect(&sheetWatch, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != dlg.get()) {
+            sheets << modal->windowTitle();
+            static_cast<QDialog *>(modal)->reject();
+            sheetWatch.stop();
+        }
+    });
+    const auto cancelSheet = [&] { sheetWatch.start(); };
     type(*dlg, QStringLiteral("Wang"), QString());
     dlg->OnConfig();
     EXPECT_EQ(prompter().messages(), QStringList {QStringLiteral("用户名或密码不对!")});

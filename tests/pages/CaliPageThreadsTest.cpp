@@ -138,6 +138,15 @@ TEST_F(CaliPage, LevelsAndEdits)
     EXPECT_EQ(page->List()->topLevelItem(1)->text(1), "3.5");
     EXPECT_EQ(doc->pCalibration->GetStandard(1).GetCoefficients()[0], 3.5f);
     EXPECT_TRUE(doc->pCalibration->IsModified());
+    // A coefficient whose decay rate is not finite at every shear rate would be saved
+    // but never read back: it is refused.
+    prompter().clear();
+    answerPrompts({"1e30"});
+    page->OnModify();
+    EXPECT_EQ(prompter().messages(),
+              QStringList{"参数超出范围: 标准液在切变率 1 到 240 之间算不出有限的值, 参数没有更改."});
+    EXPECT_EQ(page->List()->topLevelItem(1)->text(1), "3.5");
+    EXPECT_EQ(doc->pCalibration->GetStandard(1).GetCoefficients()[0], 3.5f);
 
     page->OnDelete();
     EXPECT_EQ(nominals(*page), (QStringList{"2", "10", "20", "40"}));

@@ -71,22 +71,28 @@ QByteArray SimUnits::freshImage()
     return QByteArray(MemorySize, '\xFF');
 }
 
+QByteArray SimUnits::testUnitImage(const QByteArray &calibration)
+{
+    QByteArray block(33, '\0');
+    block[11] = 1;
+    putFloat(block, 12, 1.5f);      // Kp
+    putFloat(block, 16, 0.25f);     // Ki
+    putFloat(block, 20, 4.0f);      // Kd
+    put16(block, 24, quint16(-3));  // zero offset
+    put16(block, 26, 365);          // set temperature
+    putFloat(block, 28, 4000000.0f);
+    block[32] = char(calibration.size());
+    block.append(calibration);
+    block = sealed("HM-A-000123", block);
+    return block + QByteArray(MemorySize - block.size(), '\xFF');
+}
+
 QByteArray SimUnits::configuredImage(char unit)
 {
+    if (unit == 'A')
+        return testUnitImage("CAL1");
     QByteArray block;
-    if (unit == 'A') {
-        block = QByteArray(33, '\0');
-        block[11] = 1;
-        putFloat(block, 12, 1.5f);      // Kp
-        putFloat(block, 16, 0.25f);     // Ki
-        putFloat(block, 20, 4.0f);      // Kd
-        put16(block, 24, quint16(-3));  // zero offset
-        put16(block, 26, 365);          // set temperature
-        putFloat(block, 28, 4000000.0f);
-        block[32] = 4;
-        block.append("CAL1");
-        block = sealed("HM-A-000123", block);
-    } else if (unit == 'B') {
+    if (unit == 'B') {
         block = QByteArray(107, '\0');
         block[11] = 2;
         putSpeed(block, 12, 220, 1300, 45);

@@ -39,6 +39,8 @@ public:
     // A unit as it leaves the factory (erased memory) and one that was configured.
     static QByteArray freshImage();
     static QByteArray configuredImage(char unit);
+    // The configured test unit ('A') carrying the given calibration data in its block.
+    static QByteArray testUnitImage(const QByteArray &calibration);
     void setMemory(char unit, const QByteArray &image);
     QByteArray memory(char unit) const;
 

@@ -1,6 +1,7 @@
 // The designer window on a real Data.mdb: object bar, format commands, caption, pictures,
 // and a template drawn, saved, reopened and printed.
 #include "TemplateFixture.h"
+#include "support/QStringPrinter.h"
 #include "support/RenderingPath.h"
 #include "support/ScreenSize.h"
 #include "support/WidgetInput.h"
@@ -12,6 +13,7 @@
 #include "templates/RecordPrinting.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QRawFont>
 #include <QToolBar>
@@ -371,6 +373,177 @@ TEST_F(DesignerFrameTest, DrawnSavedReopenedAndPrinted)
     reopened->DrawAll({&painter, false, nullptr});
     painter.end();
     EXPECT_LT(page.pixelColor(QPoint(int(50 / 0.2646), int(10 / 0.2646))).lightness(), 128);
+}
+
+// Whatever the designer lets an operator set stays within what its reader takes: the font
+// size box and the custom line width refuse values beyond it, moves and resizes stop at
+// it, and the template saved opens again in the designer as it was.
+TEST_F(DesignerFrameTest, EveryEditableValueStopsAtTheReadersLimits)
+{
+    const QString path = dir.filePath(QStringLiteral("界限.ptp"));
+    auto frame = open();
+    CPTDoc *doc = frame->Document();
+    CPTView *view = frame->View();
+    // A page at its 3000 mm limit.
+    doc->SetPageSettings({1, 0, 30000, 30000, 3000.0f, 3000.0f});
+    view->OnInitialUpdate();
+    CPTRect *rect = addRect(*frame, 2999.0f, -2999.0f);
+    auto ownedLine = std::make_unique<CPTLine>();
+    CPTLine *line = ownedLine.get();
+    line->SetBounds(QRectF(2990, 2990, 9.7, 9.7), 0);
+    doc->m_objects.push_back(std::move(ownedLine));
+    doc->m_selection = {rect, line};
+    TestEnv::prompter().clear();
+
+    // The font-size box, Enter in its edit.
+    auto *size = frame->findChild<QComboBox *>(QString::number(ID_PT_FONT_SIZE));
+    ASSERT_NE(size, nullptr);
+    const auto typeSize = [size](const char *text) {
+        size->setEditText(QString::fromUtf8(text));
+        QTest::keyClick(size->lineEdit(), Qt::Key_Return);
+    };
+    for (const char *text : {"3000.5", "5000", "1e9", "nan", "inf", "-inf", "-1", "3001mm"}) {
+        TestEnv::prompter().clear();
+        typeSize(text);
+        EXPECT_EQ(TestEnv::prompter().messages(), QStringList{QStringLiteral("请输入一个介于 0 和 3000 之间的字号。")})
+            << text;
+        EXPECT_EQ(size->currentText(), QStringLiteral("9")) << text;
+        EXPECT_EQ(frame->GetDefaults().fontSize, QStringLiteral("9")) << text;
+        EXPECT_EQ(rect->GetFontSizeText(), QStringLiteral("9")) << text;
+    }
+    TestEnv::prompter().clear();
+    typeSize("3000");
+    EXPECT_EQ(rect->GetFontSizeText(), QStringLiteral("3000"));
+    EXPECT_EQ(line->GetFontSizeText(), QStringLiteral("3000"));
+
+    // "自定义..." of the line width: the dialog stays open on a width out of range.
+    frame->m_popupRunner = [](QMenu &menu, QPoint) { return menu.actions().last(); };
+    const struct
+    {
+        const char *text;
+        const char *message;
+    } widths[] = {
+        {"3000.01", "请输入一个介于 0 和 3000 之间的数。"}, {"5000", "请输入一个介于 0 和 3000 之间的数。"},
+        {"1e9", "请输入一个介于 0 和 3000 之间的数。"},     {"-0.5", "请输入一个介于 0 和 3000 之间的数。"},
+        {"nan", "请输入一个数字。"},                         {"inf", "请输入一个数字。"},
+    };
+    for (const auto &w : widths) {
+        TestEnv::prompter().clear();
+        bool stayedOpen = false;
+        frame->m_dialogRunner = [&](QDialog &d) {
+            d.findChild<QLineEdit *>()->setText(QString::fromUtf8(w.text));
+            d.accept();
+            stayedOpen = d.result() != QDialog::Accepted;
+            return int(QDialog::Rejected);   // then cancelled
+        };
+        frame->Command(ID_PT_LINE_WIDTH)->trigger();
+        EXPECT_TRUE(stayedOpen) << w.text;
+        EXPECT_EQ(TestEnv::prompter().messages(), QStringList{QString::fromUtf8(w.message)}) << w.text;
+        EXPECT_EQ(rect->GetPenWidth(), 0.0f) << w.text;
+    }
+    frame->m_dialogRunner = [](QDialog &d) {
+        d.findChild<QLineEdit *>()->setText(QStringLiteral("3000"));
+        d.accept();
+        return d.result();
+    };
+    frame->Command(ID_PT_LINE_WIDTH)->trigger();
+    EXPECT_EQ(rect->GetPenWidth(), 3000.0f);
+    EXPECT_EQ(line->GetPenWidth(), 3000.0f);
+
+    // The arrow keys move the selection as one until its first object meets the limit.
+    const int depth = doc->UndoDepth();
+    view->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(view, Qt::Key_Right);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_FLOAT_EQ(rect->x, 2999.3f);
+    EXPECT_FLOAT_EQ(line->x2, 3000.0f);
+    EXPECT_NEAR(line->x2 - line->x1, 9.7, 1e-3);
+    EXPECT_FLOAT_EQ(rect->y, -3000.0f);
+    EXPECT_FLOAT_EQ(line->y1, 2989.0f);
+    EXPECT_EQ(doc->UndoDepth(), depth + 3);   // one step right, two up: the rest moved nothing
+
+    // Aligning and sizing alike hold every size and position too.
+    auto ownedWide = std::make_unique<CPTRect>();
+    CPTRect *wide = ownedWide.get();
+    wide->SetBoundsXYWH(2990, 100, 3000, 10, 0);
+    doc->m_objects.push_back(std::move(ownedWide));
+    CPTRect *narrow = addRect(*frame, 0, 200);
+    CPTRect *sized = addRect(*frame, 0, 300);
+    doc->m_selection = {wide, narrow};
+    frame->Command(ID_PT_ALIGN_LEFT + 1)->trigger();   // right edges alike: x would be 5970
+    EXPECT_EQ(narrow->x, 3000.0f);
+    EXPECT_EQ(narrow->width, 20.0f);
+    doc->m_selection = {line, sized};
+    line->SetBounds(QRectF(-2990, 0, 5980, 0), 0);
+    frame->Command(ID_PT_SAME_SIZE)->trigger();   // a width of 5980
+    EXPECT_EQ(sized->width, 3000.0f);
+    EXPECT_EQ(sized->height, 0.0f);
+
+    // The mouse, at a zoom where the whole page shows: the right side of a long box dragged
+    // out far beyond the page makes it 3000 mm wide, and the box moved far to the right by
+    // its border stops at 3000 mm.
+    view->SetZoomText(QStringLiteral("1%"));
+    view->SetScrollPos(QPoint(0, 0));
+    auto ownedLong = std::make_unique<CPTRect>();
+    CPTRect *longBox = ownedLong.get();
+    longBox->SetBoundsXYWH(1000, 1000, 1900, 1000, 0);
+    doc->m_objects.push_back(std::move(ownedLong));
+    view->Select(longBox, true);
+    // Drags from a point of the page to the right by some pixels; false when it grabbed nothing.
+    const auto dragRight = [view](QPointF fromMm, int pixels) {
+        view->Redraw();
+        const QPoint from = view->PageToClient(fromMm).toPoint();
+        WidgetInput::Press(view->viewport(), from);
+        const bool tracking = view->IsTracking();
+        WidgetInput::Move(view->viewport(), from + QPoint(pixels, 0));
+        WidgetInput::Release(view->viewport(), from + QPoint(pixels, 0));
+        return tracking;
+    };
+    ASSERT_TRUE(dragRight(QPointF(2900, 1500), 80));   // the right side's handle
+    EXPECT_EQ(longBox->x, 1000.0f);
+    EXPECT_EQ(longBox->width, 3000.0f);
+    ASSERT_TRUE(dragRight(QPointF(1000, 1200), 200));   // the left border
+    EXPECT_EQ(longBox->x, 3000.0f);
+    EXPECT_EQ(longBox->width, 3000.0f);
+    EXPECT_EQ(longBox->height, 1000.0f);
+
+    // Saved, then opened again in the designer as it was.
+    std::vector<QRectF> bounds;
+    for (const auto &object : doc->m_objects)
+        bounds.push_back(object->GetBounds());
+    TestEnv::prompter().clear();
+    TestEnv::prompter().answerFile(path);
+    ASSERT_TRUE(frame->Save());
+    frame.reset();
+    auto reopened = open(path);
+    EXPECT_TRUE(reopened->IsOpen());
+    EXPECT_EQ(TestEnv::prompter().messages(), QStringList());
+    CPTDoc *again = reopened->Document();
+    ASSERT_EQ(again->m_objects.size(), bounds.size());
+    for (size_t i = 0; i < bounds.size(); ++i)
+        EXPECT_EQ(again->m_objects[i]->GetBounds(), bounds[i]) << i;
+    EXPECT_EQ(again->m_objects[0]->GetFontSizeText(), QStringLiteral("3000"));
+    EXPECT_EQ(again->m_objects[0]->GetPenWidth(), 3000.0f);
+}
+
+// A picture larger than a template's 3000 mm keeps its shape at that size.
+TEST_F(DesignerFrameTest, AHugePictureIsScaledToWhatATemplateHolds)
+{
+    auto frame = open();
+    QImage image(64000, 20, QImage::Format_Mono);
+    image.fill(0);
+    const QString picture = dir.filePath("wide.png");
+    ASSERT_TRUE(image.save(picture));
+    TestEnv::prompter().answerFile(picture);
+    frame->OnInsertImage();
+    CPTDoc *doc = frame->Document();
+    ASSERT_EQ(doc->m_objects.size(), 1u);
+    const QRectF bounds = doc->m_objects[0]->GetBounds();
+    EXPECT_NEAR(bounds.width(), 3000, 1e-3);
+    EXPECT_NEAR(bounds.height(), 0.9375, 1e-6);   // 20 pixels at 3000 mm for 64000
+    EXPECT_TRUE(doc->m_objects[0]->HasValuesInRange());
 }
 
 TEST_F(DesignerFrameTest, RenderingOfTheDesigner)
