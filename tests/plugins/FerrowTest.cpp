@@ -302,7 +302,8 @@ TEST_F(FerrowUploadTest, AFailureBetweenTheBillLinesAndTheIndicatorLeavesNeither
                                " BEGIN SELECT RAISE(ABORT, 'billing refused'); END"));
     const int id = addSample(QStringLiteral("P1"), QStringLiteral("H1"));
     EXPECT_EQ(app.Upload(id, 1), 0);
-    EXPECT_TRUE(failures().contains(QStringLiteral("billing refused"))) << failures().toStdString();
+    // The HIS's own message goes to the log; the operator is told in Chinese.
+    EXPECT_EQ(failures(), QStringLiteral("数据库操作失败: 数据库出错."));
     EXPECT_EQ(count(his, QStringLiteral("INP_BILL_DETAIL")), 0);
     EXPECT_EQ(his1(QStringLiteral("SELECT BILLING_INDICATOR FROM LAB_TEST_MASTER")), QStringLiteral("0"));
     // What went before stays, one statement at a time.
@@ -365,7 +366,8 @@ TEST_F(FerrowServerTest, TheServerRollsBackBillLinesWhenTheIndicatorFails)
                                " FOR EACH ROW EXECUTE FUNCTION refuse_billing()"));
     const int id = addSample(QStringLiteral("P1"), QStringLiteral("H1"));
     EXPECT_EQ(app.Upload(id, 1), 0);
-    EXPECT_TRUE(failures().contains(QStringLiteral("billing refused"))) << failures().toStdString();
+    // The HIS's own message goes to the log; the operator is told in Chinese.
+    EXPECT_EQ(failures(), QStringLiteral("数据库操作失败: 数据库出错."));
     EXPECT_EQ(count(his, QStringLiteral("INP_BILL_DETAIL")), 0);
     EXPECT_EQ(count(his, QStringLiteral("LAB_TEST_MASTER"), QStringLiteral("BILLING_INDICATOR = '0'")), 1);
     EXPECT_EQ(count(his, QStringLiteral("LAB_RESULT")), 2);
