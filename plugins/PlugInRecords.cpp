@@ -4,8 +4,8 @@
 #include "model/AppSettings.h"
 #include "model/TestRecords.h"
 #include "platform/CPrompter.h"
-#include "platform/DaoException.h"
 #include "platform/CSettingsStore.h"
+#include "platform/DaoException.h"
 #include "plugins/CPlugInApp.h"
 
 namespace PlugIn {

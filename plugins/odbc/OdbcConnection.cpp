@@ -1,6 +1,7 @@
 #include "plugins/odbc/OdbcConnection.h"
 
 #include "platform/DaoException.h"
+#include "platform/Database.h"
 #include "platform/ProtectedText.h"
 
 #include <sql.h>
@@ -98,12 +99,11 @@ void CConnection::Connect(const QString &connectString)
                                            SQLSMALLINT(out.size()), &outLength,
                                            SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
-        QString message = Diagnostic(SQL_HANDLE_DBC, dbc);
+        // The driver's reason is for the log; the operator learns that the source was not reached.
+        qCWarning(lcDatabase) << "ODBC connection failed:" << Diagnostic(SQL_HANDLE_DBC, dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         Close();
-        if (message.isEmpty())
-            throw DaoException::forOperator(QStringLiteral("ODBC: 无法连接数据源."));
-        throw DaoException(message);
+        throw DaoException::forOperator(QStringLiteral("ODBC: 无法连接数据源."));
     }
     m_dbc = dbc;
     const QString completed =

@@ -127,7 +127,7 @@ TEST_F(HarnetTest, HospitalDatabaseErrorsAreToldInChinese)
     prompter.answerDataSource(QStringLiteral("DSN=hemra-no-such-source"));
     app.DoConfig(nullptr);
     EXPECT_EQ(prompter.messages(), (QStringList{QStringLiteral("数据库操作失败: 数据库中没有表 tijian."),
-                                                QStringLiteral("数据库操作失败: 数据库出错.")}));
+                                                QStringLiteral("ODBC: 无法连接数据源.")}));
     EXPECT_TRUE(InOperatorWords(prompter.messages()));
 }
 
