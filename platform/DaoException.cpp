@@ -53,6 +53,7 @@ QString DaoException::reason() const
         break;
     }
     switch (m_code & 0xff) {
+    case SQLITE_OK:     // an outside database's driver: its diagnostic may name what is missing
     case SQLITE_ERROR: {
         // What the statement named that the file lacks (a damaged or foreign database).
         static const QRegularExpression missing(QStringLiteral(R"(no such (table|column): ([^\s,]+))"));

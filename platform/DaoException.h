@@ -23,6 +23,8 @@ public:
     QString message() const { return m_message; }
     // SQLite's result code, or 0 when the layer itself refused the operation.
     int code() const { return m_code; }
+    // Why the layer itself refused, or None.
+    Refusal refusal() const { return m_refusal; }
     // The fields the failed operation wrote (or the one refused), as the recordset names them.
     const QStringList &fields() const { return m_fields; }
     // The same error naming the fields a failed write was writing, unless it names some.

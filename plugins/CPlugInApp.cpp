@@ -5,6 +5,7 @@
 #include "platform/CPrompter.h"
 #include "platform/CSettingsStore.h"
 #include "platform/DaoException.h"
+#include "platform/Database.h"
 #include "platform/ModuleSelf.h"
 #include "platform/SaveFileWhole.h"
 
@@ -80,12 +81,19 @@ void SaveSettingsFile(const QString &path, const std::function<QByteArray()> &by
     }
 }
 
+void ShowDatabaseError(const DaoException &e)
+{
+    qCWarning(lcDatabase) << e.message();
+    AfxMessageBox(e.operatorText(), MB_ICONEXCLAMATION);
+}
+
 QString ExceptionMessage(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const DaoException &e) {
-        return e.message();
+        qCWarning(lcDatabase) << e.message();
+        return e.operatorText();
     } catch (const CArchiveException &e) {
         return e.message();
     } catch (const PlugInError &e) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class DaoException;
 class QWidget;
 
 // The frame every data-exchange plug-in shares: one application object per module that
@@ -69,7 +70,11 @@ private:
 // failure is dropped, leaving the settings in memory only and the previous file as it was.
 void SaveSettingsFile(const QString &path, const std::function<QByteArray()> &bytes);
 
-// The message of an exception caught at the module boundary.
+// A database error told in the operator's words; the database's own message is logged.
+void ShowDatabaseError(const DaoException &e);
+
+// The message of an exception caught at the module boundary (a database error in the
+// operator's words).
 QString ExceptionMessage(std::exception_ptr error);
 // Shows it with the framework's error box when the caller's flag asks for messages.
 void ReportException(std::exception_ptr error, int showMessages);

@@ -2,7 +2,10 @@
 
 #include "model/AnalysisText.h"
 #include "model/AppSettings.h"
+#include "model/TestRecords.h"
+#include "platform/CPrompter.h"
 #include "platform/CSettingsStore.h"
+#include "platform/DaoException.h"
 #include "plugins/CPlugInApp.h"
 
 namespace PlugIn {
@@ -44,6 +47,24 @@ QString CHemraRecordset::BuildAnalysisText() const
 void CHemraRecordset::Update()
 {
     Recordset::Update();
+}
+
+void CHemraRecordset::SetOutsideText(const QString &field, const QString &text)
+{
+    try {
+        SetFieldValue(field, DaoValue(text));
+    } catch (const DaoException &e) {
+        if (e.refusal() != DaoException::Refusal::Length)
+            throw;
+        NoteNotStored(e);
+    }
+}
+
+void CHemraRecordset::TellNotStored(int showMessages)
+{
+    for (const DaoException &e : TakeNotStored())
+        if (showMessages)
+            AfxMessageBox(TestRecords::NotStoredText(e), MB_ICONEXCLAMATION);
 }
 
 QStringList &AnalysePhrases()

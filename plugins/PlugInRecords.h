@@ -42,6 +42,12 @@ public:
     // Writes without announcing the record: the workstation learns of the plug-ins'
     // changes when it reads the table again.
     void Update() override;
+
+    // A text from the hospital system, which no one checked against the column: one the
+    // column cannot hold is left out and noted, and the rest of the patient still goes in.
+    void SetOutsideText(const QString &field, const QString &text);
+    // Tells the operator (when showMessages is set) which texts were left out.
+    void TellNotStored(int showMessages);
 };
 
 // The module's ten analysis phrases, filled by LoadAnalysePhrases.

@@ -73,10 +73,10 @@ void CFerrowApp::Serialize(CArchive &ar)
 
 int CFerrowApp::Download(int testDataId, int showErrors)
 {
-    return PlugIn::Guarded(showErrors, 0, [&] { return DownloadRecord(testDataId); });
+    return PlugIn::Guarded(showErrors, 0, [&] { return DownloadRecord(testDataId, showErrors); });
 }
 
-int CFerrowApp::DownloadRecord(int testDataId)
+int CFerrowApp::DownloadRecord(int testDataId, int showErrors)
 {
     std::unique_ptr<Database> db = OpenDatabase(Database::Mode::ReadWrite);
     PlugIn::CHemraRecordset record(db.get());
@@ -110,7 +110,7 @@ int CFerrowApp::DownloadRecord(int testDataId)
 
     const SiteLink::CRow &patient = requests[found[kHemorheology] ? kHemorheology : kSedimentation];
     const auto set = [&record](const char *column, const QString &value) {
-        record.SetFieldValue(QString::fromUtf8(column), DaoValue(value));
+        record.SetOutsideText(QString::fromUtf8(column), value);
     };
     record.Edit();
     set("姓名", patient.Text(QStringLiteral("NAME")));
@@ -128,6 +128,7 @@ int CFerrowApp::DownloadRecord(int testDataId)
     if (found[kSedimentation])
         set("血沉号", requests[kSedimentation].Text(QStringLiteral("TEST_NO")));
     record.Update();
+    record.TellNotStored(showErrors);
     return 1;
 }
 

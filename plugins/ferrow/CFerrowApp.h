@@ -58,7 +58,7 @@ protected:
     const CClassRegistry &Registry() const override;
 
 private:
-    int DownloadRecord(int testDataId);
+    int DownloadRecord(int testDataId, int showErrors);
     int UploadRecord(int testDataId);
     // The request's bill lines of its item's charges and its BILLING_INDICATOR, in one
     // transaction.

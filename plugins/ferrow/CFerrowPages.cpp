@@ -2,6 +2,7 @@
 
 #include "platform/CPrompter.h"
 #include "platform/DaoException.h"
+#include "plugins/CPlugInApp.h"
 #include "platform/ProtectedText.h"
 #include "plugins/odbc/OdbcConnection.h"
 #include "plugins/sitelink/CBindLisDlg.h"
@@ -24,11 +25,6 @@
 namespace Ferrow {
 
 namespace {
-
-void ShowDatabaseError(const DaoException &e)
-{
-    AfxMessageBox(e.message(), MB_ICONEXCLAMATION);
-}
 
 QComboBox *NewCombo(const QString &name, QWidget *parent)
 {
@@ -201,7 +197,7 @@ void CSetsPage::Choose(const std::function<void(Odbc::CConnection &)> &fill)
         fill(connection);
         connection.Close();
     } catch (const DaoException &e) {
-        ShowDatabaseError(e);
+        PlugIn::ShowDatabaseError(e);
     }
     ShowValues();
 }
@@ -262,7 +258,7 @@ void CSetsPage::FillFromSource(const std::function<void(Odbc::CConnection &)> &f
         connection.Open(m_strConnect);
         fill(connection);
     } catch (const DaoException &e) {
-        ShowDatabaseError(e);
+        PlugIn::ShowDatabaseError(e);
     }
     ShowValues();
 }
@@ -349,7 +345,7 @@ void CHisProp::FillLists()
              QStringLiteral("DEPT_NAME"), QStringLiteral("DEPT_CODE"));
         filled = true;
     } catch (const DaoException &e) {
-        ShowDatabaseError(e);
+        PlugIn::ShowDatabaseError(e);
         filled = true;
     }
     if (filled)

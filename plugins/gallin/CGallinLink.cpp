@@ -52,7 +52,7 @@ int CGallinApp::Download(int testDataId, int showErrors)
         }
 
         const auto set = [&record](const char *column, const QString &value) {
-            record.SetFieldValue(QString::fromUtf8(column), DaoValue(value));
+            record.SetOutsideText(QString::fromUtf8(column), value);
         };
         record.Edit();
         set("姓名", request.Text(QStringLiteral("NAME")));
@@ -66,6 +66,7 @@ int CGallinApp::Download(int testDataId, int showErrors)
             set("科别", dept);
         set("送检医生", request.Text(QStringLiteral("ORDERING_PROVIDER")));
         record.Update();
+        record.TellNotStored(showErrors);
         return 1;
     });
 }

@@ -140,7 +140,7 @@ void CHarnetApp::DoConfig(HWND parent)
         connection.Close();
         SaveFileWhole(m_strSettingsPath, SettingsBytes());
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_ICONEXCLAMATION);
+        PlugIn::ShowDatabaseError(e);
     } catch (...) {
     }
 }
@@ -177,12 +177,11 @@ int CHarnetApp::Download(int testDataId, int showErrors)
 
         record.Edit();
         try {
-            record.SetFieldValue(QStringLiteral("卡号"), DaoValue(select.Text(QStringLiteral("kh"))));
+            record.SetOutsideText(QStringLiteral("卡号"), select.Text(QStringLiteral("kh")));
         } catch (const DaoException &) {
             // A TestData without 卡号 still takes the rest.
         }
-        record.SetFieldValue(QStringLiteral("姓名"),
-                             DaoValue(TrimRight(select.Text(QStringLiteral("xm")))));
+        record.SetOutsideText(QStringLiteral("姓名"), TrimRight(select.Text(QStringLiteral("xm"))));
         const bool male = select.Text(QStringLiteral("xb")).contains(QStringLiteral("男"));
         record.SetFieldValue(QStringLiteral("性别"),
                              DaoValue(male ? QStringLiteral("True") : QStringLiteral("False")));
@@ -193,6 +192,7 @@ int CHarnetApp::Download(int testDataId, int showErrors)
                 record.SetFieldValue(QStringLiteral("年龄"), DaoValue(QString::number(age)));
         }
         record.Update();
+        record.TellNotStored(showErrors);
         return 1;
     });
 }

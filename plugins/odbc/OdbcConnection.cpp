@@ -1,6 +1,7 @@
 #include "plugins/odbc/OdbcConnection.h"
 
 #include "platform/DaoException.h"
+#include "platform/Database.h"
 #include "platform/ProtectedText.h"
 
 #include <sql.h>
@@ -29,9 +30,9 @@ void Check(SQLRETURN rc, short handleType, void *handle, const char *what)
 {
     if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA)
         return;
-    QString message = Diagnostic(handleType, handle);
+    const QString message = Diagnostic(handleType, handle);
     if (message.isEmpty())
-        message = QStringLiteral("ODBC: %1 失败.").arg(QLatin1String(what));
+        throw DaoException::forOperator(QStringLiteral("ODBC: %1 失败.").arg(QLatin1String(what)));
     throw DaoException(message);
 }
 
@@ -74,7 +75,7 @@ void CConnection::Open(const QString &connectString)
 {
     QString plain, error;
     if (!UnprotectConnectString(StripOdbcPrefix(connectString), plain, error))
-        throw DaoException(error);
+        throw DaoException::forOperator(error);
     Connect(plain);
 }
 
@@ -83,13 +84,13 @@ void CConnection::Connect(const QString &connectString)
     Close();
     SQLHENV env = SQL_NULL_HENV;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-        throw DaoException(QStringLiteral("ODBC: 无法分配环境."));
+        throw DaoException::forOperator(QStringLiteral("ODBC: 无法分配环境."));
     m_env = env;
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLHDBC dbc = SQL_NULL_HDBC;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
         Close();
-        throw DaoException(QStringLiteral("ODBC: 无法分配连接."));
+        throw DaoException::forOperator(QStringLiteral("ODBC: 无法分配连接."));
     }
     std::vector<SQLWCHAR> out(4096, 0);
     SQLSMALLINT outLength = 0;
@@ -98,10 +99,11 @@ void CConnection::Connect(const QString &connectString)
                                            SQLSMALLINT(out.size()), &outLength,
                                            SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
-        QString message = Diagnostic(SQL_HANDLE_DBC, dbc);
+        // The driver's reason is for the log; the operator learns that the source was not reached.
+        qCWarning(lcDatabase) << "ODBC connection failed:" << Diagnostic(SQL_HANDLE_DBC, dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         Close();
-        throw DaoException(message.isEmpty() ? QStringLiteral("ODBC: 无法连接数据源.") : message);
+        throw DaoException::forOperator(QStringLiteral("ODBC: 无法连接数据源."));
     }
     m_dbc = dbc;
     const QString completed =
@@ -210,7 +212,7 @@ void CTransaction::Commit()
 CStatement::CStatement(CConnection &connection, const QString &sql) : m_connection(connection)
 {
     if (!connection.IsOpen())
-        throw DaoException(QStringLiteral("ODBC: 连接未打开."));
+        throw DaoException::forOperator(QStringLiteral("ODBC: 连接未打开."));
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     Check(SQLAllocHandle(SQL_HANDLE_STMT, connection.Handle(), &stmt), SQL_HANDLE_DBC,
           connection.Handle(), "AllocStmt");
@@ -330,10 +332,10 @@ QVariant CStatement::Value(const QString &column) const
     for (qsizetype c = 0; c < m_columns.size(); ++c)
         if (m_columns[c].compare(column, Qt::CaseInsensitive) == 0) {
             if (c >= m_row.size())
-                throw DaoException(QStringLiteral("ODBC: 没有当前记录."));
+                throw DaoException::forOperator(QStringLiteral("ODBC: 没有当前记录."));
             return m_row[c];
         }
-    throw DaoException(QStringLiteral("ODBC: 结果中没有列 %1.").arg(column));
+    throw DaoException::forOperator(QStringLiteral("ODBC: 结果中没有列 %1.").arg(column));
 }
 
 long long CStatement::RowCount() const

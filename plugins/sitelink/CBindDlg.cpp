@@ -2,6 +2,7 @@
 
 #include "platform/CPrompter.h"
 #include "platform/DaoException.h"
+#include "plugins/CPlugInApp.h"
 #include "plugins/PlugInRecords.h"
 #include "plugins/odbc/OdbcConnection.h"
 
@@ -216,7 +217,7 @@ void CBindDlg::FillReportItems()
         if (Odbc::CConnection *connection = Connection())
             ReadReportItems(*connection);
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_ICONEXCLAMATION);
+        PlugIn::ShowDatabaseError(e);
     }
 }
 
@@ -291,7 +292,7 @@ void CBindDlg::OnSelectReportItem(int row)
                 m_printOrder->setText(order);
         }
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_ICONEXCLAMATION);
+        PlugIn::ShowDatabaseError(e);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/CPrompter.h"
 #include "platform/DaoException.h"
+#include "plugins/CPlugInApp.h"
 #include "plugins/PlugInRecords.h"
 #include "plugins/textexport/CTextExportApp.h"
 
@@ -379,7 +380,7 @@ void CImportPage::OnInitDialog()
         for (; !items.IsEOF(); items.MoveNext())
             m_available->addItem(items.m_Name);
     } catch (const DaoException &e) {
-        AfxMessageBox(e.message(), MB_ICONEXCLAMATION);
+        PlugIn::ShowDatabaseError(e);
     }
     m_selected->addItems(m_strFields);
 }

@@ -259,15 +259,36 @@ TEST_F(BindDlgTest, LisDialogWithoutConnectStringAsksForTheSource)
     EXPECT_TRUE(prompter().calls().isEmpty());
 }
 
-TEST_F(BindDlgTest, MissingOutsideTableShowsTheDriversMessage)
+// The report-item list and the print-order lookup name a missing outside table in
+// Chinese; the driver's own message goes to the log only.
+TEST_F(BindDlgTest, AMissingOutsideTableIsToldInChinese)
 {
-    lis.Execute(QStringLiteral("DROP TABLE COMBINE"));
-    CBindRowDlg dlg(setOf({QStringLiteral("血浆粘度")}), connect, QStringLiteral("XLB"), dbPath);
-    dlg.OnInitDialog();
-    ASSERT_EQ(prompter().messages().size(), 1);
-    EXPECT_TRUE(prompter().messages().first().contains(QStringLiteral("COMBINE"))) << prompter().messages().first().toStdString();
-    EXPECT_EQ(dlg.itemNameCombo()->count(), 0);
-    EXPECT_EQ(dlg.bindingList()->topLevelItemCount(), 1);
+    const struct { const char *table; bool lookup; } cases[] = {{"COMBINE", false}, {"ITEM", true}};
+    for (const auto &c : cases) {
+        const QString table = QString::fromLatin1(c.table);
+        CBindRowDlg dlg(setOf({QStringLiteral("血浆粘度")}), connect, QStringLiteral("XLB"), dbPath);
+        const auto hide = [&](bool hidden) {
+            lis.Execute(hidden ? QStringLiteral("ALTER TABLE %1 RENAME TO gone").arg(table)
+                               : QStringLiteral("ALTER TABLE gone RENAME TO %1").arg(table));
+        };
+        if (!c.lookup)
+            hide(true);
+        dlg.OnInitDialog();
+        if (c.lookup) {
+            ASSERT_TRUE(prompter().messages().isEmpty());
+            hide(true);
+            dlg.itemNameCombo()->setCurrentIndex(1);
+            dlg.OnSelectReportItem(1);
+        } else {
+            EXPECT_EQ(dlg.itemNameCombo()->count(), 0);
+            EXPECT_EQ(dlg.bindingList()->topLevelItemCount(), 1);
+        }
+        ASSERT_EQ(prompter().messages().size(), 1) << c.table;
+        EXPECT_EQ(prompter().messages().first(), QStringLiteral("数据库操作失败: 数据库中没有表 %1.").arg(table));
+        EXPECT_TRUE(InOperatorWords(prompter().messages()));
+        prompter().clear();
+        hide(false);
+    }
 }
 
 TEST_F(BindDlgTest, Renderings)

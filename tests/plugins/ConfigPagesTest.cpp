@@ -149,6 +149,17 @@ TEST_F(ConfigPagesTest, ImportPageListsFileColumnsInOrder)
     EXPECT_EQ(page.m_strFields, (QStringList {QStringLiteral("序号"), QStringLiteral("<空>"), QStringLiteral("姓名")}));
 }
 
+TEST_F(ConfigPagesTest, ImportPageTellsADatabaseThatCannotBeOpenedInChinese)
+{
+    prompter().clear();
+    CImportPage page(QDir::temp().filePath(QStringLiteral("no-such-folder/Data.mdb")));
+    page.OnInitDialog();
+    ASSERT_EQ(prompter().messages().size(), 1);
+    EXPECT_EQ(prompter().messages().first(), QStringLiteral("数据库操作失败: 无法打开数据库文件."));
+    EXPECT_TRUE(InOperatorWords(prompter().messages()));
+    EXPECT_EQ(texts(list(&page, "available")), QStringList{QStringLiteral("<空>")});
+}
+
 TEST_F(ConfigPagesTest, ConfirmedSheetKeepsAndWritesTheSettings)
 {
     Jastel::CJastelApp app;

@@ -193,6 +193,21 @@ TEST_F(FerrowPages, PasswordsAreShownMaskedAndKeptUnlessRetyped)
                   QString::fromUtf8(c.result)) << c.edited;
 }
 
+TEST_F(FerrowPages, AMissingHisTableIsToldInChinese)
+{
+    his.Execute(QStringLiteral("DROP TABLE DEPT_DICT"));
+    app.m_strLisConnect = lisConnect;
+    CScriptedPrompter prompter;
+    PrompterOverride over(prompter);
+    CFerrowSheet sheet(app);
+    sheet.show();
+    ASSERT_EQ(prompter.messages().size(), 1);
+    EXPECT_EQ(prompter.messages().first(), QStringLiteral("数据库操作失败: 数据库中没有表 DEPT_DICT."));
+    EXPECT_TRUE(InOperatorWords(prompter.messages()));
+    // What the LIS gave before the failure stays.
+    EXPECT_EQ(sheet.HisPage()->m_hemo.names->count(), 2);
+}
+
 TEST_F(FerrowPages, ChoiceListsComeFromTheLisAndTheHis)
 {
     // No LIS connect string: no item list, and no department list either.

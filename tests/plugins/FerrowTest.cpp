@@ -1,5 +1,6 @@
 #include "SiteLinkFixture.h"
 
+#include "model/TestRecords.h"
 #include "platform/CArchive.h"
 #include "platform/ProtectedText.h"
 #include "plugins/PlugInRecords.h"
@@ -126,6 +127,21 @@ TEST_F(FerrowTest, DownloadTakesTheNewestOpenRequestOfEachItem)
     EXPECT_EQ(field(id, QStringLiteral("送检医生")), QStringLiteral("O'Neil"));
     EXPECT_EQ(field(id, QStringLiteral("送检目的")), QStringLiteral("复查"));
     EXPECT_EQ(field(id, QStringLiteral("临床诊断")), QStringLiteral("高血压"));
+    EXPECT_TRUE(male(id));
+}
+
+TEST_F(FerrowTest, ANameItsColumnCannotHoldIsLeftOutAndTheRestStored)
+{
+    const int size = TestRecords::TextColumnSize(&db, QStringLiteral("姓名"));
+    ASSERT_GT(size, 0);
+    const QByteArray name = QString(size + 1, QChar(u'李')).toUtf8();
+    addRequest({"H1", "P1", "XLB", nullptr, "2024-05-19 08:00:00", "男", "46", name.constData()});
+    const int id = addSample(QStringLiteral("P1"));
+    ASSERT_EQ(app.Download(id, 1), 1) << failures().toStdString();
+    EXPECT_EQ(failures(), QStringLiteral("“姓名”未能保存: 内容超过%1个字符.").arg(size));
+    EXPECT_TRUE(field(id, QStringLiteral("姓名")).isEmpty());
+    EXPECT_EQ(field(id, QStringLiteral("血流变号")), QStringLiteral("H1"));
+    EXPECT_EQ(field(id, QStringLiteral("科别")), QStringLiteral("内科"));
     EXPECT_TRUE(male(id));
 }
 
@@ -302,7 +318,8 @@ TEST_F(FerrowUploadTest, AFailureBetweenTheBillLinesAndTheIndicatorLeavesNeither
                                " BEGIN SELECT RAISE(ABORT, 'billing refused'); END"));
     const int id = addSample(QStringLiteral("P1"), QStringLiteral("H1"));
     EXPECT_EQ(app.Upload(id, 1), 0);
-    EXPECT_TRUE(failures().contains(QStringLiteral("billing refused"))) << failures().toStdString();
+    // The HIS's own message goes to the log; the operator is told in Chinese.
+    EXPECT_EQ(failures(), QStringLiteral("数据库操作失败: 数据库出错."));
     EXPECT_EQ(count(his, QStringLiteral("INP_BILL_DETAIL")), 0);
     EXPECT_EQ(his1(QStringLiteral("SELECT BILLING_INDICATOR FROM LAB_TEST_MASTER")), QStringLiteral("0"));
     // What went before stays, one statement at a time.
@@ -365,7 +382,8 @@ TEST_F(FerrowServerTest, TheServerRollsBackBillLinesWhenTheIndicatorFails)
                                " FOR EACH ROW EXECUTE FUNCTION refuse_billing()"));
     const int id = addSample(QStringLiteral("P1"), QStringLiteral("H1"));
     EXPECT_EQ(app.Upload(id, 1), 0);
-    EXPECT_TRUE(failures().contains(QStringLiteral("billing refused"))) << failures().toStdString();
+    // The HIS's own message goes to the log; the operator is told in Chinese.
+    EXPECT_EQ(failures(), QStringLiteral("数据库操作失败: 数据库出错."));
     EXPECT_EQ(count(his, QStringLiteral("INP_BILL_DETAIL")), 0);
     EXPECT_EQ(count(his, QStringLiteral("LAB_TEST_MASTER"), QStringLiteral("BILLING_INDICATOR = '0'")), 1);
     EXPECT_EQ(count(his, QStringLiteral("LAB_RESULT")), 2);

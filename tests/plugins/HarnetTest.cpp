@@ -1,6 +1,7 @@
 #include "PlugInFixture.h"
 
 #include "app/CNetDevice.h"
+#include "model/TestRecords.h"
 #include "plugins/harnet/CHarnetApp.h"
 #include "plugins/odbc/OdbcConnection.h"
 #include "plugins/PlugInRecords.h"
@@ -82,6 +83,52 @@ TEST_F(HarnetTest, DownloadFillsThePatientBySex)
     // No such examination: 0 without a message.
     EXPECT_EQ(app.Download(addSample(QStringLiteral("999")), 1), 0);
     EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+// The hospital system's texts are not checked where they are entered: one its column
+// cannot hold is left out and named in Chinese, and the rest of the patient goes in.
+TEST_F(HarnetTest, DownloadLeavesOutOnlyATextItsColumnCannotHold)
+{
+    const int nameSize = TestRecords::TextColumnSize(&db, QStringLiteral("姓名"));
+    const int cardSize = TestRecords::TextColumnSize(&db, QStringLiteral("卡号"));
+    ASSERT_GT(nameSize, 0);
+    const struct { const char *field; int xsh; QString kh, xm; } cases[] = {
+        {"姓名", 301, QStringLiteral("K301"), QString(nameSize + 1, QChar(u'李'))},
+        {"卡号", 302, QString(qMax(cardSize, 1) + 1, u'9'), QStringLiteral("王五")},
+    };
+    for (const auto &c : cases) {
+        if (QString::fromUtf8(c.field) == QStringLiteral("卡号") && cardSize <= 0)
+            continue;   // a TestData without 卡号
+        prompter.clear();
+        centre.Execute(QStringLiteral("INSERT INTO tijian VALUES (?, ?, ?, ?, ?, ?)"),
+                       {QStringLiteral("2024/05/20"), c.xsh, c.kh, c.xm, QStringLiteral("男"),
+                        QStringLiteral("85-07-01")});
+        const int id = addSample(QString::number(c.xsh));
+        EXPECT_EQ(app.Download(id, 1), 1) << c.field;
+        ASSERT_EQ(prompter.messages().size(), 1) << c.field;
+        EXPECT_EQ(prompter.messages().first(),
+                  QStringLiteral("“%1”未能保存: 内容超过%2个字符.")
+                      .arg(QString::fromUtf8(c.field))
+                      .arg(TestRecords::TextColumnSize(&db, QString::fromUtf8(c.field))));
+        PlugIn::CHemraRecordset record(&db);
+        record.OpenRecord(id);
+        EXPECT_TRUE(record.GetFieldValue(QString::fromUtf8(c.field)).isNull()) << c.field;
+        EXPECT_TRUE(record.GetFieldValue(QStringLiteral("性别")).toBool()) << c.field;
+        EXPECT_EQ(record.GetFieldText(QStringLiteral("年龄")), QStringLiteral("39")) << c.field;
+    }
+}
+
+// A failing query of the hospital system, and a source the driver manager does not know,
+// are told in Chinese; the driver's own message goes to the log only.
+TEST_F(HarnetTest, HospitalDatabaseErrorsAreToldInChinese)
+{
+    centre.Execute(QStringLiteral("DROP TABLE tijian"));
+    EXPECT_EQ(app.Download(addSample(QStringLiteral("5")), 1), 0);
+    prompter.answerDataSource(QStringLiteral("DSN=hemra-no-such-source"));
+    app.DoConfig(nullptr);
+    EXPECT_EQ(prompter.messages(), (QStringList{QStringLiteral("数据库操作失败: 数据库中没有表 tijian."),
+                                                QStringLiteral("ODBC: 无法连接数据源.")}));
+    EXPECT_TRUE(InOperatorWords(prompter.messages()));
 }
 
 TEST_F(HarnetTest, UploadInsertsThenUpdatesWithQuotesKept)

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 // The delivered Data.mdb in the test's program folder, records added to it, and the
@@ -76,3 +77,14 @@ protected:
     QString dbPath;
     Database db;
 };
+
+// The boxes shown, each in the operator's words: no English phrase of a database's message
+// (a table's name may stand in one).
+inline testing::AssertionResult InOperatorWords(const QStringList &messages)
+{
+    static const QRegularExpression english(QStringLiteral("[A-Za-z]{2,} [a-z]{2,}"));
+    for (const QString &message : messages)
+        if (message.contains(english))
+            return testing::AssertionFailure() << message.toStdString();
+    return testing::AssertionSuccess();
+}
