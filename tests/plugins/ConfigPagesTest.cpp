@@ -152,7 +152,7 @@ TEST_F(ConfigPagesTest, ImportPageListsFileColumnsInOrder)
 TEST_F(ConfigPagesTest, ImportPageTellsADatabaseThatCannotBeOpenedInChinese)
 {
     prompter().clear();
-    CImportPage page(QDir::temp().filePath(QStringLiteral("no-such-folder/Data.mdb")));
+    TextExport::CImportPage page(QDir::temp().filePath(QStringLiteral("no-such-folder/Data.mdb")));
     page.OnInitDialog();
     ASSERT_EQ(prompter().messages().size(), 1);
     EXPECT_EQ(prompter().messages().first(), QStringLiteral("数据库操作失败: 无法打开数据库文件."));
