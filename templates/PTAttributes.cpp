@@ -175,7 +175,12 @@ QString CPTStringFormat::TrimmedText(const QString &text, const QFont &font, con
     }
     layout.endLayout();
     const QFontMetricsF metrics(font, const_cast<QPaintDevice *>(device));
-    const qsizetype shown = std::max<qsizetype>(1, qsizetype(box.height() / metrics.lineSpacing() + 1e-6));
+    // The rows the box holds, at least one; a font without line spacing (size 0) leaves the
+    // quotient infinite or undefined, and then every line counts as shown.
+    const double rows = box.height() / metrics.lineSpacing() + 1e-6;
+    const qsizetype shown = !(rows < double(lines.size())) ? std::max<qsizetype>(1, lines.size())
+                            : rows < 1 ? 1
+                                       : qsizetype(rows);
     bool fits = lines.size() <= shown;
     for (const QTextLine &line : lines)
         fits = fits && line.naturalTextWidth() <= box.width();

@@ -234,6 +234,12 @@ TEST(TemplateObjectsTest, TrimmingCutsTheTextThatDoesNotFit)
     EXPECT_TRUE(lines[1].endsWith(u'…'));
     // A text that fits comes back whole.
     EXPECT_EQ(format.TrimmedText(QStringLiteral("ABC"), font, &device, oneLine), QStringLiteral("ABC"));
+    // A font too small to have a line spacing shows every line: none is cut for want of rows.
+    QFont tiny = font;
+    tiny.setPointSizeF(1e-6);
+    ASSERT_EQ(QFontMetricsF(tiny, &device).lineSpacing(), 0);
+    format.trimming = CPTStringFormat::trimCharacter;
+    EXPECT_EQ(format.TrimmedText(QStringLiteral("A\nB\nC"), tiny, &device, oneLine), QStringLiteral("A\nB\nC"));
 
     // Drawn: each trimming draws its own cut of a line that the box cuts off otherwise.
     CPTLabel label;
