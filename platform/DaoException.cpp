@@ -3,6 +3,15 @@
 #include <QRegularExpression>
 #include <sqlite3.h>
 
+namespace {
+
+QString MissingTableText(const QString &table)
+{
+    return QStringLiteral("数据库中没有表 %1").arg(table);
+}
+
+} // namespace
+
 DaoException::DaoException(const QString &message, int sqliteCode)
     : std::runtime_error(message.toStdString()), m_message(message), m_code(sqliteCode)
 {
@@ -48,7 +57,7 @@ QString DaoException::reason() const
     case Refusal::MissingField:
         return QStringLiteral("数据库中没有这一栏");
     case Refusal::MissingTable:
-        return QStringLiteral("数据库中没有表 %1").arg(m_table);
+        return MissingTableText(m_table);
     case Refusal::None:
         break;
     }
@@ -59,7 +68,7 @@ QString DaoException::reason() const
         static const QRegularExpression missing(QStringLiteral(R"(no such (table|column): ([^\s,]+))"));
         const QRegularExpressionMatch m = missing.match(m_message);
         if (m.hasMatch() && m.captured(1) == QLatin1String("table"))
-            return QStringLiteral("数据库中没有表 %1").arg(m.captured(2));
+            return MissingTableText(m.captured(2));
         if (m.hasMatch())
             return QStringLiteral("数据库中没有“%1”这一栏").arg(m.captured(2));
         return QStringLiteral("数据库出错");

@@ -52,6 +52,14 @@ qsizetype SkipBlanks(const QString &text)
     return i;
 }
 
+// Where the run of ASCII digits from i ends.
+qsizetype SkipDigits(const QString &text, qsizetype i)
+{
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+        ++i;
+    return i;
+}
+
 } // namespace
 
 namespace NumberText {
@@ -61,18 +69,17 @@ QString format(const char *printfFormat, int value) { return formatValue(printfF
 
 double parsePrefix(const QString &text, int *end)
 {
-    const auto isDigit = [&text](qsizetype i) { return i < text.size() && text[i] >= u'0' && text[i] <= u'9'; };
     qsizetype i = SkipBlanks(text);
     const qsizetype begin = i;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
         ++i;
-    qsizetype digits = 0;
-    for (; isDigit(i); ++i)
-        ++digits;
+    const qsizetype whole = i;
+    i = SkipDigits(text, i);
+    qsizetype digits = i - whole;
     if (i < text.size() && text[i] == u'.') {
-        ++i;
-        for (; isDigit(i); ++i)
-            ++digits;
+        const qsizetype fraction = i + 1;
+        i = SkipDigits(text, fraction);
+        digits += i - fraction;
     }
     if (digits == 0) {
         if (end)
@@ -84,11 +91,8 @@ double parsePrefix(const QString &text, int *end)
         qsizetype e = i + 1;
         if (e < text.size() && (text[e] == u'+' || text[e] == u'-'))
             ++e;
-        if (isDigit(e)) {
-            while (isDigit(e))
-                ++e;
-            i = e;
-        }
+        if (const qsizetype after = SkipDigits(text, e); after > e)
+            i = after;
     }
     if (end)
         *end = int(i);
@@ -104,8 +108,7 @@ int leadingInt(const QString &text, bool *ok)
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
         ++i;
     const qsizetype digits = i;
-    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
-        ++i;
+    i = SkipDigits(text, i);
     bool good = i > digits;
     const int value = good ? QStringView(text).mid(begin, i - begin).toInt(&good, 10) : 0;
     if (ok)

@@ -62,9 +62,11 @@ void CHemraRecordset::SetOutsideText(const QString &field, const QString &text)
 
 void CHemraRecordset::TellNotStored(int showMessages)
 {
-    for (const DaoException &e : TakeNotStored())
-        if (showMessages)
-            AfxMessageBox(TestRecords::NotStoredText(e), MB_ICONEXCLAMATION);
+    const std::vector<DaoException> notStored = TakeNotStored();
+    if (!showMessages)
+        return;
+    for (const DaoException &e : notStored)
+        AfxMessageBox(TestRecords::NotStoredText(e), MB_ICONEXCLAMATION);
 }
 
 QStringList &AnalysePhrases()
